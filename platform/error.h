@@ -1,0 +1,23 @@
+// The one failure type of the core: an exception carrying the message that
+// the user sees in the error box (or on standard error in the tool).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace mirvald {
+
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Replaces each "%s" / "%d" of pattern, in order, by the next argument.
+std::string Format(std::string_view pattern,
+                   std::initializer_list<std::string_view> args);
+
+// The system's description of an errno value ("No such file or directory").
+std::string SystemReason(int error_number);
+
+}  // namespace mirvald

@@ -1,0 +1,41 @@
+// The game folder and the mapping of Windows-style names onto it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mirvald {
+
+// Every relative name the program uses ('.\gamedata\config\a.ltx') is
+// resolved against one game folder; nothing ever changes the process's
+// current folder, so several game folders can be used side by side.
+class GameFolder {
+ public:
+  // root: a native absolute path of an existing folder.
+  explicit GameFolder(std::string root);
+
+  const std::string& root() const { return root_; }
+
+  // The native path that a Windows-style name stands for.
+  // - '\' and '/' both separate; empty elements and '.' are skipped; a
+  //   leading '.\' or no folder part at all means the game folder.
+  // - Each element that exists is found without regard to letter case when
+  //   the exact spelling is not there; the first element that does not exist,
+  //   and all after it, are taken as written (so a new file gets the spelling
+  //   of the script).
+  // - '..' steps up one level, as on Windows.
+  // Returns nullopt for names that name nothing here: the empty name,
+  // drive-letter paths ('C:\x', 'C:x'), rooted and network paths ('\x',
+  // '\\server\share', '/x').
+  std::optional<std::string> Resolve(std::string_view name) const;
+
+  // As Resolve, but for messages: a name that names nothing is returned as
+  // written so the message can still show it.
+  std::string DisplayPath(std::string_view name) const;
+
+ private:
+  std::string root_;
+};
+
+}  // namespace mirvald

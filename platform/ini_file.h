@@ -1,0 +1,85 @@
+// The profile file (INI / LTX): every read and write goes through here.
+//
+// Reading: lines end at CR LF, LF or CR. A UTF-8 byte-order mark at the start
+// is skipped. A header is a line whose first non-blank character is '['; the
+// name runs to the last ']' of the line, trimmed of blanks; the rest of the
+// line is ignored; a '[' line without ']' is no header. A key line has '=':
+// key before the first '=', value after it, both trimmed of blanks; one pair
+// of matching outer quotes ("..." or '...') is removed from the value. No
+// inline comments. Lines without '=' and lines starting with ';' are no keys.
+// Names match without regard to case (FoldCase); the first section of a
+// name, and the first key of a name in it, are the ones read and written.
+//
+// Writing changes only the lines concerned; every other byte stays: an
+// existing key keeps its line up to and including the '=' and the blanks
+// after it; a new key goes after the last non-blank line of its section; a
+// new section goes at the end of the file; new lines end like the file's
+// first line (CR LF for a new or empty file). Each write reaches the file
+// before the call returns, through a new file renamed over the old one.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvald {
+
+class GameFolder;
+
+class TIniFile {
+ public:
+  enum class Durability {
+    kRename,      // write beside and rename
+    kSyncRename,  // as kRename, with the data flushed to disk first
+  };
+
+  // file_name as the caller writes it (messages quote it unchanged). The
+  // file is read at the first operation, not here.
+  TIniFile(const GameFolder& dir, std::string file_name,
+           Durability durability = Durability::kRename);
+  ~TIniFile();
+  TIniFile(const TIniFile&) = delete;
+  TIniFile& operator=(const TIniFile&) = delete;
+
+  // The value whole, or def when the file, section or key is missing.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view def);
+  // "0x"/"0X" hexadecimal, otherwise the integer syntax of TryStrToInt; any
+  // text that does not convert gives def.
+  int32_t ReadInteger(std::string_view section, std::string_view key,
+                      int32_t def);
+  // ReadInteger with def as 1 or 0; non-zero is true.
+  bool ReadBool(std::string_view section, std::string_view key, bool def);
+
+  // Creates the file (its folder must exist), the section or the key when
+  // missing. Raises "Unable to write to %s". A value holding CR or LF is
+  // refused with the same message.
+  void WriteString(std::string_view section, std::string_view key,
+                   std::string_view value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  // Every section name, in file order.
+  std::vector<std::string> ReadSections();
+  // True when the section holds at least one key.
+  bool SectionExists(std::string_view section);
+  // Removes the header and every line up to the next header. Raises
+  // "Unable to write to %s"; erasing what is not there changes nothing.
+  void EraseSection(std::string_view section);
+  // Removes one key line; failures are not reported.
+  void DeleteKey(std::string_view section, std::string_view key);
+
+  const std::string& file_name() const { return file_name_; }
+
+ private:
+  class Content;
+  Content& Load();
+  void Store();  // throws "Unable to write to %s"
+
+  const GameFolder& dir_;
+  std::string file_name_;
+  Durability durability_;
+  std::unique_ptr<Content> content_;
+};
+
+}  // namespace mirvald

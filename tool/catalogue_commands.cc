@@ -1,0 +1,7 @@
+#include "tool/tool.h"
+
+namespace mirvald {
+
+std::span<const ToolCommand> CatalogueToolCommands() { return {}; }
+
+}  // namespace mirvald
