@@ -1,0 +1,66 @@
+// Packages, the local catalogue and its page operations.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvald {
+
+class GameFolder;
+
+// Fixed names of the game folder.
+inline constexpr std::string_view kWorkFolder = ".\\temp";
+inline constexpr std::string_view kModList = ".\\modlist.ini";
+inline constexpr std::string_view kModsFolder = ".\\mods\\";
+inline constexpr std::string_view kPicturesFolder = ".\\modpict\\";
+inline constexpr std::string_view kNoImage = ".\\noimg.gif";
+
+// The program's own reports (message boxes in the window).
+inline constexpr std::string_view kBadPackage = "Неправильный патч!";
+inline constexpr std::string_view kAlreadyInstalled =
+    "Данный мод уже установлен!";
+
+// Creates .\temp\, .\modpict\ and .\mods\ as start-up does (results not
+// consulted).
+void CreateWorkFolders(const GameFolder& dir);
+// Removes .\temp with all its content, as closing the window does.
+void RemoveWorkFolder(const GameFolder& dir);
+
+// Extracts a package (path as the caller writes it) flat into .\temp.
+void unzip(const GameFolder& dir, std::string_view package_path);
+
+// One entry of the installed-mods list: the section name's bytes and the
+// mark read with the running default.
+struct ModEntry {
+  std::string name;
+  bool marked = false;
+};
+
+// The entries of the catalogue, in file order (one parse of modlist.ini).
+std::vector<ModEntry> RefreshModList(const GameFolder& dir);
+
+// The outcome of an installation that raised nothing.
+struct InstallResult {
+  bool installed = false;
+  std::string report;  // message box text when refused, else empty
+};
+
+// Installs a package into the local catalogue. Errors (a short info.txt, a
+// failed write of modlist.ini) are raised as Error.
+InstallResult InstallMod(const GameFolder& dir, std::string_view package_path);
+
+// Page operations on .\modlist.ini; each write is complete before the next.
+void StoreMark(const GameFolder& dir, std::string_view name, bool marked);
+void MarkAll(const GameFolder& dir, const std::vector<ModEntry>& entries,
+             bool marked);
+// Writes the opposite of each entry's shown mark.
+void InvertMarks(const GameFolder& dir, const std::vector<ModEntry>& entries);
+void EraseMod(const GameFolder& dir, std::string_view name);
+
+// The stored form of a multi-line Description value and back: line breaks
+// (CR, LF) and the escape character itself are escaped.
+std::string EscapeDescription(std::string_view text);
+std::string UnescapeDescription(std::string_view stored);
+
+}  // namespace mirvald
