@@ -1,0 +1,42 @@
+// The target folder of an extraction: files are written under temporary
+// names inside it and renamed in, so an existing entry of the final name
+// (a link included) is replaced, never followed or written through.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvald {
+
+class ExtractFolder {
+ public:
+  // A file being written under a temporary name; removed on destruction
+  // unless committed.
+  class PendingFile {
+   public:
+    virtual ~PendingFile() = default;
+    // Appends bytes; false when the write failed.
+    virtual bool Append(const char* data, size_t size) = 0;
+    // Closes the file and renames it to name (a single element) inside the
+    // folder, replacing what is there. False when that failed; the
+    // temporary file is then gone.
+    virtual bool Commit(const std::string& name) = 0;
+  };
+
+  virtual ~ExtractFolder() = default;
+
+  // nullptr when folder_native is no folder that can be opened.
+  static std::unique_ptr<ExtractFolder> Open(const std::string& folder_native);
+
+  // The names of the entries that the folder held when it was opened.
+  virtual std::vector<std::string> ExistingNames() const = 0;
+
+  // A new empty file under a unique temporary name; nullptr on failure.
+  // Safe to call from several threads at once.
+  virtual std::unique_ptr<PendingFile> CreatePending() = 0;
+};
+
+}  // namespace mirvald

@@ -1,0 +1,335 @@
+#include "platform/zip.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testsupport/temp_dir.h"
+#include "testsupport/zip_builder.h"
+
+namespace mirvald {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::ZipBuilder;
+
+// Names in a folder (links included), sorted.
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Replaces the first occurrence of from in the file by to (same length).
+void PatchBytes(const fs::path& file, const std::string& from,
+                const std::string& to) {
+  std::string bytes = testing::ReadBytes(file);
+  size_t at = bytes.find(from);
+  ASSERT_NE(at, std::string::npos) << "bytes not found in " << file;
+  bytes.replace(at, from.size(), to);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A game folder with its work folder, the archive beside it.
+class ZipTest : public ::testing::Test {
+ protected:
+  ZipTest() { fs::create_directories(work()); }
+  fs::path work() const { return root_ / "game" / "temp"; }
+  fs::path archive() const { return root_ / "game" / "pkg.mvmd"; }
+  std::string Read(const std::string& name) const {
+    return testing::ReadBytes(work() / name);
+  }
+  void Extract() { ExtractFlat(archive().string(), work().string()); }
+
+  TempDir root_;
+};
+
+TEST_F(ZipTest, MembersLandFlatUnderTheirBaseNames) {
+  std::string big(300000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  ZipBuilder()
+      .Folder("mod/")
+      .File("mod/info.txt", "name\r\n")
+      .File("mod/scripts/main.patch", "CreateDir@x@\r\n", ZipBuilder::kStored)
+      .File("data\\win\\textures.dds", big)
+      .File("empty.txt", "")
+      .File("top.ltx", "[s]\r\n")
+      .Write(archive());
+  Extract();
+  EXPECT_EQ(Listing(work()),
+            (std::vector<std::string>{"empty.txt", "info.txt", "main.patch",
+                                      "textures.dds", "top.ltx"}));
+  EXPECT_EQ(Read("info.txt"), "name\r\n");
+  EXPECT_EQ(Read("main.patch"), "CreateDir@x@\r\n");
+  EXPECT_EQ(Read("textures.dds"), big);
+  EXPECT_EQ(Read("empty.txt"), "");
+}
+
+TEST_F(ZipTest, ReplacesSameNamedFilesAndKeepsTheOthers) {
+  std::ofstream(work() / "main.patch") << "old script";
+  std::ofstream(work() / "left.txt") << "from an earlier package";
+  ZipBuilder().File("a/main.patch", "new script").Write(archive());
+  Extract();
+  EXPECT_EQ(Read("main.patch"), "new script");
+  EXPECT_EQ(Read("left.txt"), "from an earlier package");
+  Extract();  // a second time: same result, no question, no leftovers
+  EXPECT_EQ(Listing(work()),
+            (std::vector<std::string>{"left.txt", "main.patch"}));
+  EXPECT_EQ(Read("main.patch"), "new script");
+}
+
+TEST_F(ZipTest, LastMemberOfABaseNameWins) {
+  struct Case {
+    const char* name;
+    ZipBuilder zip;
+    std::vector<std::string> listing;
+    std::string file;
+    std::string content;
+  };
+  std::vector<Case> cases = {
+      {"folders",
+       ZipBuilder().File("a/x.txt", "first").File("b/x.txt", "second"),
+       {"x.txt"},
+       "x.txt",
+       "second"},
+      {"three with a top-level one in the middle",
+       ZipBuilder()
+           .File("a/x.txt", "first")
+           .File("x.txt", "middle")
+           .File("c\\x.txt", "last"),
+       {"x.txt"},
+       "x.txt",
+       "last"},
+      {"letter case differs: the last spelling is written",
+       ZipBuilder().File("Info.TXT", "upper").File("mod/info.txt", "lower"),
+       {"info.txt"},
+       "info.txt",
+       "lower"},
+      {"a link last does not hide the file before it",
+       ZipBuilder().File("a/x.txt", "file").Symlink("b/x.txt", "/etc/passwd"),
+       {"x.txt"},
+       "x.txt",
+       "file"},
+  };
+  for (Case& c : cases) {
+    fs::remove_all(work());
+    fs::create_directories(work());
+    c.zip.Write(archive());
+    Extract();
+    EXPECT_EQ(Listing(work()), c.listing) << c.name;
+    EXPECT_EQ(Read(c.file), c.content) << c.name;
+  }
+}
+
+TEST_F(ZipTest, ExistingFileUnderAnotherCaseIsReplacedKeepingItsSpelling) {
+  std::ofstream(work() / "Main.Patch") << "old";
+  ZipBuilder().File("main.patch", "new").Write(archive());
+  Extract();
+  EXPECT_EQ(Listing(work()), std::vector<std::string>{"Main.Patch"});
+  EXPECT_EQ(Read("Main.Patch"), "new");
+}
+
+TEST_F(ZipTest, HostileNamesNeverLeaveTheWorkFolder) {
+  fs::path outside = root_.path();
+  struct Case {
+    const char* name;
+    ZipBuilder zip;
+    std::vector<std::string> listing;
+  };
+  std::string absolute = (outside / "abs-evil.txt").string();
+  std::vector<Case> cases = {
+      {"dot-dot path", ZipBuilder().File("../../x", "x"), {"x"}},
+      {"backslash dot-dot path", ZipBuilder().File("..\\..\\y", "y"), {"y"}},
+      {"absolute name", ZipBuilder().File(absolute, "abs"), {"abs-evil.txt"}},
+      {"dot-dot member", ZipBuilder().File("..", "d").File("a/..", "d"), {}},
+      {"dot member", ZipBuilder().File(".", "d").File("a\\.", "d"), {}},
+      {"trailing separators",
+       ZipBuilder().File("dir/", "d").File("dir\\", "d").Folder("f/"),
+       {}},
+      {"symlink member", ZipBuilder().Symlink("link", outside.string()), {}},
+      {"special file type",
+       ZipBuilder().FileWithMode("fifo", "f", 010644).File("ok", "k"),
+       {"ok"}},
+  };
+  for (Case& c : cases) {
+    fs::remove_all(work());
+    fs::create_directories(work());
+    c.zip.Write(archive());
+    Extract();
+    EXPECT_EQ(Listing(work()), c.listing) << c.name;
+    for (const auto& entry : fs::directory_iterator(work())) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry.path())))
+          << c.name << ": " << entry.path();
+    }
+    EXPECT_EQ(Listing(outside), std::vector<std::string>{"game"}) << c.name;
+    EXPECT_EQ(Listing(outside / "game"),
+              (std::vector<std::string>{"pkg.mvmd", "temp"}))
+        << c.name;
+  }
+}
+
+TEST_F(ZipTest, ExistingLinkIsReplacedNotFollowed) {
+  fs::path victim = root_ / "victim.txt";
+  std::ofstream(victim) << "must stay";
+  fs::create_directories(root_ / "victim-dir");
+  fs::create_symlink(victim, work() / "main.patch");
+  fs::create_symlink(root_ / "victim-dir", work() / "info.txt");
+  fs::create_symlink(root_ / "nowhere", work() / "dangling.txt");
+  ZipBuilder()
+      .File("main.patch", "script")
+      .File("info.txt", "info")
+      .File("dangling.txt", "data")
+      .Write(archive());
+  Extract();
+  EXPECT_EQ(testing::ReadBytes(victim), "must stay");
+  EXPECT_TRUE(fs::is_empty(root_ / "victim-dir"));
+  EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+  for (const char* name : {"main.patch", "info.txt", "dangling.txt"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work() / name))) << name;
+  }
+  EXPECT_EQ(Read("main.patch"), "script");
+  EXPECT_EQ(Read("info.txt"), "info");
+  EXPECT_EQ(Read("dangling.txt"), "data");
+}
+
+TEST_F(ZipTest, EncryptedMembersAreSkipped) {
+  ZipBuilder()
+      .File("secret.txt", "hidden", ZipBuilder::kDeflated, "password")
+      .File("plain.txt", "visible")
+      .Write(archive());
+  Extract();
+  EXPECT_EQ(Listing(work()), std::vector<std::string>{"plain.txt"});
+}
+
+TEST_F(ZipTest, BrokenArchivesExtractNothingAndRaiseNothing) {
+  struct Case {
+    const char* name;
+    void (*spoil)(const fs::path& archive);
+  };
+  const Case cases[] = {
+      {"missing file", [](const fs::path& a) { fs::remove(a); }},
+      {"not a zip",
+       [](const fs::path& a) {
+         std::ofstream(a, std::ios::trunc) << "just some text, no archive";
+       }},
+      {"empty file",
+       [](const fs::path& a) { std::ofstream(a, std::ios::trunc); }},
+      {"damaged central directory",
+       [](const fs::path& a) {
+         std::string bytes = testing::ReadBytes(a);
+         for (size_t at = 0;
+              (at = bytes.find("PK\x01\x02", at)) != std::string::npos;) {
+           bytes[at] = 'X';
+         }
+         std::ofstream(a, std::ios::binary | std::ios::trunc) << bytes;
+       }},
+      {"truncated",
+       [](const fs::path& a) { fs::resize_file(a, fs::file_size(a) / 2); }},
+      {"a folder",
+       [](const fs::path& a) {
+         fs::remove(a);
+         fs::create_directory(a);
+       }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(archive());
+    fs::remove_all(work());
+    fs::create_directories(work());
+    std::ofstream(work() / "main.patch") << "previous";
+    ZipBuilder()
+        .File("main.patch", std::string(5000, 's'))
+        .File("info.txt", "i")
+        .Write(archive());
+    c.spoil(archive());
+    EXPECT_NO_THROW(Extract()) << c.name;
+    EXPECT_EQ(Listing(work()), std::vector<std::string>{"main.patch"})
+        << c.name;
+    EXPECT_EQ(Read("main.patch"), "previous") << c.name;
+  }
+}
+
+TEST_F(ZipTest, MissingTargetFolderWritesNothing) {
+  ZipBuilder().File("a.txt", "a").Write(archive());
+  fs::remove_all(work());
+  EXPECT_NO_THROW(Extract());
+  EXPECT_FALSE(fs::exists(work()));
+}
+
+TEST_F(ZipTest, CorruptMemberKeepsThePreviousFile) {
+  std::ofstream(work() / "main.patch") << "previous";
+  std::string good(2000, 'g');
+  ZipBuilder()
+      .File("a/main.patch", "an earlier member of that name")
+      .File("b/main.patch", "CORRUPTED-MEMBER-CONTENT", ZipBuilder::kStored)
+      .File("other.txt", good)
+      .Write(archive());
+  PatchBytes(archive(), "CORRUPTED-MEMBER-CONTENT", "CORRUPTED-MEMBER-CONTENX");
+  Extract();
+  EXPECT_EQ(Read("main.patch"), "previous");
+  EXPECT_EQ(Read("other.txt"), good);
+  EXPECT_EQ(Listing(work()),
+            (std::vector<std::string>{"main.patch", "other.txt"}));
+}
+
+TEST_F(ZipTest, ManyMembersOnSeveralThreads) {
+  // Enough data for the extraction to spread over workers.
+  ZipBuilder zip;
+  std::vector<std::string> contents;
+  for (int i = 0; i < 400; ++i) {
+    std::string text;
+    for (int line = 0; text.size() < 60000; ++line) {
+      text += "[section_" + std::to_string(i) + "]\r\nkey" +
+              std::to_string(line) + " = " + std::to_string(line * i) + "\r\n";
+    }
+    contents.push_back(text);
+    zip.File("gamedata/config/f" + std::to_string(i) + ".ltx", text,
+             i % 3 == 0 ? ZipBuilder::kStored : ZipBuilder::kDeflated);
+  }
+  zip.Write(archive());
+  Extract();
+  EXPECT_EQ(Listing(work()).size(), contents.size());
+  for (size_t i = 0; i < contents.size(); ++i) {
+    ASSERT_EQ(Read("f" + std::to_string(i) + ".ltx"), contents[i]) << i;
+  }
+}
+
+TEST_F(ZipTest, ReadMemberByBaseName) {
+  ZipBuilder()
+      .File("a/info.txt", "first")
+      .File("b/info.txt", "second")
+      .File("Preview.gif", "GIF89a")
+      .Symlink("link.txt", "/etc/passwd")
+      .File("secret.txt", "x", ZipBuilder::kDeflated, "pw")
+      .Write(archive());
+  struct Case {
+    const char* name;
+    const char* base;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"last of a base name", "info.txt", "second"},
+      {"exact bytes", "Preview.gif", "GIF89a"},
+      {"letter case matters", "preview.gif", std::nullopt},
+      {"full names do not match", "b/info.txt", std::nullopt},
+      {"missing", "main.patch", std::nullopt},
+      {"link", "link.txt", std::nullopt},
+      {"encrypted", "secret.txt", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadMemberByBaseName(archive().string(), c.base), c.expected)
+        << c.name;
+  }
+  EXPECT_EQ(ReadMemberByBaseName((root_ / "none.zip").string(), "info.txt"),
+            std::nullopt);
+}
+
+}  // namespace
+}  // namespace mirvald

@@ -1,0 +1,137 @@
+// Builds zip archives for tests with libzip's writer: files (stored or
+// deflated, optionally encrypted), folder entries and symbolic links, each
+// under any name the test chooses (hostile ones included).
+//
+//   mirvald::testing::ZipBuilder()
+//       .File("mod/info.txt", "a\r\nb\r\n")
+//       .File("big.bin", bytes, ZipBuilder::kStored)
+//       .Folder("data/")
+//       .Symlink("evil", "/etc/passwd")
+//       .Write(dir / "mods" / "a.mvmd");
+#pragma once
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mirvald::testing {
+
+class ZipBuilder {
+ public:
+  enum Compression { kDeflated, kStored };
+
+  // A regular file member. With a password it is AES-256 encrypted.
+  ZipBuilder& File(std::string name, std::string bytes,
+                   Compression compression = kDeflated,
+                   std::string password = "") {
+    members_.push_back({Kind::kFile, std::move(name), std::move(bytes),
+                        compression, std::move(password), 0100644});
+    return *this;
+  }
+
+  // A regular file member with the given Unix mode bits (type included),
+  // e.g. 0100755; used to give a member an unusual file type.
+  ZipBuilder& FileWithMode(std::string name, std::string bytes, uint32_t mode) {
+    members_.push_back(
+        {Kind::kFile, std::move(name), std::move(bytes), kDeflated, "", mode});
+    return *this;
+  }
+
+  // A folder entry; the name should end in '/'.
+  ZipBuilder& Folder(std::string name) {
+    members_.push_back(
+        {Kind::kFolder, std::move(name), "", kStored, "", 040755});
+    return *this;
+  }
+
+  // A symbolic link as Unix zip tools store one: the target as the member's
+  // data, S_IFLNK in the high 16 bits of the external attributes.
+  ZipBuilder& Symlink(std::string name, std::string target) {
+    members_.push_back({Kind::kFile, std::move(name), std::move(target),
+                        kStored, "", 0120777});
+    return *this;
+  }
+
+  // Writes the archive, replacing an existing file; the parent folder must
+  // exist. Failures are test failures.
+  void Write(const std::filesystem::path& path) const {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+      ADD_FAILURE() << "zip_open " << path << ": error " << error;
+      return;
+    }
+    for (const Member& m : members_) {
+      zip_int64_t index = -1;
+      if (m.kind == Kind::kFolder) {
+        index = zip_dir_add(archive, m.name.c_str(), ZIP_FL_ENC_RAW);
+      } else {
+        // The archive copies the bytes only at close; m lives until then.
+        zip_source_t* source =
+            zip_source_buffer(archive, m.bytes.data(), m.bytes.size(), 0);
+        if (source == nullptr) {
+          ADD_FAILURE() << "zip_source_buffer: " << zip_strerror(archive);
+          continue;
+        }
+        index = zip_file_add(archive, m.name.c_str(), source, ZIP_FL_ENC_RAW);
+        if (index < 0) zip_source_free(source);
+      }
+      if (index < 0) {
+        ADD_FAILURE() << "adding " << m.name << ": " << zip_strerror(archive);
+        continue;
+      }
+      auto u = static_cast<zip_uint64_t>(index);
+      if (m.kind == Kind::kFile) {
+        zip_int32_t method =
+            m.compression == kStored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        if (zip_set_file_compression(archive, u, method, 0) != 0) {
+          ADD_FAILURE() << "compression of " << m.name << ": "
+                        << zip_strerror(archive);
+        }
+      }
+      if (zip_file_set_external_attributes(archive, u, 0, ZIP_OPSYS_UNIX,
+                                           m.mode << 16) != 0) {
+        ADD_FAILURE() << "attributes of " << m.name << ": "
+                      << zip_strerror(archive);
+      }
+      if (!m.password.empty() &&
+          zip_file_set_encryption(archive, u, ZIP_EM_AES_256,
+                                  m.password.c_str()) != 0) {
+        ADD_FAILURE() << "encryption of " << m.name << ": "
+                      << zip_strerror(archive);
+      }
+    }
+    if (zip_close(archive) != 0) {
+      ADD_FAILURE() << "zip_close " << path << ": " << zip_strerror(archive);
+      zip_discard(archive);
+    }
+  }
+
+ private:
+  enum class Kind { kFile, kFolder };
+  struct Member {
+    Kind kind;
+    std::string name;
+    std::string bytes;
+    Compression compression;
+    std::string password;
+    uint32_t mode;
+  };
+  std::vector<Member> members_;
+};
+
+// The text of an info.txt: every line followed by CR LF.
+inline std::string InfoText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace mirvald::testing
