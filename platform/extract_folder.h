@@ -39,4 +39,7 @@ class ExtractFolder {
   virtual std::unique_ptr<PendingFile> CreatePending() = 0;
 };
 
+// The number of processors this process may run on (at least 1).
+unsigned UsableCores();
+
 }  // namespace mirvald

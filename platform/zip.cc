@@ -143,7 +143,7 @@ unsigned WorkerCount(const std::vector<Candidate>& members) {
   uint64_t bytes = 0;
   for (const Candidate& c : members) bytes += c.size;
   uint64_t by_size = std::max<uint64_t>(1, bytes / kBytesPerWorker);
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  unsigned cores = UsableCores();
   return static_cast<unsigned>(std::min<uint64_t>(
       {by_size, cores, kMaxWorkers, std::max<size_t>(1, members.size())}));
 }
