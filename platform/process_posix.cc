@@ -1,0 +1,159 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace mirvald {
+namespace {
+
+// True when the file begins with "MZ", the mark of a Windows program.
+bool IsWindowsProgram(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[2] = {0, 0};
+  ssize_t n;
+  do {
+    n = read(fd, head, sizeof head);
+  } while (n < 0 && errno == EINTR);
+  close(fd);
+  return n == 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
+// The first executable file of that name in the folders of PATH.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    // An empty element stands for the current folder.
+    std::string folder =
+        end > start ? folders.substr(start, end - start) : std::string(".");
+    std::string candidate = folder + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      if (candidate[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) != nullptr) {
+          candidate = std::string(cwd) + "/" + candidate;
+        }
+      }
+      return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+ssize_t WriteAll(int fd, const void* data, size_t size) {
+  ssize_t n;
+  do {
+    n = write(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+// In the grandchild: only async-signal-safe calls until exec. A failure
+// sends errno through the pipe.
+[[noreturn]] void ExecGrandchild(const char* folder, const char* program,
+                                 char* const* argv, int report_fd) {
+  sigset_t all;
+  sigemptyset(&all);
+  sigprocmask(SIG_SETMASK, &all, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGCHLD, SIG_DFL);
+  int null_fd = open("/dev/null", O_RDWR);
+  if (null_fd >= 0) {
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    if (null_fd > 2) close(null_fd);
+  }
+  // Nothing of ours stays open in the game (the report pipe closes at exec
+  // already).
+  close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+  int error = 0;
+  if (chdir(folder) != 0) {
+    error = errno;
+  } else {
+    execv(program, argv);
+    error = errno;
+  }
+  WriteAll(report_fd, &error, sizeof error);
+  _exit(127);
+}
+
+}  // namespace
+
+bool StartDetached(const std::string& executable_native,
+                   const std::string& working_folder_native) {
+  std::string executable = Absolute(executable_native);
+  std::vector<std::string> args;
+  std::string program;
+  if (IsWindowsProgram(executable)) {
+    program = FindOnPath("wine");
+    if (program.empty()) return false;
+    args = {"wine", executable};
+  } else {
+    program = executable;
+    args = {executable};
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+
+  // Double fork: the game is the child of a process that ends at once, so
+  // it never becomes our zombie and we never wait for it.
+  pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(report[0]);
+    setsid();
+    pid_t grandchild = fork();
+    if (grandchild < 0) {
+      int error = errno;
+      WriteAll(report[1], &error, sizeof error);
+      _exit(127);
+    }
+    if (grandchild == 0) {
+      ExecGrandchild(working_folder_native.c_str(), program.c_str(),
+                     argv.data(), report[1]);
+    }
+    _exit(0);
+  }
+  close(report[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  // The pipe closes without data when exec succeeded.
+  int error = 0;
+  ssize_t n;
+  do {
+    n = read(report[0], &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  close(report[0]);
+  return n == 0;
+}
+
+}  // namespace mirvald
