@@ -1,0 +1,27 @@
+// Finding directory entries without regard to letter case, for the POSIX
+// implementations of the platform layer. Not an interface header: only
+// *_posix.cc files include it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mirvald {
+
+// The spelling under which an entry named `name` (one path element) exists
+// in the folder native_dir: `name` itself when that exact spelling exists
+// (a dangling symbolic link counts), else the entry whose name equals it
+// without regard to case (FoldCase; the byte-wise smallest when several
+// do), else nullopt (also when native_dir cannot be read).
+//
+// Folded listings are cached per folder and kept current through the
+// kernel's change notification, so looking up N new names in one folder
+// costs O(N) in all, whoever creates the files between the calls.
+std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
+                                           std::string_view name);
+
+// native_dir + "/" + name, without doubling the separator after "/".
+std::string JoinNative(const std::string& native_dir, std::string_view name);
+
+}  // namespace mirvald

@@ -1,0 +1,45 @@
+// Copying and removing files and trees on native paths, for the POSIX
+// implementations of the file and shell operations. Not an interface
+// header: only *_posix.cc files include it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace mirvald {
+
+// Called with the number of bytes just copied; false cancels the copy.
+using CopyProgress = std::function<bool(uint64_t bytes)>;
+
+// Copies the regular file `from` (a link to one is followed) to `to`: the
+// bytes go into a new file beside `to`, which gets the source's permission
+// bits and modification time and is then renamed onto `to`. With replace
+// an existing `to` is replaced (a symbolic link there is replaced, not
+// followed); without it an existing `to` makes the copy fail (EEXIST),
+// atomically. Nothing is left behind on failure or cancellation. Returns 0
+// or an errno value (ECANCELED when progress returned false).
+int CopyRegularFile(const std::string& from, const std::string& to,
+                    bool replace, const CopyProgress& progress = nullptr);
+
+// Copies the entry `from` (a file, a symbolic link as a link, or a folder
+// with its tree) to `to`, which must not exist. Returns 0 or the first
+// errno value met; what was copied before a failure stays.
+int CopyTree(const std::string& from, const std::string& to);
+
+// Removes a file, a symbolic link (never what it points to) or a folder
+// with everything in it, without following any link. Folders that deny
+// their owner access are opened up first. Goes on past entries that cannot
+// be removed; returns whether the entry is gone. A missing entry is gone.
+bool RemoveTree(const std::string& path);
+
+// Creates the folder `path` and every missing folder above it. Returns 0
+// or an errno value (EEXIST when something that is no folder is in the
+// way).
+int MakeFolders(const std::string& path);
+
+// The folder part and the last element of a native absolute path.
+std::string NativeDirName(const std::string& path);
+std::string NativeBaseName(const std::string& path);
+
+}  // namespace mirvald

@@ -1,0 +1,291 @@
+// Windows-style names on a case-sensitive file system: each element that
+// exists is found without regard to case, through folded listings of the
+// folders that are kept current with inotify.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dir_lookup_posix.h"
+#include "platform/game_folder.h"
+#include "platform/text.h"
+
+namespace mirvald {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The folder above a native absolute path; "/" stays "/".
+std::string NativeParent(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The names of one folder, grouped by their folded form.
+class Listing {
+ public:
+  void Add(std::string_view name) {
+    std::vector<std::string>& spellings = names_[FoldedCopy(name)];
+    if (std::find(spellings.begin(), spellings.end(), name) ==
+        spellings.end()) {
+      spellings.emplace_back(name);
+    }
+  }
+
+  void Remove(std::string_view name) {
+    auto it = names_.find(FoldedCopy(name));
+    if (it == names_.end()) return;
+    std::erase(it->second, name);
+    if (it->second.empty()) names_.erase(it);
+  }
+
+  std::optional<std::string> Find(std::string_view name) const {
+    auto it = names_.find(FoldedCopy(name));
+    if (it == names_.end()) return std::nullopt;
+    return *std::min_element(it->second.begin(), it->second.end());
+  }
+
+  // Reads the folder; false when it cannot be read.
+  bool Read(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return false;
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+        continue;
+      Add(e->d_name);
+    }
+    closedir(d);
+    return true;
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<std::string>> names_;
+};
+
+// Folded listings of recently searched folders. Each cached folder carries
+// an inotify watch; the queued events are applied before every use, so a
+// listing reflects every change that finished before the lookup, by this
+// process or any other. A folder is re-read when its path now leads to
+// another inode, and dropped when it is deleted, moved or unmounted, or when
+// the event queue overflowed. Without inotify (or beyond the watch limit)
+// folders are read on every lookup: slower, equally correct.
+class ListingCache {
+ public:
+  static ListingCache& Instance() {
+    // Never destroyed: lookups may run during static destruction.
+    static ListingCache* cache = new ListingCache;
+    return *cache;
+  }
+
+  std::optional<std::string> Find(const std::string& dir,
+                                  std::string_view name) {
+    std::lock_guard<std::mutex> lock(mu_);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return std::nullopt;
+    }
+    Drain();
+    auto it = by_path_.find(dir);
+    if (it != by_path_.end() &&
+        (it->second->dev != st.st_dev || it->second->ino != st.st_ino)) {
+      Drop(it->second.get());
+      it = by_path_.end();
+    }
+    if (it == by_path_.end()) {
+      std::unique_ptr<Entry> entry = Watch(dir, st);
+      if (!entry) {
+        Listing once;
+        if (!once.Read(dir)) return std::nullopt;
+        return once.Find(name);
+      }
+      by_wd_[entry->wd] = entry.get();
+      it = by_path_.emplace(dir, std::move(entry)).first;
+    }
+    it->second->last_use = ++clock_;
+    return it->second->listing.Find(name);
+  }
+
+ private:
+  struct Entry {
+    std::string path;
+    dev_t dev;
+    ino_t ino;
+    int wd;
+    uint64_t last_use;
+    Listing listing;
+  };
+
+  static constexpr size_t kMaxFolders = 128;
+  static constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                    IN_MOVED_TO | IN_DELETE_SELF |
+                                    IN_MOVE_SELF | IN_ONLYDIR;
+
+  ListingCache() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+  // A new watched, read listing of dir; null when the folder cannot be
+  // watched (the caller reads it once instead) or read.
+  std::unique_ptr<Entry> Watch(const std::string& dir, const struct stat& st) {
+    if (fd_ < 0) return nullptr;
+    if (by_path_.size() >= kMaxFolders) DropLeastRecent();
+    int wd = inotify_add_watch(fd_, dir.c_str(), kMask);
+    if (wd < 0) return nullptr;
+    // The same folder under another path already holds this watch.
+    if (by_wd_.count(wd) != 0) return nullptr;
+    struct stat now;
+    auto entry = std::make_unique<Entry>();
+    // Events from here on are applied to the listing; those that the
+    // reading already saw change nothing when applied again.
+    if (stat(dir.c_str(), &now) != 0 || now.st_dev != st.st_dev ||
+        now.st_ino != st.st_ino || !entry->listing.Read(dir)) {
+      inotify_rm_watch(fd_, wd);
+      return nullptr;
+    }
+    entry->path = dir;
+    entry->dev = st.st_dev;
+    entry->ino = st.st_ino;
+    entry->wd = wd;
+    return entry;
+  }
+
+  // Applies the queued change events to the cached listings.
+  void Drain() {
+    if (fd_ < 0) return;
+    for (;;) {
+      ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      for (ssize_t at = 0; at < n;) {
+        const auto* ev = reinterpret_cast<const inotify_event*>(&buffer_[at]);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+        if (ev->mask & IN_Q_OVERFLOW) {
+          DropAll();
+          continue;
+        }
+        auto w = by_wd_.find(ev->wd);
+        if (w == by_wd_.end()) continue;
+        Entry* entry = w->second;
+        if (ev->mask &
+            (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+          Drop(entry);
+          continue;
+        }
+        if (ev->len == 0) continue;
+        std::string_view name(ev->name, strnlen(ev->name, ev->len));
+        if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {
+          entry->listing.Add(name);
+        } else if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) {
+          entry->listing.Remove(name);
+        }
+      }
+    }
+  }
+
+  void Drop(Entry* entry) {
+    inotify_rm_watch(fd_, entry->wd);
+    by_wd_.erase(entry->wd);
+    by_path_.erase(entry->path);
+  }
+
+  void DropAll() {
+    for (auto& [path, entry] : by_path_) inotify_rm_watch(fd_, entry->wd);
+    by_wd_.clear();
+    by_path_.clear();
+  }
+
+  void DropLeastRecent() {
+    auto oldest = std::min_element(
+        by_path_.begin(), by_path_.end(), [](const auto& a, const auto& b) {
+          return a.second->last_use < b.second->last_use;
+        });
+    if (oldest != by_path_.end()) Drop(oldest->second.get());
+  }
+
+  std::mutex mu_;
+  int fd_;
+  uint64_t clock_ = 0;
+  std::unordered_map<std::string, std::unique_ptr<Entry>> by_path_;
+  std::unordered_map<int, Entry*> by_wd_;
+  alignas(inotify_event) std::array<char, 64 * 1024> buffer_;
+};
+
+}  // namespace
+
+std::string JoinNative(const std::string& native_dir, std::string_view name) {
+  std::string path = native_dir;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
+                                           std::string_view name) {
+  const std::string exact = JoinNative(native_dir, name);
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) return std::string(name);
+  if (errno != ENOENT) return std::nullopt;
+  return ListingCache::Instance().Find(native_dir, name);
+}
+
+std::optional<std::string> GameFolder::Resolve(std::string_view name) const {
+  if (name.empty() || name.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (IsSeparator(name[0])) return std::nullopt;  // rooted or network
+  if (name.size() >= 2 && name[1] == ':' && IsAsciiLetter(name[0])) {
+    return std::nullopt;  // drive letter
+  }
+
+  // Elements, with '.' dropped and '..' taken back lexically as Windows
+  // does; levels above the game folder count as steps up from it.
+  std::vector<std::string_view> elements;
+  int above = 0;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    std::string_view element = name.substr(start, end - start);
+    if (element == "..") {
+      if (elements.empty()) {
+        ++above;
+      } else {
+        elements.pop_back();
+      }
+    } else if (!element.empty() && element != ".") {
+      elements.push_back(element);
+    }
+    start = end + 1;
+  }
+
+  std::string path = root_;
+  for (int i = 0; i < above; ++i) path = NativeParent(path);
+  bool existing = true;
+  for (std::string_view element : elements) {
+    if (existing) {
+      if (std::optional<std::string> found = FindEntryNoCase(path, element)) {
+        path = JoinNative(path, *found);
+        continue;
+      }
+      existing = false;
+    }
+    path = JoinNative(path, element);
+  }
+  return path;
+}
+
+}  // namespace mirvald
