@@ -22,22 +22,38 @@ struct CommandInfo {
   std::string_view about;                    // short explanation (Russian)
 };
 
+// The twenty commands: file and folder commands first, then the LTX
+// commands, then the text-file commands.
 std::span<const CommandInfo> CommandTable();
+
+// A script line has room for this many fields (the name and ten arguments);
+// fields after them are ignored.
+inline constexpr int kMaxFields = 11;
 
 // Carries out patch-script lines. Holds the LTX selection and the text
 // buffer; one object lasts for the whole run of the program.
 class PatchEngine {
  public:
+  // Both must outlive the engine. prompt answers the copy and move commands'
+  // questions before replacing a file.
   PatchEngine(const GameFolder& dir, ShellPrompt& prompt);
   ~PatchEngine();
   PatchEngine(const PatchEngine&) = delete;
   PatchEngine& operator=(const PatchEngine&) = delete;
 
-  // Carries out one line, or does nothing; failures raise Error.
+  // Carries out one line, or does nothing when the line names no command;
+  // failures raise Error with the user-visible message. The line is taken as
+  // given: callers split scripts into lines first.
   void CMD(std::string_view line);
 
+  // The LTX selection: the file of the last LTXLoad and the section of the
+  // last LTXSelectSection, verbatim (empty until set).
   const std::string& ltx_file() const;
   const std::string& ltx_section() const;
+
+  // The text buffer's file, as the last successful Load wrote it (empty
+  // before the first one).
+  const std::string& text_file() const;
 
  private:
   struct State;

@@ -1,7 +1,138 @@
+// run and commands: patch scripts from the command line.
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "patch/patch_engine.h"
+#include "platform/error.h"
+#include "platform/file_io.h"
+#include "platform/game_folder.h"
+#include "platform/shell_ops.h"
+#include "platform/string_list.h"
 #include "tool/tool.h"
 
 namespace mirvald {
+namespace {
 
-std::span<const ToolCommand> PatchToolCommands() { return {}; }
+// Replaces every existing file, one line on stderr for each.
+class ReplacingPrompt : public ShellPrompt {
+ public:
+  ReplacingPrompt(const GameFolder& dir, std::ostream& err)
+      : dir_(dir), err_(err) {}
+
+  ReplaceAnswer AskReplace(const std::string& target_native) override {
+    std::string shown = target_native;
+    const std::string prefix = dir_.root() + "/";
+    if (shown.starts_with(prefix)) shown.erase(0, prefix.size());
+    err_ << "replacing " << shown << '\n';
+    return ReplaceAnswer::kReplace;
+  }
+  bool Progress(uint64_t, uint64_t) override { return true; }
+
+ private:
+  const GameFolder& dir_;
+  std::ostream& err_;
+};
+
+std::string NativeScriptPath(const GameFolder& dir, const std::string& name) {
+  if (name.starts_with('/')) return name;
+  return dir.root() + "/" + name;
+}
+
+int Run(ToolContext& ctx, const std::vector<std::string>& args) {
+  if (args.empty()) return UsageError(ctx, "run", "no script given");
+  for (const std::string& a : args) {
+    if (a.size() > 1 && a[0] == '-') {
+      return UsageError(ctx, "run", "unknown option '" + a + "'");
+    }
+  }
+  ReplacingPrompt prompt(ctx.dir, ctx.err);
+  // One engine for every script, so the LTX selection and the text buffer
+  // carry from one script to the next.
+  PatchEngine engine(ctx.dir, prompt);
+  for (const std::string& script : args) {
+    // Each script is read when its turn comes, so an earlier one may make
+    // it.
+    const std::string native = NativeScriptPath(ctx.dir, script);
+    std::string bytes;
+    int error_number = 0;
+    if (!ReadWholeFile(native, &bytes, &error_number)) {
+      throw Error(Format("Cannot open file \"%s\". %s",
+                         {native, SystemReason(error_number)}));
+    }
+    const std::vector<std::string> lines = SplitLines(bytes);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      try {
+        engine.CMD(lines[i]);
+      } catch (const Error& e) {
+        ctx.err << script << ':' << i + 1 << ": " << e.what() << '\n';
+        return kExitFailure;
+      }
+    }
+  }
+  return kExitDone;
+}
+
+// Characters of UTF-8 text, for lining up columns.
+size_t DisplayWidth(std::string_view s) {
+  size_t n = 0;
+  for (char c : s) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+int Commands(ToolContext& ctx, const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    return UsageError(ctx, "commands", "takes no arguments");
+  }
+  std::vector<std::string> forms;
+  size_t width = 0;
+  for (const CommandInfo& c : CommandTable()) {
+    std::string form = std::string(c.name) + "@";
+    for (std::string_view field : c.fields) {
+      form.append(field);
+      form.push_back('@');
+    }
+    width = std::max(width, DisplayWidth(form));
+    forms.push_back(std::move(form));
+  }
+  std::span<const CommandInfo> table = CommandTable();
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (i == 0 || table[i].family != table[i - 1].family) {
+      if (i != 0) ctx.out << '\n';
+      switch (table[i].family) {
+        case CommandFamily::kFile:
+          ctx.out << "Files and folders:\n";
+          break;
+        case CommandFamily::kLtx:
+          ctx.out << "LTX files:\n";
+          break;
+        case CommandFamily::kText:
+          ctx.out << "Text files:\n";
+          break;
+      }
+    }
+    ctx.out << "  " << forms[i]
+            << std::string(width + 2 - DisplayWidth(forms[i]), ' ')
+            << table[i].about << '\n';
+  }
+  return kExitDone;
+}
+
+constexpr ToolCommand kPatchCommands[] = {
+    {"run", "SCRIPT...",
+     "run patch scripts, in order, on the current folder as the game folder",
+     Run},
+    {"commands", "", "list the patch-script commands and their fields",
+     Commands},
+};
+
+}  // namespace
+
+std::span<const ToolCommand> PatchToolCommands() { return kPatchCommands; }
 
 }  // namespace mirvald

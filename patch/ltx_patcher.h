@@ -1,0 +1,41 @@
+// The LTX commands: key-by-key changes of game configuration files through
+// the profile file. Each operation opens the file, changes it and writes it
+// back before returning; nothing is kept between calls.
+#pragma once
+
+#include <string_view>
+
+namespace mirvald {
+
+class GameFolder;
+
+// Raised when an LTX command runs with no file or no section selected.
+inline constexpr std::string_view kNoLtxFile = "No LTX file selected (LTXLoad)";
+inline constexpr std::string_view kNoLtxSection =
+    "No LTX section selected (LTXSelectSection)";
+
+// Sets key in section of file to value. A value whose first character is
+// '*', '/', '+' or '-' is computed instead: the key's current value (as an
+// integer, 0 when missing or not an integer) with the operand after the
+// operator, in wrapping 32-bit arithmetic, written as decimal. '^' with an
+// operand of 1 or more writes the square of the current value; with an
+// operand below 1 the value is written as given. The current value is read
+// before the operand is converted. Raises "'%s' is not a valid integer
+// value" for a bad operand, "Division by zero", "Unable to write to %s", and
+// kNoLtxFile / kNoLtxSection for an empty file or section name; nothing is
+// written then.
+void LTXSetValue(const GameFolder& dir, std::string_view file,
+                 std::string_view section, std::string_view key,
+                 std::string_view value);
+
+// Removes the section with all its keys. Raises "Unable to write to %s" and
+// the two selection messages.
+void LTXDeleteSection(const GameFolder& dir, std::string_view file,
+                      std::string_view section);
+
+// Removes the key from the section; a key that is not there changes nothing.
+// Raises only the two selection messages.
+void LTXDeleteKey(const GameFolder& dir, std::string_view file,
+                  std::string_view section, std::string_view key);
+
+}  // namespace mirvald

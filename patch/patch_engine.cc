@@ -1,0 +1,210 @@
+#include "patch/patch_engine.h"
+
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+#include "patch/ltx_patcher.h"
+#include "patch/other_patcher.h"
+#include "platform/convert.h"
+#include "platform/file_ops.h"
+#include "platform/shell_ops.h"
+
+namespace mirvald {
+namespace {
+
+// Fields 0..10 of a line; a field the line does not supply is empty.
+using Fields = std::array<std::string_view, kMaxFields>;
+
+// Each field ends at an '@'; the text after the last '@' is dropped, and so
+// is everything after the eleventh field.
+Fields SplitFields(std::string_view line) {
+  Fields fields{};
+  size_t start = 0;
+  for (int n = 0; n < kMaxFields; ++n) {
+    size_t at = line.find('@', start);
+    if (at == std::string_view::npos) break;
+    fields[n] = line.substr(start, at - start);
+    start = at + 1;
+  }
+  return fields;
+}
+
+// A script's line number (from 1) as a 0-based index; -2147483648 wraps to
+// 2147483647 as 32-bit arithmetic does.
+int LineIndex(std::string_view field) {
+  return static_cast<int32_t>(static_cast<uint32_t>(StrToInt(field)) - 1u);
+}
+
+// What one engine holds for the whole run.
+struct Session {
+  Session(const GameFolder& d, ShellPrompt& p) : dir(d), prompt(p), text(d) {}
+
+  const GameFolder& dir;
+  ShellPrompt& prompt;
+  std::string ltx_file;
+  std::string ltx_section;
+  OtherPatcher text;
+};
+
+struct Command {
+  CommandInfo info;
+  // Converts the fields the command takes as numbers or a boolean, then
+  // acts.
+  void (*run)(Session& s, const Fields& f);
+};
+
+constexpr std::string_view kCopyFileFields[] = {"источник", "назначение",
+                                                "не заменять"};
+constexpr std::string_view kFileField[] = {"файл"};
+constexpr std::string_view kFromToFields[] = {"источник", "назначение"};
+constexpr std::string_view kFolderField[] = {"папка"};
+constexpr std::string_view kSectionField[] = {"секция"};
+constexpr std::string_view kKeyValueFields[] = {"ключ", "значение"};
+constexpr std::string_view kKeyField[] = {"ключ"};
+constexpr std::string_view kLineField[] = {"номер строки"};
+constexpr std::string_view kLineTextFields[] = {"номер строки", "текст"};
+constexpr std::string_view kTwoLinesFields[] = {"номер строки", "номер строки"};
+constexpr std::string_view kTextField[] = {"текст"};
+constexpr std::string_view kSetStrFields[] = {"текст", "замена"};
+constexpr std::string_view kInsertStrFields[] = {"текст", "образец",
+                                                 "b — перед"};
+
+constexpr Command kCommands[] = {
+    {{"CopyFile", CommandFamily::kFile, kCopyFileFields,
+      "копирует файл; если третий параметр истинен (1 или True), "
+      "существующий файл назначения не заменяется (0 или False — "
+      "заменяется)"},
+     [](Session& s, const Fields& f) {
+       const bool keep_existing = StrToBool(f[3]);
+       CopyFile(s.dir, f[1], f[2], keep_existing);
+     }},
+    {{"DeleteFile", CommandFamily::kFile, kFileField, "удаляет файл"},
+     [](Session& s, const Fields& f) { DeleteFile(s.dir, f[1]); }},
+    {{"MoveFile", CommandFamily::kFile, kFromToFields,
+      "перемещает или переименовывает файл"},
+     [](Session& s, const Fields& f) { MoveFile(s.dir, f[1], f[2]); }},
+    {{"CreateDir", CommandFamily::kFile, kFolderField,
+      "создаёт папку вместе с недостающими родительскими папками"},
+     [](Session& s, const Fields& f) { ForceDirectories(s.dir, f[1]); }},
+    {{"DelDir", CommandFamily::kFile, kFolderField,
+      "удаляет папку со всем содержимым (без корзины)"},
+     [](Session& s, const Fields& f) { ShellDeleteFolder(s.dir, f[1]); }},
+    {{"MoveDir", CommandFamily::kFile, kFromToFields,
+      "перемещает папку (или файлы по маске, например папка\\*.txt)"},
+     [](Session& s, const Fields& f) {
+       ShellMoveFolder(s.dir, f[1], f[2], s.prompt);
+     }},
+    {{"CopyDir", CommandFamily::kFile, kFromToFields,
+      "копирует папку (или файлы по маске, например папка\\*.txt)"},
+     [](Session& s, const Fields& f) {
+       ShellCopyFolder(s.dir, f[1], f[2], s.prompt);
+     }},
+    {{"LTXLoad", CommandFamily::kLtx, kFileField,
+      "выбирает LTX-файл для следующих LTX-команд"},
+     [](Session& s, const Fields& f) { s.ltx_file = f[1]; }},
+    {{"LTXSelectSection", CommandFamily::kLtx, kSectionField,
+      "выбирает секцию для следующих LTX-команд"},
+     [](Session& s, const Fields& f) { s.ltx_section = f[1]; }},
+    {{"LTXSetValue", CommandFamily::kLtx, kKeyValueFields,
+      "задаёт значение ключа в выбранной секции; *n, /n, +n, -n вычисляют "
+      "новое значение из текущего, ^n (n от 1) возводит его в квадрат"},
+     [](Session& s, const Fields& f) {
+       LTXSetValue(s.dir, s.ltx_file, s.ltx_section, f[1], f[2]);
+     }},
+    {{"LTXDeleteSection",
+      CommandFamily::kLtx,
+      {},
+      "удаляет выбранную секцию со всеми её ключами"},
+     [](Session& s, const Fields&) {
+       LTXDeleteSection(s.dir, s.ltx_file, s.ltx_section);
+     }},
+    {{"LTXDeleteKey", CommandFamily::kLtx, kKeyField,
+      "удаляет ключ из выбранной секции"},
+     [](Session& s, const Fields& f) {
+       LTXDeleteKey(s.dir, s.ltx_file, s.ltx_section, f[1]);
+     }},
+    {{"Load", CommandFamily::kText, kFileField,
+      "загружает текстовый файл для следующих команд правки"},
+     [](Session& s, const Fields& f) { s.text.Load(f[1]); }},
+    {{"DelStrNum", CommandFamily::kText, kLineField,
+      "удаляет строку с этим номером (строки считаются с 1)"},
+     [](Session& s, const Fields& f) { s.text.DelStrNum(LineIndex(f[1])); }},
+    {{"SetStrNum", CommandFamily::kText, kLineTextFields,
+      "заменяет строку с этим номером текстом"},
+     [](Session& s, const Fields& f) {
+       s.text.SetStrNum(LineIndex(f[1]), f[2]);
+     }},
+    {{"InsertStrNum", CommandFamily::kText, kLineTextFields,
+      "вставляет текст новой строкой с этим номером"},
+     [](Session& s, const Fields& f) {
+       s.text.InsertStrNum(LineIndex(f[1]), f[2]);
+     }},
+    {{"MoveStrNum", CommandFamily::kText, kTwoLinesFields,
+      "меняет местами две строки"},
+     [](Session& s, const Fields& f) {
+       const int second = LineIndex(f[2]);
+       const int first = LineIndex(f[1]);
+       s.text.MoveStrNum(first, second);
+     }},
+    {{"DelStr", CommandFamily::kText, kTextField,
+      "удаляет первое вхождение текста"},
+     [](Session& s, const Fields& f) { s.text.DelStr(f[1]); }},
+    {{"SetStr", CommandFamily::kText, kSetStrFields,
+      "заменяет первое вхождение текста"},
+     [](Session& s, const Fields& f) { s.text.SetStr(f[1], f[2]); }},
+    {{"InsertStr", CommandFamily::kText, kInsertStrFields,
+      "вставляет текст после первого вхождения образца (перед ним, если "
+      "третий параметр b)"},
+     [](Session& s, const Fields& f) { s.text.InsertStr(f[1], f[2], f[3]); }},
+};
+
+constexpr auto kCommandInfos = [] {
+  std::array<CommandInfo, std::size(kCommands)> infos{};
+  for (size_t i = 0; i < infos.size(); ++i) infos[i] = kCommands[i].info;
+  return infos;
+}();
+
+// Names compare byte for byte, letter case significant.
+const Command* FindCommand(std::string_view name) {
+  for (const Command& c : kCommands) {
+    if (c.info.name == name) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const CommandInfo> CommandTable() { return kCommandInfos; }
+
+struct PatchEngine::State {
+  State(const GameFolder& dir, ShellPrompt& prompt) : session(dir, prompt) {}
+  Session session;
+};
+
+PatchEngine::PatchEngine(const GameFolder& dir, ShellPrompt& prompt)
+    : state_(std::make_unique<State>(dir, prompt)) {}
+
+PatchEngine::~PatchEngine() = default;
+
+void PatchEngine::CMD(std::string_view line) {
+  const Fields fields = SplitFields(line);
+  const Command* command = FindCommand(fields[0]);
+  if (command == nullptr) return;
+  command->run(state_->session, fields);
+}
+
+const std::string& PatchEngine::ltx_file() const {
+  return state_->session.ltx_file;
+}
+
+const std::string& PatchEngine::ltx_section() const {
+  return state_->session.ltx_section;
+}
+
+const std::string& PatchEngine::text_file() const {
+  return state_->session.text.file_name();
+}
+
+}  // namespace mirvald
