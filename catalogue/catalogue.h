@@ -27,7 +27,11 @@ void CreateWorkFolders(const GameFolder& dir);
 // Removes .\temp with all its content, as closing the window does.
 void RemoveWorkFolder(const GameFolder& dir);
 
-// Extracts a package (path as the caller writes it) flat into .\temp.
+// Package paths: a name in the game folder as the program writes names
+// (".\temp\tempmod.mvmd", "mods\a.mvmd"), or a native absolute path (a file
+// chosen in a dialog).
+
+// Extracts a package flat into .\temp (ExtractFlat); reports nothing.
 void unzip(const GameFolder& dir, std::string_view package_path);
 
 // One entry of the installed-mods list: the section name's bytes and the
@@ -46,8 +50,18 @@ struct InstallResult {
   std::string report;  // message box text when refused, else empty
 };
 
-// Installs a package into the local catalogue. Errors (a short info.txt, a
-// failed write of modlist.ini) are raised as Error.
+// Installs a package into the local catalogue: a left-over .\temp\info.txt
+// and .\temp\preview.gif are removed, the package is extracted, info.txt's
+// six head lines are read, the package and its picture are copied into
+// .\mods\ and .\modpict\, and unless the mod's section already holds a
+// key, its keys are written. Refused with kBadPackage when no info.txt
+// came out, or its file name (line 1) is empty, '.', '..' or holds a
+// separator, a character that Windows file names cannot hold or a control
+// character, or its mod name (line 2) is blank; blanks around both are
+// dropped. Refused with kAlreadyInstalled after the copies. Errors (a short
+// info.txt: "List index out of bounds (0)", with nothing copied or
+// written; a failed write of modlist.ini) are raised as Error. The caller
+// refreshes the list after an installation.
 InstallResult InstallMod(const GameFolder& dir, std::string_view package_path);
 
 // Page operations on .\modlist.ini; each write is complete before the next.
@@ -58,8 +72,10 @@ void MarkAll(const GameFolder& dir, const std::vector<ModEntry>& entries,
 void InvertMarks(const GameFolder& dir, const std::vector<ModEntry>& entries);
 void EraseMod(const GameFolder& dir, std::string_view name);
 
-// The stored form of a multi-line Description value and back: line breaks
-// (CR, LF) and the escape character itself are escaped.
+// The stored form of a multi-line Description value and back: CR, LF and
+// the escape character '\' become "\r", "\n" and "\\"; blanks at either
+// end become "\s" / "\t" and a quote at the start "\"" / "\'", which the
+// profile file would otherwise drop. Unescaping keeps unknown sequences.
 std::string EscapeDescription(std::string_view text);
 std::string UnescapeDescription(std::string_view stored);
 

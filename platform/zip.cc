@@ -164,7 +164,9 @@ void ExtractFlat(const std::string& archive_native,
   std::unordered_set<std::string> exact;
   std::unordered_map<std::string, std::string> folded;
   for (std::string& name : folder->ExistingNames()) {
-    folded.try_emplace(FoldedCopy(name), name);
+    // Of several spellings, the byte-wise smallest, as name lookups take.
+    auto [it, added] = folded.try_emplace(FoldedCopy(name), name);
+    if (!added && name < it->second) it->second = name;
     exact.insert(std::move(name));
   }
   std::vector<std::string> targets;

@@ -1,0 +1,232 @@
+#include "catalogue/catalogue.h"
+
+#include <optional>
+#include <string>
+
+#include "catalogue/package_file.h"
+#include "platform/file_ops.h"
+#include "platform/game_folder.h"
+#include "platform/ini_file.h"
+#include "platform/shell_ops.h"
+#include "platform/string_list.h"
+#include "platform/text.h"
+#include "platform/zip.h"
+
+namespace mirvald {
+namespace {
+
+constexpr std::string_view kInfoFile = ".\\temp\\info.txt";
+constexpr std::string_view kPreviewFile = ".\\temp\\preview.gif";
+
+// The escape character of stored descriptions.
+constexpr char kEscape = '\\';
+
+std::string Join(std::string_view a, std::string_view b,
+                 std::string_view c = {}) {
+  std::string s(a);
+  s.append(b);
+  s.append(c);
+  return s;
+}
+
+// A package path names a file in the game folder as the program writes
+// names, or one anywhere as the system writes it (a file chosen in a
+// dialog, a path given to the tool).
+std::optional<std::string> PackageNative(const GameFolder& dir,
+                                         std::string_view path) {
+  if (std::optional<std::string> native = dir.Resolve(path)) return native;
+  if (!path.empty() && path.front() == '/') return std::string(path);
+  return std::nullopt;
+}
+
+// Names from info.txt become file names inside .\mods\ and .\modpict\ and a
+// section of .\modlist.ini: they may not choose another folder, nor make a
+// section that cannot be found again.
+// Blanks around either are dropped, as the profile file drops them when
+// the value or section name is read back.
+bool UsableFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    // Separators, the drive colon, the characters that Windows file names
+    // cannot hold, and control characters.
+    if (u < 0x20 ||
+        std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool UsableModName(std::string_view name) {
+  return !name.empty() && name.find('\0') == std::string_view::npos;
+}
+
+TIniFile ModList(const GameFolder& dir) {
+  return TIniFile(dir, std::string(kModList),
+                  TIniFile::Durability::kSyncRename);
+}
+
+}  // namespace
+
+void CreateWorkFolders(const GameFolder& dir) {
+  ForceDirectories(dir, Join(kWorkFolder, "\\"));
+  ForceDirectories(dir, kPicturesFolder);
+  ForceDirectories(dir, kModsFolder);
+}
+
+void RemoveWorkFolder(const GameFolder& dir) {
+  ShellDeleteFolder(dir, kWorkFolder);
+}
+
+void unzip(const GameFolder& dir, std::string_view package_path) {
+  std::optional<std::string> archive = PackageNative(dir, package_path);
+  std::optional<std::string> work = dir.Resolve(kWorkFolder);
+  if (!archive || !work) return;
+  ExtractFlat(*archive, *work);
+}
+
+std::vector<ModEntry> RefreshModList(const GameFolder& dir) {
+  TIniFile ini(dir, std::string(kModList));
+  std::vector<ModEntry> entries;
+  // A section without a readable Enabled takes the mark of the one before.
+  bool running = false;
+  for (std::string& name : ini.ReadSections()) {
+    running = ini.ReadBool(name, "Enabled", running);
+    entries.push_back({std::move(name), running});
+  }
+  return entries;
+}
+
+InstallResult InstallMod(const GameFolder& dir, std::string_view package_path) {
+  // Only this package's own files count.
+  DeleteFile(dir, kInfoFile);
+  DeleteFile(dir, kPreviewFile);
+  unzip(dir, package_path);
+  if (!FileExists(dir, kInfoFile)) return {false, std::string(kBadPackage)};
+
+  TStringList info;
+  info.LoadFromFile(dir, kInfoFile);
+  std::string head[6];
+  for (std::string& line : head) {
+    line = info.Get(0);
+    info.Delete(0);
+  }
+  const std::string file_name(TrimBlanks(head[0]));
+  const std::string mod_name(TrimBlanks(head[1]));
+  if (!UsableFileName(file_name) || !UsableModName(mod_name)) {
+    return {false, std::string(kBadPackage)};
+  }
+  std::string description = info.Text();
+  info.Clear();
+
+  std::string stored_package = Join(kModsFolder, file_name, ".mvmd");
+  std::optional<std::string> from = PackageNative(dir, package_path);
+  std::optional<std::string> to = dir.Resolve(stored_package);
+  if (from && to) CopyPackageFile(*from, *to);
+  CopyFile(dir, kPreviewFile, Join(kPicturesFolder, file_name, ".gif"), false);
+
+  TIniFile ini = ModList(dir);
+  if (ini.SectionExists(mod_name)) {
+    return {false, std::string(kAlreadyInstalled)};
+  }
+  ini.WriteBool(mod_name, "Enabled", true);
+  ini.WriteString(mod_name, "ModFName", file_name);
+  ini.WriteString(mod_name, "ModType", head[2]);
+  ini.WriteString(mod_name, "ModAuthor", head[3]);
+  ini.WriteString(mod_name, "ModVer", head[4]);
+  ini.WriteString(mod_name, "GameVer", head[5]);
+  ini.WriteString(mod_name, "Description", EscapeDescription(description));
+  return {true, ""};
+}
+
+void StoreMark(const GameFolder& dir, std::string_view name, bool marked) {
+  ModList(dir).WriteBool(name, "Enabled", marked);
+}
+
+void MarkAll(const GameFolder& dir, const std::vector<ModEntry>& entries,
+             bool marked) {
+  // Every write reaches the file before the next one.
+  TIniFile ini = ModList(dir);
+  for (const ModEntry& e : entries) ini.WriteBool(e.name, "Enabled", marked);
+}
+
+void InvertMarks(const GameFolder& dir, const std::vector<ModEntry>& entries) {
+  TIniFile ini = ModList(dir);
+  for (const ModEntry& e : entries) {
+    ini.WriteBool(e.name, "Enabled", !e.marked);
+  }
+}
+
+void EraseMod(const GameFolder& dir, std::string_view name) {
+  ModList(dir).EraseSection(name);
+}
+
+std::string EscapeDescription(std::string_view text) {
+  // Blanks at either end and a quote at the start are escaped as well: the
+  // profile file trims values and removes a pair of outer quotes.
+  size_t first = text.find_first_not_of(" \t");
+  size_t last = text.find_last_not_of(" \t");
+  std::string stored;
+  stored.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    bool edge = first == std::string_view::npos || i < first || i > last;
+    if (c == '\r') {
+      stored += "\\r";
+    } else if (c == '\n') {
+      stored += "\\n";
+    } else if (c == kEscape) {
+      stored += "\\\\";
+    } else if (c == ' ' && edge) {
+      stored += "\\s";
+    } else if (c == '\t' && edge) {
+      stored += "\\t";
+    } else if ((c == '"' || c == '\'') && i == first) {
+      stored += kEscape;
+      stored += c;
+    } else {
+      stored += c;
+    }
+  }
+  return stored;
+}
+
+std::string UnescapeDescription(std::string_view stored) {
+  std::string text;
+  text.reserve(stored.size());
+  for (size_t i = 0; i < stored.size(); ++i) {
+    char c = stored[i];
+    if (c != kEscape || i + 1 == stored.size()) {
+      text += c;
+      continue;
+    }
+    switch (stored[i + 1]) {
+      case 'r':
+        text += '\r';
+        break;
+      case 'n':
+        text += '\n';
+        break;
+      case 's':
+        text += ' ';
+        break;
+      case 't':
+        text += '\t';
+        break;
+      case kEscape:
+      case '"':
+      case '\'':
+        text += stored[i + 1];
+        break;
+      default:
+        // Not one of ours: kept as written.
+        text += c;
+        continue;
+    }
+    ++i;
+  }
+  return text;
+}
+
+}  // namespace mirvald

@@ -1,0 +1,52 @@
+#include "catalogue/launch.h"
+
+#include <optional>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "patch/patch_engine.h"
+#include "platform/file_ops.h"
+#include "platform/game_folder.h"
+#include "platform/ini_file.h"
+#include "platform/process.h"
+#include "platform/shell_ops.h"
+#include "platform/string_list.h"
+
+namespace mirvald {
+namespace {
+
+constexpr std::string_view kGameData = ".\\gamedata";
+constexpr std::string_view kScript = ".\\temp\\main.patch";
+constexpr std::string_view kGameProgram = ".\\bin\\XR_3DA.exe";
+constexpr std::string_view kGameFolder = ".\\bin\\";
+
+}  // namespace
+
+void ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
+               PatchEngine& engine) {
+  ShellDeleteFolder(dir, kGameData);
+  TStringList script;
+  TIniFile ini(dir, std::string(kModList));
+  // A section without ModFName takes the path built for the entry before.
+  std::string package;
+  for (const std::string& name : names) {
+    std::string file_name = ini.ReadString(name, "ModFName", package);
+    package = std::string(kModsFolder) + file_name + ".mvmd";
+    // Only this package's own script may run.
+    DeleteFile(dir, kScript);
+    unzip(dir, package);
+    script.LoadFromFile(dir, kScript);
+    const int count = script.Count();
+    for (int i = 0; i < count; ++i) engine.CMD(script.Get(i));
+  }
+}
+
+bool StartGame(const GameFolder& dir) {
+  if (!FileExists(dir, kGameProgram)) return false;
+  std::optional<std::string> program = dir.Resolve(kGameProgram);
+  std::optional<std::string> folder = dir.Resolve(kGameFolder);
+  if (program && folder) StartDetached(*program, *folder);
+  return true;
+}
+
+}  // namespace mirvald
