@@ -1,0 +1,197 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "platform/file_io.h"
+
+namespace mirvald {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports the result (a delayed write error shows here).
+  int Close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A name beside target that no other writer (thread or process) picks.
+std::string TempNameBeside(const std::string& target, unsigned attempt) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::minstd_rand random(std::random_device{}());
+  size_t slash = target.rfind('/');
+  std::string dir =
+      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string base =
+      slash == std::string::npos ? target : target.substr(slash + 1);
+  return dir + "." + base + "." + std::to_string(::getpid()) + "-" +
+         std::to_string(counter.fetch_add(1)) + "-" +
+         std::to_string(random() ^ attempt) + ".tmp";
+}
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.modified_ns =
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+bool SyncFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".")
+                    : slash == 0               ? std::string("/")
+                                               : path.substr(0, slash);
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  return ::fsync(fd.get()) == 0;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& native_path, std::string* bytes,
+                   int* error_number, FileStamp* stamp) {
+  Fd fd(::open(native_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    *error_number = errno;
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) {
+    *error_number = errno;
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *error_number = EISDIR;
+    return false;
+  }
+  if (stamp != nullptr) *stamp = StampOf(st);
+  bytes->clear();
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    bytes->resize(static_cast<size_t>(st.st_size));
+  }
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes->size()) bytes->resize(used + 65536);
+    ssize_t n = ::read(fd.get(), bytes->data() + used, bytes->size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error_number = errno;
+      return false;
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  bytes->resize(used);
+  return true;
+}
+
+bool GetFileStamp(const std::string& native_path, FileStamp* stamp) {
+  struct stat st;
+  if (::stat(native_path.c_str(), &st) != 0) return false;
+  *stamp = StampOf(st);
+  return true;
+}
+
+bool ReplaceFileContent(const std::string& native_path, std::string_view bytes,
+                        bool sync, int* error_number) {
+  // A link to a file is written through: the file it names is replaced and
+  // the link stays.
+  std::string target = native_path;
+  struct stat st;
+  bool exists = false;
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      char real[PATH_MAX];
+      if (::realpath(target.c_str(), real) != nullptr) target = real;
+    }
+    if (::stat(target.c_str(), &st) == 0) exists = true;
+  } else if (errno != ENOENT) {
+    *error_number = errno;
+    return false;
+  }
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) {
+      *error_number = EISDIR;
+      return false;
+    }
+    // The read-only attribute: no write permission for anybody. Checked on
+    // the bits, since a privileged user would otherwise write anyway.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      *error_number = EACCES;
+      return false;
+    }
+  }
+
+  std::string temp;
+  int raw_fd = -1;
+  for (unsigned attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
+    temp = TempNameBeside(target, attempt);
+    raw_fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw_fd < 0 && errno != EEXIST) break;
+  }
+  if (raw_fd < 0) {
+    *error_number = errno;
+    return false;
+  }
+  Fd fd(raw_fd);
+  auto fail = [&](int err) {
+    if (fd.get() >= 0) fd.Close();
+    ::unlink(temp.c_str());
+    *error_number = err;
+    return false;
+  };
+  if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
+    return fail(errno);
+  }
+  if (!WriteAll(fd.get(), bytes)) return fail(errno);
+  if (sync && ::fsync(fd.get()) != 0) return fail(errno);
+  if (fd.Close() != 0) return fail(errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+  if (sync && !SyncFolderOf(target)) {
+    // The new content is in place; only its durability is in doubt.
+    *error_number = errno;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mirvald
