@@ -15,7 +15,12 @@
 // after it; a new key goes after the last non-blank line of its section; a
 // new section goes at the end of the file; new lines end like the file's
 // first line (CR LF for a new or empty file). Each write reaches the file
-// before the call returns, through a new file renamed over the old one.
+// before the call returns, through a new file renamed over the old one;
+// writing the value a key already has writes nothing.
+//
+// One object reads and parses its file once, at its first operation, and
+// keeps an index of the sections, so many reads on one object cost one
+// parse. A write first checks that the file on disk is still the one read.
 #pragma once
 
 #include <memory>
@@ -73,8 +78,12 @@ class TIniFile {
 
  private:
   class Content;
+  // The file as read at the first operation (or after the last write).
   Content& Load();
-  void Store();  // throws "Unable to write to %s"
+  // As Load, read again when another writer replaced the file since.
+  Content& LoadForWrite();
+  // Replaces the file's bytes; throws "Unable to write to %s".
+  void Store(std::string bytes);
 
   const GameFolder& dir_;
   std::string file_name_;

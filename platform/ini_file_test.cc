@@ -1,0 +1,826 @@
+#include "platform/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/game_folder.h"
+#include "platform/text.h"
+#include "testsupport/temp_dir.h"
+
+namespace mirvald {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CorpusDir;
+using testing::TempDir;
+
+constexpr char kName[] = ".\\gamedata\\config\\a.ltx";
+constexpr char kPath[] = "gamedata/config/a.ltx";
+
+// A game folder holding one profile file.
+class IniFixture {
+ public:
+  explicit IniFixture(const std::string& bytes) : game_(dir_.str()) {
+    dir_.Write(kPath, bytes);
+  }
+  IniFixture() : game_(dir_.str()) {
+    fs::create_directories(dir_ / "gamedata/config");
+  }
+  TIniFile Open() const { return TIniFile(game_, kName); }
+  std::string Bytes() const { return dir_.Read(kPath); }
+  ino_t Inode() const {
+    struct stat st;
+    EXPECT_EQ(::stat((dir_ / kPath).c_str(), &st), 0);
+    return st.st_ino;
+  }
+  const TempDir& dir() const { return dir_; }
+  const GameFolder& game() const { return game_; }
+
+ private:
+  TempDir dir_;
+  GameFolder game_;
+};
+
+std::string WithNul(std::string_view a, std::string_view b) {
+  std::string s(a);
+  s.push_back('\0');
+  s.append(b);
+  return s;
+}
+
+// ---------------------------------------------------------------- reading
+
+struct ReadRow {
+  const char* name;
+  std::string file;
+  std::string section;
+  std::string key;
+  std::string expected;  // with "<def>" as the default
+};
+
+TEST(IniReadTest, ReadStringRules) {
+  const ReadRow rows[] = {
+      {"plain key", "[s]\r\nk=v\r\n", "s", "k", "v"},
+      {"blanks around key and value", "[s]\n  k \t=  v w \t\n", "s", "k",
+       "v w"},
+      {"inline semicolon kept", "[s]\nk = 5 ; note\n", "s", "k", "5 ; note"},
+      {"value holding '='", "[s]\nk = a=b\n", "s", "k", "a=b"},
+      {"empty value is not the default", "[s]\nk =\n", "s", "k", ""},
+      {"double quotes stripped", "[s]\nk = \"a b\" \n", "s", "k", "a b"},
+      {"single quotes stripped", "[s]\nk='a b'\n", "s", "k", "a b"},
+      {"only one pair of quotes", "[s]\nk=\"\"a\"\"\n", "s", "k", "\"a\""},
+      {"unmatched quotes kept", "[s]\nk=\"a'\n", "s", "k", "\"a'"},
+      {"lone quote kept", "[s]\nk=\"\n", "s", "k", "\""},
+      {"empty quotes", "[s]\nk=\"\"\n", "s", "k", ""},
+      {"first duplicate key", "[s]\nk=1\nk=2\n", "s", "k", "1"},
+      {"first duplicate section", "[s]\nk=1\n[s]\nk=2\n", "s", "k", "1"},
+      {"key only in a later duplicate section", "[s]\na=1\n[s]\nk=2\n", "s",
+       "k", "<def>"},
+      {"parent list after header", "[a]:base,other\nk=1\n", "a", "k", "1"},
+      {"text glued to header", "[smart_terrain]zat_b5\nk=1\n", "smart_terrain",
+       "k", "1"},
+      {"comment after header", "[a] ; note [x\nk=1\n", "a", "k", "1"},
+      {"blanks inside brackets", "[ s \t]\nk=1\n", "s", "k", "1"},
+      {"indented header", "  \t[s]\nk=1\n", "s", "k", "1"},
+      {"brackets in the name", "[Weapons [HD]]\nk=1\n", "Weapons [HD]", "k",
+       "1"},
+      {"'[' line without ']' is no header", "[s]\nk=1\n[broken\nj=2\n", "s",
+       "j", "2"},
+      {"comment line is no key", "[s]\n;k=1\nk=2\n", "s", "k", "2"},
+      {"indented comment line is no key", "[s]\n \t;k=1\n", "s", "k", "<def>"},
+      {"line without '=' is no key", "[s]\nk\n", "s", "k", "<def>"},
+      {"key before any header", "k=1\n[s]\nj=2\n", "s", "k", "<def>"},
+      {"ASCII case ignored", "[SeC]\nKeY=1\n", "sEc", "kEy", "1"},
+      {"Cyrillic case ignored", "[\xD1\xE5\xEA\xF6\xE8\xFF]\n\xCA\xEB=1\n",
+       "\xF1\xC5\xCA\xD6\xC8\xDF", "\xEA\xCB", "1"},
+      {"CP1251 value bytes unchanged", "[s]\nk=\xCF\xF0\xE8\xE2\xE5\xF2\n", "s",
+       "k", "\xCF\xF0\xE8\xE2\xE5\xF2"},
+      {"NUL kept in value", WithNul("[s]\nk=a", "b\n"), "s", "k",
+       WithNul("a", "b")},
+      {"LF endings", "[a]\nk=1\n[b]\nk=2\n", "b", "k", "2"},
+      {"CR endings", "[a]\rk=1\r[b]\rk=2\r", "b", "k", "2"},
+      {"mixed endings", "[a]\r\nk=1\n[b]\rk=2\r\r\n", "b", "k", "2"},
+      {"no final break", "[a]\r\nk=1", "a", "k", "1"},
+      {"byte-order mark skipped", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "s", "k", "1"},
+      {"requested names trimmed", "[s]\nk=1\n", " s\t", " k ", "1"},
+      {"missing key", "[s]\nk=1\n", "s", "j", "<def>"},
+      {"missing section", "[s]\nk=1\n", "t", "k", "<def>"},
+      {"key of the next section", "[s]\n[t]\nk=1\n", "s", "k", "<def>"},
+      {"empty file", "", "s", "k", "<def>"},
+  };
+  for (const ReadRow& row : rows) {
+    IniFixture f(row.file);
+    TIniFile ini = f.Open();
+    EXPECT_EQ(ini.ReadString(row.section, row.key, "<def>"), row.expected)
+        << row.name;
+  }
+}
+
+TEST(IniReadTest, MissingOrUnreadableFileGivesDefaults) {
+  TempDir dir;
+  GameFolder game(dir.str());
+  fs::create_directories(dir / "folder.ini");
+  for (const char* name : {".\\missing.ini", ".\\nowhere\\a.ini",
+                           ".\\folder.ini", "C:\\a.ini", ""}) {
+    TIniFile ini(game, name);
+    EXPECT_EQ(ini.ReadString("s", "k", "def"), "def") << name;
+    EXPECT_EQ(ini.ReadInteger("s", "k", 7), 7) << name;
+    EXPECT_TRUE(ini.ReadBool("s", "k", true)) << name;
+    EXPECT_TRUE(ini.ReadSections().empty()) << name;
+    EXPECT_FALSE(ini.SectionExists("s")) << name;
+  }
+  EXPECT_FALSE(dir.Exists("missing.ini"));
+}
+
+TEST(IniReadTest, ReadIntegerAndReadBool) {
+  const struct {
+    const char* name;
+    std::string value;  // empty: key missing
+    int32_t integer;    // with default 7
+    bool boolean_def_true;
+    bool boolean_def_false;
+  } rows[] = {
+      {"decimal", "k=16", 16, true, true},
+      {"0x hexadecimal", "k=0x10", 16, true, true},
+      {"0X hexadecimal", "k=0X1f", 31, true, true},
+      {"dollar hexadecimal", "k=$10", 16, true, true},
+      {"negative", "k=-3", -3, true, true},
+      {"zero", "k=0", 0, false, false},
+      {"blanks trimmed", "k =  5  ", 5, true, true},
+      {"quoted number", "k=\"12\"", 12, true, true},
+      {"word", "k=word", 7, true, false},
+      {"decimal fraction", "k=1.5", 7, true, false},
+      {"number then text", "k=5 ; c", 7, true, false},
+      {"out of range", "k=2147483648", 7, true, false},
+      {"empty value", "k=", 7, true, false},
+      {"missing key", "", 7, true, false},
+  };
+  for (const auto& row : rows) {
+    IniFixture f("[s]\n" + row.value + "\n");
+    TIniFile ini = f.Open();
+    EXPECT_EQ(ini.ReadInteger("s", "k", 7), row.integer) << row.name;
+    EXPECT_EQ(ini.ReadBool("s", "k", true), row.boolean_def_true) << row.name;
+    EXPECT_EQ(ini.ReadBool("s", "k", false), row.boolean_def_false) << row.name;
+  }
+}
+
+TEST(IniReadTest, SectionExistsNeedsAKey) {
+  IniFixture f(
+      "[keys]\nk=1\n[empty]\n\n[comments]\n;k=1\nitem\n[later]\nk=\n"
+      "[dup]\n[dup]\nk=1\n");
+  const struct {
+    const char* section;
+    bool exists;
+  } rows[] = {{"keys", true},      {"KEYS", true},  {"empty", false},
+              {"comments", false}, {"later", true}, {"missing", false},
+              {"dup", false}};
+  TIniFile ini = f.Open();
+  for (const auto& row : rows) {
+    EXPECT_EQ(ini.SectionExists(row.section), row.exists) << row.section;
+  }
+}
+
+TEST(IniReadTest, ReadSectionsListsEveryHeaderInFileOrder) {
+  std::string file = "; top\nk=0\n";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "section_with_a_rather_long_name_" + std::to_string(i);
+    file += "[" + name + "]:parent\r\nkey=" + std::to_string(i) + "\r\n";
+    expected.push_back(name);
+  }
+  file += "[Weapons [HD]]\n[ spaced ]\n[section_with_a_rather_long_name_5]\n";
+  expected.push_back("Weapons [HD]");
+  expected.push_back("spaced");
+  expected.push_back("section_with_a_rather_long_name_5");
+  size_t name_bytes = 0;
+  for (const std::string& n : expected) name_bytes += n.size() + 1;
+  ASSERT_GT(name_bytes, 16384u);
+
+  IniFixture f(file);
+  TIniFile ini = f.Open();
+  EXPECT_EQ(ini.ReadSections(), expected);
+  EXPECT_EQ(ini.ReadString("section_with_a_rather_long_name_2999", "key", ""),
+            "2999");
+  EXPECT_EQ(ini.ReadInteger("section_with_a_rather_long_name_5", "key", -1), 5);
+}
+
+TEST(IniReadTest, LongValueReadWhole) {
+  std::string value(100000, 'v');
+  value[50000] = ';';
+  IniFixture f("[s]\r\nk = " + value + "\r\n[t]\r\n");
+  TIniFile ini = f.Open();
+  EXPECT_EQ(ini.ReadString("s", "k", ""), value);
+
+  std::string other(100000, 'w');
+  ini.WriteString("t", "long", other);
+  EXPECT_EQ(TIniFile(f.game(), kName).ReadString("t", "long", ""), other);
+}
+
+TEST(IniReadTest, NamesResolveWithoutRegardToCase) {
+  IniFixture f("[s]\nk=1\n");
+  TIniFile ini(f.game(), ".\\GameData\\CONFIG\\A.LTX");
+  EXPECT_EQ(ini.ReadString("s", "k", ""), "1");
+  ini.WriteString("s", "k", "2");
+  EXPECT_EQ(f.Bytes(), "[s]\nk=2\n");
+  EXPECT_FALSE(f.dir().Exists("GameData"));
+}
+
+// ---------------------------------------------------------------- writing
+
+struct WriteRow {
+  const char* name;
+  std::string before;
+  std::function<void(TIniFile&)> act;
+  std::string after;
+};
+
+void Set(TIniFile& ini, const char* s, const char* k, const char* v) {
+  ini.WriteString(s, k, v);
+}
+
+TEST(IniWriteTest, OnlyTheLinesConcernedChange) {
+  const WriteRow rows[] = {
+      {"existing key keeps text up to '=' and the blanks after it",
+       "[s]\r\nk  =\t old ; note\r\nj=1\r\n",
+       [](TIniFile& i) { Set(i, "s", "k", "new"); },
+       "[s]\r\nk  =\t new\r\nj=1\r\n"},
+      {"existing key with empty value", "[s]\nk =\nj=1\n",
+       [](TIniFile& i) { Set(i, "s", "k", "v"); }, "[s]\nk =v\nj=1\n"},
+      {"existing key set to empty text", "[s]\nk = old\n",
+       [](TIniFile& i) { Set(i, "s", "k", ""); }, "[s]\nk = \n"},
+      {"existing key on last line without break", "[s]\r\nk=1",
+       [](TIniFile& i) { Set(i, "s", "k", "2"); }, "[s]\r\nk=2"},
+      {"existing key keeps an odd line break", "[s]\r\nk=1\r\r\nj=2\n",
+       [](TIniFile& i) { Set(i, "s", "k", "3"); }, "[s]\r\nk=3\r\r\nj=2\n"},
+      {"first of duplicate keys", "[s]\nk=1\nk=2\n",
+       [](TIniFile& i) { Set(i, "s", "k", "9"); }, "[s]\nk=9\nk=2\n"},
+      {"first of duplicate sections", "[s]\nk=1\n[s]\nk=2\n",
+       [](TIniFile& i) { Set(i, "s", "k", "9"); }, "[s]\nk=9\n[s]\nk=2\n"},
+      {"names matched without case, spelling kept", "[SeC]\nKeY=1\n",
+       [](TIniFile& i) { Set(i, "sec", "key", "2"); }, "[SeC]\nKeY=2\n"},
+      {"parent list and comments kept",
+       "; top\n#include \"x.ltx\"\n[x]:base ; c\n  k = 1\nitem\n",
+       [](TIniFile& i) { Set(i, "x", "k", "2"); },
+       "; top\n#include \"x.ltx\"\n[x]:base ; c\n  k = 2\nitem\n"},
+      {"byte-order mark kept", "\xEF\xBB\xBF[s]\r\nk=1\r\n",
+       [](TIniFile& i) { Set(i, "s", "k", "2"); },
+       "\xEF\xBB\xBF[s]\r\nk=2\r\n"},
+      {"NUL elsewhere kept", WithNul("[s]\r\na=x", "\r\nk=1\r\n"),
+       [](TIniFile& i) { Set(i, "s", "k", "2"); },
+       WithNul("[s]\r\na=x", "\r\nk=2\r\n")},
+      {"new key after the last non-blank line of its section",
+       "[a]\nx=1\n\n\n[b]\ny=2\n", [](TIniFile& i) { Set(i, "a", "k", "v"); },
+       "[a]\nx=1\nk=v\n\n\n[b]\ny=2\n"},
+      {"new key after a trailing comment and item",
+       "[a]\nx=1\nitem\n; c\n \t\n[b]\n",
+       [](TIniFile& i) { Set(i, "a", "k", "v"); },
+       "[a]\nx=1\nitem\n; c\nk=v\n \t\n[b]\n"},
+      {"new key in a section of only its header", "[a]\r\n[b]\r\n",
+       [](TIniFile& i) { Set(i, "a", "k", "v"); }, "[a]\r\nk=v\r\n[b]\r\n"},
+      {"new key in the last section", "[a]\nx=1\n[b]\ny=2\n\n",
+       [](TIniFile& i) { Set(i, "b", "k", "v"); },
+       "[a]\nx=1\n[b]\ny=2\nk=v\n\n"},
+      {"new key after a last line without break", "[a]\r\nx=1",
+       [](TIniFile& i) { Set(i, "a", "k", "v"); }, "[a]\r\nx=1\r\nk=v\r\n"},
+      {"new key after a header without break", "[a]",
+       [](TIniFile& i) { Set(i, "a", "k", "v"); }, "[a]\r\nk=v\r\n"},
+      {"new key with the name trimmed", "[a]\n",
+       [](TIniFile& i) { Set(i, " a ", " k ", "v"); }, "[a]\nk=v\n"},
+      {"new key ends like the first line (LF)", "[a]\nx=1\r\n",
+       [](TIniFile& i) { Set(i, "a", "k", "v"); }, "[a]\nx=1\r\nk=v\n"},
+      {"new key ends like the first line (CR)", "[a]\rx=1\r",
+       [](TIniFile& i) { Set(i, "a", "k", "v"); }, "[a]\rx=1\rk=v\r"},
+      {"new key into the first duplicate section", "[s]\nx=1\n[s]\ny=2\n",
+       [](TIniFile& i) { Set(i, "s", "k", "v"); }, "[s]\nx=1\nk=v\n[s]\ny=2\n"},
+      {"new section at the end", "[a]\nx=1\n\n",
+       [](TIniFile& i) { Set(i, "b", "k", "v"); }, "[a]\nx=1\n\n[b]\nk=v\n"},
+      {"new section after a last line without break", "[a]\nx=1",
+       [](TIniFile& i) { Set(i, "b", "k", "v"); }, "[a]\nx=1\n[b]\nk=v\n"},
+      {"new section in an empty file", "",
+       [](TIniFile& i) { Set(i, "s", "k", "v"); }, "[s]\r\nk=v\r\n"},
+      {"new section after a byte-order mark only", "\xEF\xBB\xBF",
+       [](TIniFile& i) { Set(i, "s", "k", "v"); },
+       "\xEF\xBB\xBF[s]\r\nk=v\r\n"},
+      {"new section in a file without break", "; only a comment",
+       [](TIniFile& i) { Set(i, "s", "k", "v"); },
+       "; only a comment\r\n[s]\r\nk=v\r\n"},
+      {"new section with brackets in its name", "",
+       [](TIniFile& i) { Set(i, "Weapons [HD]", "k", "v"); },
+       "[Weapons [HD]]\r\nk=v\r\n"},
+      {"key before any header is not the section's", "k=1\n",
+       [](TIniFile& i) { Set(i, "s", "k", "2"); }, "k=1\n[s]\nk=2\n"},
+      {"write bool true", "[s]\nb=0\n",
+       [](TIniFile& i) { i.WriteBool("s", "b", true); }, "[s]\nb=1\n"},
+      {"write bool false", "[s]\n",
+       [](TIniFile& i) { i.WriteBool("s", "b", false); }, "[s]\nb=0\n"},
+      {"delete key", "[s]\r\nk=1\r\nj=2\r\n",
+       [](TIniFile& i) { i.DeleteKey("s", "K"); }, "[s]\r\nj=2\r\n"},
+      {"delete key on last line without break", "[s]\nj=2\nk=1",
+       [](TIniFile& i) { i.DeleteKey("s", "k"); }, "[s]\nj=2\n"},
+      {"delete first of duplicate keys", "[s]\nk=1\nk=2\n",
+       [](TIniFile& i) { i.DeleteKey("s", "k"); }, "[s]\nk=2\n"},
+      {"delete key in the first duplicate section", "[s]\na=1\n[s]\nk=2\n",
+       [](TIniFile& i) { i.DeleteKey("s", "k"); }, "[s]\na=1\n[s]\nk=2\n"},
+      {"delete missing key", "[s]\nk=1\n",
+       [](TIniFile& i) { i.DeleteKey("s", "j"); }, "[s]\nk=1\n"},
+      {"delete key of missing section", "[s]\nk=1\n",
+       [](TIniFile& i) { i.DeleteKey("t", "k"); }, "[s]\nk=1\n"},
+      {"erase middle section", "; top\n[a]\nx=1\n\n[b]\ny=2\n; c\n[c]\nz=3",
+       [](TIniFile& i) { i.EraseSection("B"); }, "; top\n[a]\nx=1\n\n[c]\nz=3"},
+      {"erase first section", "; top\n[a]\nx=1\n\n[b]\ny=2\n",
+       [](TIniFile& i) { i.EraseSection("a"); }, "; top\n[b]\ny=2\n"},
+      {"erase last section", "[a]\r\nx=1\r\n[b]\r\ny=2",
+       [](TIniFile& i) { i.EraseSection("b"); }, "[a]\r\nx=1\r\n"},
+      {"erase section of only its header", "[a]\n[b]\nk=1\n",
+       [](TIniFile& i) { i.EraseSection("a"); }, "[b]\nk=1\n"},
+      {"erase first of duplicate sections", "[s]\nk=1\n[s]\nk=2\n",
+       [](TIniFile& i) { i.EraseSection("s"); }, "[s]\nk=2\n"},
+      {"erase section after a byte-order mark", "\xEF\xBB\xBF[a]\nx=1\n[b]\n",
+       [](TIniFile& i) { i.EraseSection("a"); }, "\xEF\xBB\xBF[b]\n"},
+      {"erase missing section", "[a]\nx=1\n",
+       [](TIniFile& i) { i.EraseSection("b"); }, "[a]\nx=1\n"},
+      {"several writes on one object", "[a]\nx=1\n",
+       [](TIniFile& i) {
+         Set(i, "a", "y", "2");
+         Set(i, "b", "z", "3");
+         Set(i, "a", "x", "4");
+         i.DeleteKey("a", "y");
+         Set(i, "b", "w", "5");
+         EXPECT_EQ(i.ReadString("b", "z", ""), "3");
+       },
+       "[a]\nx=4\n[b]\nz=3\nw=5\n"},
+  };
+  for (const WriteRow& row : rows) {
+    IniFixture f(row.before);
+    {
+      TIniFile ini = f.Open();
+      row.act(ini);
+      EXPECT_EQ(f.Bytes(), row.after) << row.name << " (before release)";
+    }
+    EXPECT_EQ(f.Bytes(), row.after) << row.name;
+  }
+}
+
+TEST(IniWriteTest, ValueAlreadyThereWritesNothing) {
+  const struct {
+    const char* name;
+    std::string file;
+    const char* section;
+    const char* key;
+    const char* value;
+  } rows[] = {
+      {"same value", "[s]\r\nk = 5\r\n", "s", "k", "5"},
+      {"same value, other case of names", "[S]\nKey=5\n", "s", "KEY", "5"},
+      {"same value in quotes", "[s]\nk = \"a b\"\n", "s", "k", "a b"},
+      {"same quoted bytes", "[s]\nk = \"a b\"\n", "s", "k", "\"a b\""},
+      {"same value with trailing blanks", "[s]\nk = 5 \t\n", "s", "k", "5"},
+  };
+  for (const auto& row : rows) {
+    IniFixture f(row.file);
+    // A write would fail on a file without write permission.
+    ASSERT_EQ(::chmod((f.dir() / kPath).c_str(), 0444), 0);
+    ino_t inode = f.Inode();
+    TIniFile ini = f.Open();
+    EXPECT_NO_THROW(ini.WriteString(row.section, row.key, row.value))
+        << row.name;
+    EXPECT_EQ(f.Bytes(), row.file) << row.name;
+    EXPECT_EQ(f.Inode(), inode) << row.name;
+  }
+}
+
+TEST(IniWriteTest, MissingFileIsCreated) {
+  TempDir dir;
+  GameFolder game(dir.str());
+  fs::create_directories(dir / "gamedata");
+  for (auto durability :
+       {TIniFile::Durability::kRename, TIniFile::Durability::kSyncRename}) {
+    fs::remove(dir / "gamedata/new.ini");
+    TIniFile ini(game, ".\\gamedata\\new.ini", durability);
+    EXPECT_EQ(ini.ReadString("s", "k", "def"), "def");
+    ini.WriteString("s", "k", "v");
+    EXPECT_EQ(dir.Read("gamedata/new.ini"), "[s]\r\nk=v\r\n");
+    ini.WriteString("s", "j", "w");
+    EXPECT_EQ(dir.Read("gamedata/new.ini"), "[s]\r\nk=v\r\nj=w\r\n");
+  }
+  // A name without a folder part lies in the game folder.
+  TIniFile bare(game, "bare.ini");
+  bare.WriteString("s", "k", "v");
+  EXPECT_EQ(dir.Read("bare.ini"), "[s]\r\nk=v\r\n");
+}
+
+TEST(IniWriteTest, FailuresNameTheFileAsGiven) {
+  IniFixture f("[s]\r\nk=1\r\n");
+  const std::string original = f.Bytes();
+  f.dir().Write("readonly.ini", original);
+  ASSERT_EQ(::chmod((f.dir() / "readonly.ini").c_str(), 0444), 0);
+  fs::create_directories(f.dir() / "folder.ini");
+  const struct {
+    const char* name;
+    std::string file;
+    std::function<void(TIniFile&)> act;
+  } rows[] = {
+      {"value with LF", kName, [](TIniFile& i) { Set(i, "s", "k", "a\nb"); }},
+      {"value with CR", kName, [](TIniFile& i) { Set(i, "s", "k", "a\rb"); }},
+      {"new key with a line break", kName,
+       [](TIniFile& i) { Set(i, "s", "a\nb", "1"); }},
+      {"section with a line break", kName,
+       [](TIniFile& i) { Set(i, "s\r\n[t", "k", "1"); }},
+      {"key holding '='", kName, [](TIniFile& i) { Set(i, "s", "a=b", "1"); }},
+      {"key reading as a comment", kName,
+       [](TIniFile& i) { Set(i, "s", ";k", "1"); }},
+      {"key reading as a header", kName,
+       [](TIniFile& i) { Set(i, "s", "[t]", "1"); }},
+      {"read-only file", ".\\readonly.ini",
+       [](TIniFile& i) { Set(i, "s", "k", "2"); }},
+      {"read-only file, erase", ".\\readonly.ini",
+       [](TIniFile& i) { i.EraseSection("s"); }},
+      {"missing folder", ".\\nowhere\\a.ini",
+       [](TIniFile& i) { Set(i, "s", "k", "2"); }},
+      {"a folder", ".\\folder.ini", [](TIniFile& i) { Set(i, "s", "k", "2"); }},
+      {"drive letter", "C:\\games\\a.ini",
+       [](TIniFile& i) { Set(i, "s", "k", "2"); }},
+      {"network path", "\\\\server\\share\\a.ini",
+       [](TIniFile& i) { Set(i, "s", "k", "2"); }},
+      {"empty name", "", [](TIniFile& i) { Set(i, "s", "k", "2"); }},
+  };
+  for (const auto& row : rows) {
+    TIniFile ini(f.game(), row.file);
+    try {
+      row.act(ini);
+      ADD_FAILURE() << row.name << ": no failure";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), "Unable to write to " + row.file) << row.name;
+    }
+  }
+  EXPECT_EQ(f.Bytes(), original);
+  EXPECT_EQ(f.dir().Read("readonly.ini"), original);
+  EXPECT_TRUE(fs::is_empty(f.dir() / "folder.ini"));
+  EXPECT_FALSE(f.dir().Exists("nowhere"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(f.dir().path())) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.ltx", "config", "folder.ini",
+                                             "gamedata", "readonly.ini"}));
+}
+
+TEST(IniWriteTest, DeleteKeyReportsNoFailure) {
+  TempDir dir;
+  GameFolder game(dir.str());
+  dir.Write("readonly.ini", "[s]\nk=1\n");
+  ASSERT_EQ(::chmod((dir / "readonly.ini").c_str(), 0444), 0);
+  TIniFile ini(game, "readonly.ini");
+  EXPECT_NO_THROW(ini.DeleteKey("s", "k"));
+  EXPECT_EQ(dir.Read("readonly.ini"), "[s]\nk=1\n");
+  TIniFile nowhere(game, "C:\\a.ini");
+  EXPECT_NO_THROW(nowhere.DeleteKey("s", "k"));
+}
+
+TEST(IniWriteTest, KeepsPermissionBits) {
+  IniFixture f("[s]\nk=1\n");
+  ASSERT_EQ(::chmod((f.dir() / kPath).c_str(), 0640), 0);
+  f.Open().WriteString("s", "k", "2");
+  struct stat st;
+  ASSERT_EQ(::stat((f.dir() / kPath).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(f.Bytes(), "[s]\nk=2\n");
+}
+
+TEST(IniWriteTest, WriteSeesChangesOfAnotherWriter) {
+  IniFixture f("[s]\nk=1\n");
+  TIniFile first = f.Open();
+  EXPECT_EQ(first.ReadString("s", "k", ""), "1");
+  TIniFile second = f.Open();
+  second.WriteString("s", "j", "2");
+  first.WriteString("t", "m", "3");
+  EXPECT_EQ(f.Bytes(), "[s]\nk=1\nj=2\n[t]\nm=3\n");
+  f.dir().Write(kPath, "[other]\n");
+  first.EraseSection("other");
+  EXPECT_EQ(f.Bytes(), "");
+}
+
+// --------------------------------------------------- the real game files
+
+// The lines of a file as the game's editors see them: text and break.
+struct TestLine {
+  size_t begin;
+  size_t end;
+  size_t next;
+};
+
+std::vector<TestLine> LinesOf(const std::string& s, size_t from) {
+  std::vector<TestLine> lines;
+  size_t i = from;
+  while (i < s.size()) {
+    size_t e = s.find_first_of("\r\n", i);
+    if (e == std::string::npos) {
+      lines.push_back({i, s.size(), s.size()});
+      break;
+    }
+    size_t next = s.compare(e, 2, "\r\n") == 0 ? e + 2 : e + 1;
+    lines.push_back({i, e, next});
+    i = next;
+  }
+  return lines;
+}
+
+struct TestSection {
+  std::string name;
+  size_t header;  // index of the header line
+  size_t end;     // index of the next header line, or the line count
+};
+
+// Finds headers and keys by the reading rules, written out plainly.
+struct CorpusFile {
+  std::string bytes;
+  std::vector<TestLine> lines;
+  std::vector<TestSection> sections;
+
+  explicit CorpusFile(std::string b) : bytes(std::move(b)) {
+    lines = LinesOf(bytes, bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string_view text = Text(i);
+      std::string_view t = TrimBlanks(text);
+      if (t.empty() || t.front() != '[') continue;
+      size_t close = t.rfind(']');
+      if (close == 0 || close == std::string_view::npos) continue;
+      if (!sections.empty()) sections.back().end = i;
+      sections.push_back(
+          {std::string(TrimBlanks(t.substr(1, close - 1))), i, lines.size()});
+    }
+  }
+  std::string_view Text(size_t i) const {
+    return std::string_view(bytes).substr(lines[i].begin,
+                                          lines[i].end - lines[i].begin);
+  }
+  // The key of a line, or nullopt when the line is no key line.
+  std::optional<std::string> KeyOf(size_t i) const {
+    std::string_view t = TrimBlanks(Text(i));
+    if (t.empty() || t.front() == ';') return std::nullopt;
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return std::string(TrimBlanks(t.substr(0, eq)));
+  }
+  bool FirstOfItsName(size_t s) const {
+    for (size_t o = 0; o < s; ++o) {
+      if (EqualsNoCase(sections[o].name, sections[s].name)) return false;
+    }
+    return true;
+  }
+  // Line indexes of the keys of a section that are the first of their name.
+  std::vector<size_t> FirstKeys(const TestSection& s) const {
+    std::vector<size_t> keys;
+    std::vector<std::string> seen;
+    for (size_t i = s.header + 1; i < s.end; ++i) {
+      std::optional<std::string> k = KeyOf(i);
+      if (!k) continue;
+      bool dup = false;
+      for (const std::string& o : seen) dup = dup || EqualsNoCase(o, *k);
+      seen.push_back(*k);
+      if (!dup) keys.push_back(i);
+    }
+    return keys;
+  }
+  std::string LineBreakOfNewLines() const {
+    if (lines.empty() || lines[0].next == lines[0].end) return "\r\n";
+    return bytes.substr(lines[0].end, lines[0].next - lines[0].end);
+  }
+  size_t Offset(size_t line) const {
+    return line < lines.size() ? lines[line].begin : bytes.size();
+  }
+};
+
+std::vector<fs::path> CorpusLtxFiles() {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(CorpusDir() / "ltx")) {
+    if (e.is_regular_file() && e.path().extension() == ".ltx") {
+      files.push_back(e.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(IniCorpusTest, EachChangeTouchesOnlyItsLines) {
+  const std::vector<fs::path> files = CorpusLtxFiles();
+  ASSERT_FALSE(files.empty()) << CorpusDir();
+  for (const fs::path& path : files) {
+    const std::string label =
+        path.parent_path().filename().string() + "/" + path.filename().string();
+    const CorpusFile file(testing::ReadBytes(path));
+    ASSERT_FALSE(file.bytes.empty()) << label;
+    const std::string brk = file.LineBreakOfNewLines();
+
+    // A new section goes at the end of every file.
+    {
+      IniFixture f(file.bytes);
+      f.Open().WriteString("mirvald_new_section", "added", "1");
+      std::string expected = file.bytes;
+      if (expected.back() != '\n' && expected.back() != '\r') expected += brk;
+      expected += "[mirvald_new_section]" + brk + "added=1" + brk;
+      EXPECT_EQ(f.Bytes(), expected) << label << ": new section";
+    }
+
+    // Every section is listed, in file order.
+    {
+      IniFixture f(file.bytes);
+      std::vector<std::string> names;
+      for (const TestSection& s : file.sections) names.push_back(s.name);
+      EXPECT_EQ(f.Open().ReadSections(), names) << label;
+    }
+
+    // The middle section (first of its name) gets a key, and is erased.
+    std::vector<size_t> firsts, with_keys;
+    for (size_t s = 0; s < file.sections.size(); ++s) {
+      if (!file.FirstOfItsName(s)) continue;
+      firsts.push_back(s);
+      if (!file.FirstKeys(file.sections[s]).empty()) with_keys.push_back(s);
+    }
+    if (!firsts.empty()) {
+      const TestSection& sec = file.sections[firsts[firsts.size() / 2]];
+      const std::string where = label + " [" + sec.name + "]";
+      {
+        IniFixture f(file.bytes);
+        f.Open().WriteString(sec.name, "mirvald_new_key", "1");
+        size_t last = sec.header;
+        for (size_t i = sec.header + 1; i < sec.end; ++i) {
+          if (!TrimBlanks(file.Text(i)).empty()) last = i;
+        }
+        const TestLine& ll = file.lines[last];
+        std::string expected = file.bytes.substr(0, ll.next);
+        if (ll.next == ll.end) expected += brk;
+        expected += "mirvald_new_key=1" + brk + file.bytes.substr(ll.next);
+        EXPECT_EQ(f.Bytes(), expected) << where << ": add key";
+        EXPECT_EQ(f.Open().ReadString(sec.name, "mirvald_new_key", ""), "1")
+            << where;
+      }
+      {
+        IniFixture f(file.bytes);
+        f.Open().EraseSection(sec.name);
+        std::string expected = file.bytes.substr(0, file.Offset(sec.header)) +
+                               file.bytes.substr(file.Offset(sec.end));
+        EXPECT_EQ(f.Bytes(), expected) << where << ": erase section";
+        EXPECT_FALSE(f.Open().SectionExists(sec.name)) << where;
+      }
+    }
+
+    // The middle key of the middle section that holds keys is set and
+    // deleted. (Some files hold no key line in any section: only bare
+    // items, or only override headers such as '![name]'.)
+    if (with_keys.empty()) continue;
+    const TestSection& sec = file.sections[with_keys[with_keys.size() / 2]];
+    const std::vector<size_t> keys = file.FirstKeys(sec);
+    const size_t key_line = keys[keys.size() / 2];
+    const TestLine& kl = file.lines[key_line];
+    const std::string key = *file.KeyOf(key_line);
+    const std::string where = label + " [" + sec.name + "] " + key;
+    {
+      IniFixture f(file.bytes);
+      f.Open().WriteString(sec.name, key, "mirvald_value");
+      size_t v = file.bytes.find('=', kl.begin) + 1;
+      while (v < kl.end && (file.bytes[v] == ' ' || file.bytes[v] == '\t')) ++v;
+      std::string expected =
+          file.bytes.substr(0, v) + "mirvald_value" + file.bytes.substr(kl.end);
+      EXPECT_EQ(f.Bytes(), expected) << where << ": set key";
+      EXPECT_EQ(f.Open().ReadString(sec.name, key, ""), "mirvald_value")
+          << where;
+    }
+    {
+      IniFixture f(file.bytes);
+      f.Open().DeleteKey(sec.name, key);
+      std::string expected =
+          file.bytes.substr(0, kl.begin) + file.bytes.substr(kl.next);
+      EXPECT_EQ(f.Bytes(), expected) << where << ": delete key";
+    }
+  }
+}
+
+TEST(IniCorpusTest, ReadingRulesOnRealFiles) {
+  const fs::path ltx = CorpusDir() / "ltx";
+  auto line_value = [](const std::string& line) {
+    return std::string(TrimBlanks(line.substr(line.find('=') + 1)));
+  };
+  const std::string coc_system = testing::ReadBytes(ltx / "oxr-coc/system.ltx");
+  size_t dist_at =
+      coc_system.find("\ndist ", coc_system.find("[bloody_marks]"));
+  ASSERT_NE(dist_at, std::string::npos);
+  std::string dist_line = coc_system.substr(
+      dist_at + 1, coc_system.find('\n', dist_at + 1) - dist_at - 1);
+  const std::string dist_value = line_value(dist_line);
+  ASSERT_NE(dist_value.find(';'), std::string::npos);
+  ASSERT_TRUE(std::any_of(dist_value.begin(), dist_value.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0xC0;
+  }));
+
+  const struct {
+    const char* name;
+    const char* file;
+    std::string section;
+    std::string key;
+    std::string expected;
+  } rows[] = {
+      {"first duplicate key wins", "oxr-cop/weapons.ltx", "wpn_fake_missile",
+       "inv_weight", "0"},
+      {"section with parents", "oxr-cop/weapons.ltx", "ammo_base", "slot",
+       "-1"},
+      {"commented-out key is no key", "oxr-cop/weapons.ltx", "ammo_base",
+       "belt", "<def>"},
+      {"inline ';' and CP1251 bytes kept", "oxr-coc/system.ltx", "bloody_marks",
+       "dist", dist_value},
+      {"quotes stripped", "oxr-coc/system.ltx", "smart_terrain", "$spawn",
+       "ai\\smart_terrain"},
+      {"value that reads like a comment", "oxr-cop/m_stalker.ltx", "stalker",
+       "sound_panic_human", ";states\\panic_human\\panic_human_"},
+      {"mixed-case section", "oxr-cop/m_dog.ltx", "M_DOG_DAMAGE", "default",
+       "0.5,\t-1,\t0.2"},
+      {"text glued to header", "oxr-coc/zat_b5_smart_terrain.ltx",
+       "smart_terrain", "max_population", "3"},
+      {"indented key", "srp-cs/system.ltx", "spectator", "$player", "on"},
+      {"CR LF before a bare LF", "oxr-coc/bar_visitors.ltx", "smart_terrain",
+       "respawn_params", "respawn@bar_visitors"},
+      {"bare LF line", "oxr-coc/bar_visitors.ltx", "smart_terrain",
+       "respawn_idle", "86400"},
+      {"line before CR CR LF", "oxr-coc/lim_smart_terrain_9.ltx",
+       "smart_terrain", "respawn_idle", "86400"},
+      {"section after CR CR LF", "oxr-coc/lim_smart_terrain_9.ltx",
+       "spawn_monolith", "spawn_num", "3"},
+      {"NUL byte kept", "oxr-cop/mounted_wpn_pkm.ltx",
+       "mounted_weapon_definition", "camera_bone",
+       WithNul("bone_camera            ; rotate Y-axis(head)  bone name", "")},
+      {"last line without break", "oxr-cop/mounted_wpn_pkm.ltx",
+       "mounted_weapon_definition", "wpn_section", "stationary_mgun"},
+      {"'=' inside a condition list",
+       "srp-cs/val_sr_quest_night_bloodsucker.ltx", "sr_idle@3", "on_info",
+       "{=is_day} nil %+val_night_bloodsucker_fail%"},
+      {"literal backslash-n kept", "oxr-coc/army_base.ltx", "grenades_base",
+       "grenade_f1", "1, prob=0.05 \\n"},
+  };
+  for (const auto& row : rows) {
+    IniFixture f(testing::ReadBytes(ltx / row.file));
+    EXPECT_EQ(f.Open().ReadString(row.section, row.key, "<def>"), row.expected)
+        << row.name;
+  }
+
+  // Deleting the first of two duplicate keys brings the second to light.
+  IniFixture f(testing::ReadBytes(ltx / "oxr-cop/weapons.ltx"));
+  f.Open().DeleteKey("wpn_fake_missile", "inv_weight");
+  EXPECT_EQ(f.Open().ReadString("wpn_fake_missile", "inv_weight", ""), ".2");
+}
+
+TEST(IniCorpusTest, WritesOnOddLinesOfRealFiles) {
+  const fs::path ltx = CorpusDir() / "ltx";
+  const struct {
+    const char* name;
+    const char* file;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string old_text;  // occurs once in the file
+    std::string new_text;
+  } rows[] = {
+      {"bare LF line before CR CR LF", "oxr-coc/bar_visitors.ltx",
+       "smart_terrain", "respawn_idle", "5", "respawn_idle = 86400\n\r\r\n",
+       "respawn_idle = 5\n\r\r\n"},
+      {"line ending CR CR LF", "oxr-coc/lim_smart_terrain_9.ltx",
+       "smart_terrain", "respawn_idle", "5", "respawn_idle = 86400\r\r\n",
+       "respawn_idle = 5\r\r\n"},
+      {"value ending in NUL", "oxr-cop/mounted_wpn_pkm.ltx",
+       "mounted_weapon_definition", "camera_bone", "bone_x",
+       WithNul("= bone_camera            ; rotate Y-axis(head)  bone name",
+               "\r\n"),
+       "= bone_x\r\n"},
+      {"last line without break", "oxr-cop/mounted_wpn_pkm.ltx",
+       "mounted_weapon_definition", "wpn_section", "gun", "= stationary_mgun",
+       "= gun"},
+      {"CR LF file without final break, new key",
+       "srp-cs/val_sr_quest_night_bloodsucker.ltx", "sr_idle@4", "added", "1",
+       "on_info2 = {=is_day} nil %+val_night_bloodsucker_fail%",
+       "on_info2 = {=is_day} nil %+val_night_bloodsucker_fail%\r\nadded=1\r\n"},
+      {"first line of the file", "oxr-coc/zat_b5_smart_terrain.ltx",
+       "smart_terrain", "squad_id", "1", "[smart_terrain]zat_b5\nsquad_id = 36",
+       "[smart_terrain]zat_b5\nsquad_id = 1"},
+  };
+  for (const auto& row : rows) {
+    const std::string original = testing::ReadBytes(ltx / row.file);
+    size_t at = original.find(row.old_text);
+    ASSERT_NE(at, std::string::npos) << row.name;
+    ASSERT_EQ(original.find(row.old_text, at + 1), std::string::npos)
+        << row.name;
+    IniFixture f(original);
+    f.Open().WriteString(row.section, row.key, row.value);
+    std::string expected = original;
+    expected.replace(at, row.old_text.size(), row.new_text);
+    EXPECT_EQ(f.Bytes(), expected) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace mirvald
