@@ -1,0 +1,243 @@
+// The LTX commands as script lines, on real files in a temporary game folder.
+#include "patch/ltx_patcher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "patch/engine_test_support.h"
+#include "platform/ini_file.h"
+#include "platform/text.h"
+
+namespace mirvald::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLtx = ".\\gamedata\\config\\a.ltx";
+
+class LtxTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(tmp_ / "gamedata/config");
+    ASSERT_EQ(
+        RunAll({"LTXLoad@.\\gamedata\\config\\a.ltx@", "LTXSelectSection@s@"}),
+        "");
+  }
+
+  void WriteLtx(const std::string& bytes) {
+    tmp_.Write("gamedata/config/a.ltx", bytes);
+  }
+  std::string LtxBytes() const { return tmp_.Read("gamedata/config/a.ltx"); }
+  std::string Value(const std::string& section, const std::string& key) {
+    return TIniFile(dir_, kLtx).ReadString(section, key, "<missing>");
+  }
+};
+
+TEST_F(LtxTest, SetValueOnTen) {
+  struct Row {
+    const char* name;
+    std::string v;
+    std::string error;
+    std::string k;  // value of k afterwards
+  };
+  const Row rows[] = {
+      {"multiply", "*3", "", "30"},
+      {"divide", "/3", "", "3"},
+      {"divide by a negative number", "/-4", "", "-2"},
+      {"add", "+5", "", "15"},
+      {"subtract", "-15", "", "-5"},
+      {"blank after the sign", "+ 5", "", "15"},
+      {"hexadecimal operand", "+0x10", "", "26"},
+      {"dollar operand", "*$A", "", "100"},
+      {"plain text", "abc", "", "abc"},
+      {"empty value", "", "", ""},
+      {"blank first: never computed", " +5", "", "+5"},
+      {"digit first: a literal", "7", "", "7"},
+      {"divide by zero", "/0", "Division by zero", "10"},
+      {"operand not an integer", "*x", "'x' is not a valid integer value",
+       "10"},
+      {"operand with a blank after it", "+5 ",
+       "'5 ' is not a valid integer value", "10"},
+      {"operator without operand", "-", "'' is not a valid integer value",
+       "10"},
+      {"square", "^2", "", "100"},
+      {"square whatever the operand", "^77", "", "100"},
+      {"power operand below one: written as given", "^0", "", "^0"},
+      {"power operand negative", "^-3", "", "^-3"},
+      {"power operand not an integer", "^x", "'x' is not a valid integer value",
+       "10"},
+  };
+  const std::string before = "[s]\r\nk = 10\r\nj = 1\r\n[t]\r\nk = 4\r\n";
+  for (const Row& row : rows) {
+    WriteLtx(before);
+    EXPECT_EQ(Run("LTXSetValue@k@" + row.v + "@"), row.error) << row.name;
+    // TIniFile trims the blanks around a value it reads.
+    EXPECT_EQ(Value("s", "k"), std::string(TrimBlanks(row.k))) << row.name;
+    EXPECT_EQ(Value("s", "j"), "1") << row.name;
+    EXPECT_EQ(Value("t", "k"), "4") << row.name;
+    if (!row.error.empty()) {
+      EXPECT_EQ(LtxBytes(), before) << row.name;
+    }
+  }
+}
+
+TEST_F(LtxTest, SetValueArithmetic) {
+  struct Row {
+    const char* name;
+    std::string current;  // "" = no such key
+    std::string v;
+    std::string k;
+  };
+  const Row rows[] = {
+      {"missing key counts as 0", "", "+5", "5"},
+      {"text counts as 0", "abc", "+5", "5"},
+      {"number with text after it counts as 0", "12abc", "+5", "5"},
+      {"fraction counts as 0", "1.5", "+1", "1"},
+      {"hexadecimal current value", "0x10", "*2", "32"},
+      {"wraps above the top", "2147483647", "+1", "-2147483648"},
+      {"multiplication wraps", "1073741824", "*2", "-2147483648"},
+      {"wraps below the bottom", "-2147483648", "-1", "2147483647"},
+      {"large product keeps the low 32 bits", "65536", "*65537", "65536"},
+      {"truncates toward zero", "-7", "/2", "-3"},
+      {"positive quotient", "7", "/2", "3"},
+      {"negative divisor", "7", "/-2", "-3"},
+      {"the quotient that does not fit", "-2147483648", "/-1", "-2147483648"},
+      {"square of a negative value", "-3", "^5", "9"},
+      {"square wraps", "65536", "^1", "0"},
+      {"square of a missing key", "", "^2", "0"},
+      {"lowest integer minus itself", "-2147483648", "--2147483648", "0"},
+      {"no leading zeros or plus sign", "5", "-5", "0"},
+  };
+  for (const Row& row : rows) {
+    WriteLtx(row.current.empty() ? "[s]\r\nother = 1\r\n"
+                                 : "[s]\r\nk = " + row.current + "\r\n");
+    EXPECT_EQ(Run("LTXSetValue@k@" + row.v + "@"), "") << row.name;
+    EXPECT_EQ(Value("s", "k"), row.k) << row.name;
+  }
+}
+
+TEST_F(LtxTest, SetValueCreatesTheFileAndSection) {
+  EXPECT_EQ(Run("LTXSetValue@k@+5@"), "");
+  EXPECT_EQ(Value("s", "k"), "5");
+  EXPECT_EQ(RunAll({"LTXSelectSection@new@", "LTXSetValue@x@y@"}), "");
+  EXPECT_EQ(Value("new", "x"), "y");
+  EXPECT_EQ(Value("s", "k"), "5");
+}
+
+TEST_F(LtxTest, SetValueIntoAMissingFolderCannotWrite) {
+  EXPECT_EQ(RunAll({"LTXLoad@.\\nofolder\\a.ltx@", "LTXSetValue@k@1@"}),
+            "Unable to write to .\\nofolder\\a.ltx");
+  EXPECT_EQ(Run("LTXSetValue@k@+1@"), "Unable to write to .\\nofolder\\a.ltx");
+  EXPECT_EQ(RunAll({"LTXLoad@C:\\game\\a.ltx@", "LTXSetValue@k@1@"}),
+            "Unable to write to C:\\game\\a.ltx");
+  EXPECT_FALSE(tmp_.Exists("nofolder"));
+  EXPECT_FALSE(tmp_.Exists("C:"));
+}
+
+TEST_F(LtxTest, SectionAndKeyNamesIgnoreLetterCase) {
+  WriteLtx("[S]\r\nK = 10\r\n");
+  EXPECT_EQ(Run("LTXSetValue@k@+1@"), "");
+  EXPECT_EQ(LtxBytes(), "[S]\r\nK = 11\r\n");
+}
+
+TEST_F(LtxTest, DeleteSectionKeepsTheOthers) {
+  WriteLtx("[a]\r\nx = 1\r\n[s]\r\nk = 10\r\nj = 2\r\n[b]\r\ny = 3\r\n");
+  EXPECT_EQ(Run("LTXDeleteSection@"), "");
+  EXPECT_EQ(Value("s", "k"), "<missing>");
+  EXPECT_EQ(Value("s", "j"), "<missing>");
+  EXPECT_EQ(Value("a", "x"), "1");
+  EXPECT_EQ(Value("b", "y"), "3");
+  EXPECT_EQ(LtxBytes(), "[a]\r\nx = 1\r\n[b]\r\ny = 3\r\n");
+  EXPECT_EQ(engine_.ltx_section(), "s");
+}
+
+TEST_F(LtxTest, DeleteKey) {
+  const std::string before = "[s]\r\nk = 10\r\nj = 2\r\n[t]\r\nk = 4\r\n";
+  WriteLtx(before);
+  EXPECT_EQ(Run("LTXDeleteKey@missing@"), "");
+  EXPECT_EQ(LtxBytes(), before);
+  EXPECT_EQ(Run("LTXDeleteKey@K@"), "");
+  EXPECT_EQ(LtxBytes(), "[s]\r\nj = 2\r\n[t]\r\nk = 4\r\n");
+  // A missing file stays missing.
+  EXPECT_EQ(
+      RunAll({"LTXLoad@.\\gamedata\\config\\none.ltx@", "LTXDeleteKey@k@"}),
+      "");
+  EXPECT_FALSE(tmp_.Exists("gamedata/config/none.ltx"));
+}
+
+TEST(LtxSelectionTest, CommandsNeedAFileAndASection) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> lines;  // the last one is expected to fail
+    std::string error;
+  };
+  const Row rows[] = {
+      {"set value, nothing selected",
+       {"LTXSetValue@k@1@"},
+       "No LTX file selected (LTXLoad)"},
+      {"delete section, nothing selected",
+       {"LTXDeleteSection@"},
+       "No LTX file selected (LTXLoad)"},
+      {"delete key, nothing selected",
+       {"LTXDeleteKey@k@"},
+       "No LTX file selected (LTXLoad)"},
+      {"file checked before the operand",
+       {"LTXSetValue@k@/x@"},
+       "No LTX file selected (LTXLoad)"},
+      {"section only",
+       {"LTXSelectSection@s@", "LTXSetValue@k@1@"},
+       "No LTX file selected (LTXLoad)"},
+      {"file only",
+       {"LTXLoad@a.ltx@", "LTXSetValue@k@1@"},
+       "No LTX section selected (LTXSelectSection)"},
+      {"file only, delete section",
+       {"LTXLoad@a.ltx@", "LTXDeleteSection@"},
+       "No LTX section selected (LTXSelectSection)"},
+      {"file only, delete key",
+       {"LTXLoad@a.ltx@", "LTXDeleteKey@k@"},
+       "No LTX section selected (LTXSelectSection)"},
+      {"file cleared by an empty field",
+       {"LTXLoad@a.ltx@", "LTXSelectSection@s@", "LTXLoad@@",
+        "LTXSetValue@k@1@"},
+       "No LTX file selected (LTXLoad)"},
+      {"section cleared by a missing @",
+       {"LTXLoad@a.ltx@", "LTXSelectSection@s@", "LTXSelectSection@t",
+        "LTXSetValue@k@1@"},
+       "No LTX section selected (LTXSelectSection)"},
+  };
+  for (const Row& row : rows) {
+    TempDir game;
+    GameFolder dir(game.str());
+    RecordingPrompt prompt;
+    PatchEngine engine(dir, prompt);
+    for (size_t i = 0; i + 1 < row.lines.size(); ++i) {
+      ASSERT_EQ(RunLine(engine, row.lines[i]), "") << row.name;
+    }
+    EXPECT_EQ(RunLine(engine, row.lines.back()), row.error) << row.name;
+    EXPECT_TRUE(fs::is_empty(game.path())) << row.name;
+  }
+}
+
+TEST_F(LtxTest, SetValueOnAGameFileChangesOnlyThatLine) {
+  const fs::path source =
+      CorpusDir() / "ltx" / "oxr-cop" / "stalkers_upgrade_info.ltx";
+  const std::string original = ReadBytes(source);
+  ASSERT_FALSE(original.empty());
+  WriteLtx(original);
+  const std::string key_line =
+      "up_sect_fourta_l85 = true\n";  // in [zat_a2_stalker_mechanic_upgr]
+  const size_t at = original.find(key_line);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(RunAll({"LTXSelectSection@zat_a2_stalker_mechanic_upgr@",
+                    "LTXSetValue@up_sect_fourta_l85@+7@",
+                    "LTXSetValue@up_sect_fourta_l85@*6@"}),
+            "");
+  std::string expected = original;
+  expected.replace(at, key_line.size(), "up_sect_fourta_l85 = 42\n");
+  EXPECT_EQ(LtxBytes(), expected);
+}
+
+}  // namespace
+}  // namespace mirvald::testing

@@ -1,0 +1,232 @@
+// mirvald-tool run and commands: the real program, started in a temporary
+// game folder as its current folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "patch/patch_engine.h"
+#include "platform/game_folder.h"
+#include "platform/ini_file.h"
+#include "testsupport/temp_dir.h"
+
+namespace mirvald::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with args in the folder cwd, capturing both streams.
+Outcome RunTool(const TempDir& cwd, const std::vector<std::string>& args) {
+  TempDir streams;
+  const std::string out_path = (streams / "out").string();
+  const std::string err_path = (streams / "err").string();
+  std::vector<std::string> argv_strings = {MIRVALD_TOOL_PATH};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string dir = cwd.str();
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  Outcome outcome;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    outcome.exit_code = WEXITSTATUS(status);
+  }
+  outcome.out = ReadBytes(out_path);
+  outcome.err = ReadBytes(err_path);
+  return outcome;
+}
+
+TEST(ToolRunTest, RunsEveryLineOfAScript) {
+  TempDir game;
+  game.Write("temp/a.txt", "A");
+  game.Write("s.patch",
+             "CreateDir@.\\gamedata\\config@\r\n"
+             "CopyFile@.\\temp\\a.txt@.\\gamedata\\a.txt@0@\r\n"
+             "this line is a comment\r\n"
+             "LTXLoad@.\\gamedata\\config\\x.ltx@\r\n"
+             "LTXSelectSection@s@\r\n"
+             "LTXSetValue@k@+5@\r\n");
+  Outcome r = RunTool(game, {"run", "s.patch"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(game.Read("gamedata/a.txt"), "A");
+  GameFolder dir(game.str());
+  EXPECT_EQ(
+      TIniFile(dir, ".\\gamedata\\config\\x.ltx").ReadString("s", "k", ""),
+      "5");
+}
+
+TEST(ToolRunTest, FailureNamesScriptAndLine) {
+  struct Row {
+    const char* name;
+    std::string script;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"CR LF lines",
+       "CreateDir@.\\one@\r\n\r\nDelStrNum@x@\r\nCreateDir@.\\two@\r\n",
+       "s.patch:3: 'x' is not a valid integer value\n"},
+      {"LF lines", "CreateDir@.\\one@\nDelStrNum@x@\nCreateDir@.\\two@\n",
+       "s.patch:2: 'x' is not a valid integer value\n"},
+      {"CR lines", "CreateDir@.\\one@\r\rCopyFile@a@b@\rCreateDir@.\\two@",
+       "s.patch:3: '' is not a valid boolean value\n"},
+      {"no break at the end", "CreateDir@.\\one@\nCreateDir@@",
+       "s.patch:2: Unable to create directory\n"},
+      {"text buffer not loaded", "CreateDir@.\\one@\nDelStr@x@\n",
+       "s.patch:2: No text file loaded (Load)\n"},
+      {"LTX file not selected", "CreateDir@.\\one@\nLTXDeleteKey@k@\n",
+       "s.patch:2: No LTX file selected (LTXLoad)\n"},
+      {"message kept as raised",
+       "CreateDir@.\\one@\nLTXLoad@a.ltx@\nLTXSelectSection@s@\nLTXSetValue@k@/"
+       "0@\n",
+       "s.patch:4: Division by zero\n"},
+  };
+  for (const Row& row : rows) {
+    TempDir game;
+    game.Write("s.patch", row.script);
+    Outcome r = RunTool(game, {"run", "s.patch"});
+    EXPECT_EQ(r.exit_code, 1) << row.name;
+    EXPECT_EQ(r.err, row.err) << row.name;
+    EXPECT_TRUE(fs::is_directory(game / "one")) << row.name;
+    EXPECT_FALSE(game.Exists("two")) << row.name;
+  }
+}
+
+TEST(ToolRunTest, StateCarriesFromOneScriptToTheNext) {
+  TempDir game;
+  game.Write("gamedata/t.txt", "alpha\nbeta\n");
+  game.Write("first.patch",
+             "CreateDir@.\\gamedata\\config@\n"
+             "LTXLoad@.\\gamedata\\config\\a.ltx@\n"
+             "LTXSelectSection@s@\n"
+             "Load@.\\gamedata\\t.txt@\n");
+  game.Write("second.patch",
+             "LTXSetValue@k@1@\n"
+             "DelStrNum@1@\n"
+             "LTXSetValue@k@*7@\n"
+             "LTXSetValue@k@/0@\n");
+  Outcome r = RunTool(game, {"run", "first.patch", "second.patch"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "second.patch:4: Division by zero\n");
+  GameFolder dir(game.str());
+  EXPECT_EQ(
+      TIniFile(dir, ".\\gamedata\\config\\a.ltx").ReadString("s", "k", ""),
+      "7");
+  EXPECT_EQ(game.Read("gamedata/t.txt"), "beta\r\n");
+}
+
+TEST(ToolRunTest, ScriptsAreReadWhenTheirTurnComes) {
+  TempDir game;
+  game.Write("first.patch", "CreateDir@.\\made@\n");
+  Outcome r =
+      RunTool(game, {"run", "first.patch", "missing.patch", "first.patch"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Cannot open file \"" + (game / "missing.patch").string() +
+                       "\". No such file or directory\n");
+  EXPECT_TRUE(fs::is_directory(game / "made"));
+}
+
+TEST(ToolRunTest, ScriptsBySubfolderAndAbsolutePath) {
+  TempDir game;
+  TempDir elsewhere;
+  game.Write("temp/main.patch", "CreateDir@.\\one@\n");
+  elsewhere.Write("x.patch", "CreateDir@.\\two@\n");
+  Outcome r = RunTool(
+      game, {"run", "temp/main.patch", (elsewhere / "x.patch").string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::is_directory(game / "one"));
+  EXPECT_TRUE(fs::is_directory(game / "two"));
+  EXPECT_FALSE(elsewhere.Exists("two"));
+}
+
+TEST(ToolRunTest, UsageErrors) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+  };
+  const Row rows[] = {
+      {"run without scripts", {"run"}, 2},
+      {"run with an unknown option", {"run", "--fast", "s.patch"}, 2},
+      {"commands with an argument", {"commands", "x"}, 2},
+  };
+  for (const Row& row : rows) {
+    TempDir game;
+    game.Write("s.patch", "CreateDir@.\\one@\n");
+    Outcome r = RunTool(game, row.args);
+    EXPECT_EQ(r.exit_code, row.exit_code) << row.name;
+    EXPECT_TRUE(r.err.starts_with("mirvald-tool " + row.args[0] + ": "))
+        << row.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << row.name;
+    EXPECT_FALSE(game.Exists("one")) << row.name;
+  }
+}
+
+TEST(ToolRunTest, Help) {
+  for (const char* command : {"run", "commands"}) {
+    TempDir game;
+    Outcome r = RunTool(game, {command, "--help"});
+    EXPECT_EQ(r.exit_code, 0) << command;
+    EXPECT_TRUE(
+        r.out.starts_with(std::string("usage: mirvald-tool ") + command))
+        << command << ": " << r.out;
+  }
+  TempDir game;
+  Outcome r = RunTool(game, {"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("run SCRIPT..."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("commands"), std::string::npos) << r.out;
+}
+
+TEST(ToolRunTest, CommandsListsTheTable) {
+  TempDir game;
+  Outcome r = RunTool(game, {"commands"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const CommandInfo& c : CommandTable()) {
+    std::string form = std::string(c.name) + "@";
+    for (std::string_view f : c.fields) form += std::string(f) + "@";
+    const size_t at = r.out.find("  " + form + " ");
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << r.out;
+    const size_t end = r.out.find('\n', at);
+    EXPECT_NE(r.out.substr(at, end - at).find(c.about), std::string::npos)
+        << c.name;
+  }
+  EXPECT_NE(r.out.find("  LTXDeleteSection@ "), std::string::npos);
+}
+
+TEST(ToolRunTest, ReplacedFilesAreNamed) {
+  TempDir game;
+  game.Write("temp/mod/a.ltx", "new");
+  game.Write("temp/mod/b.ltx", "b");
+  game.Write("gamedata/mod/a.ltx", "old");
+  game.Write("s.patch", "CopyDir@.\\temp\\mod@.\\gamedata@\n");
+  Outcome r = RunTool(game, {"run", "s.patch"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "replacing gamedata/mod/a.ltx\n");
+  EXPECT_EQ(game.Read("gamedata/mod/a.ltx"), "new");
+}
+
+}  // namespace
+}  // namespace mirvald::testing
