@@ -1,0 +1,472 @@
+#include "catalogue/catalogue.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/game_folder.h"
+#include "platform/ini_file.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/zip_builder.h"
+
+namespace mirvald {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::InfoText;
+using testing::TempDir;
+using testing::ZipBuilder;
+
+// Names in a folder, sorted; empty when it is missing.
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Info(std::string file, std::string name) {
+  return {std::move(file), std::move(name), "Оружие", "Автор", "1.0", "1.0006"};
+}
+
+// A game folder as start-up leaves it, with packages written beside it.
+class CatalogueTest : public ::testing::Test {
+ protected:
+  CatalogueTest() : dir_(game_.str()) { CreateWorkFolders(dir_); }
+
+  // Writes a package under the game folder and returns its relative name.
+  std::string Package(const std::string& rel, const ZipBuilder& zip) {
+    fs::create_directories((game_ / rel).parent_path());
+    zip.Write(game_ / rel);
+    return rel;
+  }
+  std::string Package(const std::string& rel,
+                      const std::vector<std::string>& info) {
+    return Package(rel, ZipBuilder()
+                            .File("mod/info.txt", InfoText(info))
+                            .File("mod/main.patch", "CreateDir@x@\r\n"));
+  }
+  std::string ModList() const { return game_.Read("modlist.ini"); }
+  std::string Read(const std::string& section, const std::string& key,
+                   const std::string& def = "<none>") {
+    return TIniFile(dir_, ".\\modlist.ini").ReadString(section, key, def);
+  }
+
+  TempDir game_;
+  GameFolder dir_;
+};
+
+TEST_F(CatalogueTest, WorkFolders) {
+  for (const char* name : {"temp", "modpict", "mods"}) {
+    EXPECT_TRUE(fs::is_directory(game_ / name)) << name;
+  }
+  game_.Write("mods/a.mvmd", "kept");
+  CreateWorkFolders(dir_);
+  EXPECT_EQ(game_.Read("mods/a.mvmd"), "kept");
+
+  game_.Write("temp/sub/x.txt", "x");
+  RemoveWorkFolder(dir_);
+  EXPECT_FALSE(game_.Exists("temp"));
+  EXPECT_TRUE(game_.Exists("mods/a.mvmd"));
+  RemoveWorkFolder(dir_);  // nothing to remove: no failure
+
+  TempDir other;
+  other.Write("temp", "a file in the way");
+  GameFolder blocked(other.str());
+  EXPECT_NO_THROW(CreateWorkFolders(blocked));
+  EXPECT_EQ(other.Read("temp"), "a file in the way");
+  EXPECT_TRUE(fs::is_directory(other / "mods"));
+  EXPECT_TRUE(fs::is_directory(other / "modpict"));
+}
+
+TEST_F(CatalogueTest, UnzipTakesProgramAndSystemPaths) {
+  ZipBuilder zip;
+  zip.File("deep/folder/info.txt", "i").File("main.patch", "m");
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  Package("downloads/Pkg.mvmd", zip);
+  const Case cases[] = {
+      {"relative with .\\", ".\\downloads\\Pkg.mvmd"},
+      {"relative, other letter case", "DOWNLOADS\\pkg.MVMD"},
+      {"forward slashes", "downloads/Pkg.mvmd"},
+      {"native absolute", (game_ / "downloads" / "Pkg.mvmd").string()},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(game_ / "temp");
+    fs::create_directory(game_ / "temp");
+    unzip(dir_, c.path);
+    EXPECT_EQ(Listing(game_ / "temp"),
+              (std::vector<std::string>{"info.txt", "main.patch"}))
+        << c.name;
+  }
+  fs::remove_all(game_ / "temp");
+  fs::create_directory(game_ / "temp");
+  for (const char* missing : {".\\none.mvmd", "C:\\mods\\Pkg.mvmd", ""}) {
+    EXPECT_NO_THROW(unzip(dir_, missing)) << missing;
+  }
+  EXPECT_TRUE(Listing(game_ / "temp").empty());
+}
+
+TEST_F(CatalogueTest, InstallWritesCopiesAndKeys) {
+  std::string package = Package(
+      "downloads/weapons.mvmd",
+      ZipBuilder()
+          .File("pack/info.txt",
+                InfoText({"wpn_pack", "Weapons [HD]", "Оружие", "Сталкер",
+                          "2.1", "1.0006", "Первая строка", "Вторая строка"}))
+          .File("pack/preview.gif", "GIF89a-picture")
+          .File("pack/main.patch", "CreateDir@.\\gamedata@\r\n"));
+  InstallResult result = InstallMod(dir_, package);
+  EXPECT_TRUE(result.installed);
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(game_.Read("mods/wpn_pack.mvmd"),
+            game_.Read("downloads/weapons.mvmd"));
+  EXPECT_EQ(game_.Read("modpict/wpn_pack.gif"), "GIF89a-picture");
+  EXPECT_EQ(ModList(),
+            "[Weapons [HD]]\r\n"
+            "Enabled=1\r\n"
+            "ModFName=wpn_pack\r\n"
+            "ModType=Оружие\r\n"
+            "ModAuthor=Сталкер\r\n"
+            "ModVer=2.1\r\n"
+            "GameVer=1.0006\r\n"
+            "Description=Первая строка\\r\\nВторая строка\\r\\n\r\n");
+  std::vector<ModEntry> list = RefreshModList(dir_);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "Weapons [HD]");
+  EXPECT_TRUE(list[0].marked);
+  EXPECT_EQ(UnescapeDescription(Read("Weapons [HD]", "Description")),
+            "Первая строка\r\nВторая строка\r\n");
+}
+
+TEST_F(CatalogueTest, NewModsGoToTheEndOfTheList) {
+  InstallMod(dir_, Package("a.mvmd", Info("a", "Zeta")));
+  InstallMod(dir_, Package("b.mvmd", Info("b", "Alpha")));
+  StoreMark(dir_, "Zeta", false);
+  EXPECT_TRUE(InstallMod(dir_, Package("c.mvmd", Info("c", "Mid"))).installed);
+  std::vector<ModEntry> list = RefreshModList(dir_);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].name, "Zeta");
+  EXPECT_FALSE(list[0].marked);
+  EXPECT_EQ(list[1].name, "Alpha");
+  EXPECT_EQ(list[2].name, "Mid");
+  EXPECT_TRUE(list[2].marked);
+}
+
+TEST_F(CatalogueTest, SixLinesGiveAnEmptyDescription) {
+  InstallMod(dir_, Package("a.mvmd", Info("six", "Six lines")));
+  EXPECT_EQ(Read("Six lines", "Description"), "");
+  EXPECT_NE(ModList().find("Description=\r\n"), std::string::npos);
+}
+
+TEST_F(CatalogueTest, ShortInfoRaisesTheIndexErrorAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::string info;
+  };
+  const Case cases[] = {
+      {"five lines", InfoText({"f", "Five", "t", "a", "1"})},
+      {"one line without a break", "f"},
+      {"empty file", ""},
+  };
+  for (const Case& c : cases) {
+    std::string package =
+        Package("short.mvmd", ZipBuilder().File("info.txt", c.info));
+    try {
+      InstallMod(dir_, package);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "List index out of bounds (0)") << c.name;
+    }
+    EXPECT_FALSE(game_.Exists("modlist.ini")) << c.name;
+    EXPECT_TRUE(Listing(game_ / "mods").empty()) << c.name;
+    EXPECT_TRUE(Listing(game_ / "modpict").empty()) << c.name;
+  }
+}
+
+TEST_F(CatalogueTest, ReinstallCopiesAgainButWritesNoKeys) {
+  std::string package = Package(
+      "a.mvmd", ZipBuilder()
+                    .File("info.txt", InfoText(Info("same", "Same mod")))
+                    .File("preview.gif", "new picture"));
+  ASSERT_TRUE(InstallMod(dir_, package).installed);
+  StoreMark(dir_, "Same mod", false);
+  std::string catalogue = ModList();
+  game_.Write("mods/same.mvmd", "stale copy");
+  game_.Write("modpict/same.gif", "stale picture");
+
+  struct Case {
+    const char* name;
+    std::string mod_name;
+  };
+  const Case cases[] = {{"same name", "Same mod"},
+                        {"other letter case", "SAME MOD"},
+                        {"blanks around it", "  Same mod\t"}};
+  for (const Case& c : cases) {
+    std::string again = Package(
+        "again.mvmd", ZipBuilder()
+                          .File("info.txt", InfoText(Info("same", c.mod_name)))
+                          .File("preview.gif", "new picture"));
+    InstallResult result = InstallMod(dir_, again);
+    EXPECT_FALSE(result.installed) << c.name;
+    EXPECT_EQ(result.report, "Данный мод уже установлен!") << c.name;
+    EXPECT_EQ(ModList(), catalogue) << c.name;
+    EXPECT_EQ(game_.Read("mods/same.mvmd"), game_.Read("again.mvmd")) << c.name;
+    EXPECT_EQ(game_.Read("modpict/same.gif"), "new picture") << c.name;
+    game_.Write("mods/same.mvmd", "stale copy");
+  }
+}
+
+TEST_F(CatalogueTest, OnlyThePackagesOwnInfoAndPictureCount) {
+  ASSERT_TRUE(InstallMod(dir_, Package("first.mvmd",
+                                       ZipBuilder()
+                                           .File("info.txt",
+                                                 InfoText(Info("first", "A")))
+                                           .File("preview.gif", "picture A")))
+                  .installed);
+  // Both left in the work folder by the first installation.
+  ASSERT_TRUE(game_.Exists("temp/info.txt"));
+  ASSERT_TRUE(game_.Exists("temp/preview.gif"));
+
+  InstallResult no_info = InstallMod(
+      dir_, Package("second.mvmd", ZipBuilder().File("main.patch", "x")));
+  EXPECT_FALSE(no_info.installed);
+  EXPECT_EQ(no_info.report, "Неправильный патч!");
+  EXPECT_EQ(Listing(game_ / "mods"), std::vector<std::string>{"first.mvmd"});
+
+  ASSERT_TRUE(
+      InstallMod(dir_, Package("third.mvmd",
+                               ZipBuilder().File("info.txt",
+                                                 InfoText(Info("third", "C")))))
+          .installed);
+  EXPECT_EQ(Listing(game_ / "modpict"), std::vector<std::string>{"first.gif"});
+}
+
+TEST_F(CatalogueTest, PackagesThatYieldNoInfoAreRefused) {
+  game_.Write("notzip.mvmd", "plain text");
+  const std::string cases[] = {
+      ".\\missing.mvmd", ".\\notzip.mvmd",
+      Package("folder.mvmd", ZipBuilder().Folder("info.txt/"))};
+  for (const std::string& package : cases) {
+    InstallResult result = InstallMod(dir_, package);
+    EXPECT_FALSE(result.installed) << package;
+    EXPECT_EQ(result.report, "Неправильный патч!") << package;
+    EXPECT_FALSE(game_.Exists("modlist.ini")) << package;
+    EXPECT_TRUE(Listing(game_ / "mods").empty()) << package;
+  }
+}
+
+TEST_F(CatalogueTest, UnusableHeadLinesAreRefused) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string mod;
+  };
+  const Case cases[] = {
+      {"empty file name", "", "Mod"},
+      {"blank file name", "   ", "Mod"},
+      {"dot", ".", "Mod"},
+      {"dot dot", "..", "Mod"},
+      {"backslash", "..\\..\\evil", "Mod"},
+      {"slash", "sub/evil", "Mod"},
+      {"drive", "C:evil", "Mod"},
+      {"wildcard", "a*b", "Mod"},
+      {"quote", "\"a\"", "Mod"},
+      {"control character", std::string("a\x01", 2), "Mod"},
+      {"NUL", std::string("a\0b", 3), "Mod"},
+      {"empty mod name", "file", ""},
+      {"blank mod name", "file", " \t "},
+  };
+  for (const Case& c : cases) {
+    std::string package = Package(
+        "bad.mvmd",
+        ZipBuilder()
+            .File("info.txt", InfoText({c.file, c.mod, "t", "a", "1", "2"}))
+            .File("preview.gif", "p"));
+    InstallResult result = InstallMod(dir_, package);
+    EXPECT_FALSE(result.installed) << c.name;
+    EXPECT_EQ(result.report, "Неправильный патч!") << c.name;
+    EXPECT_FALSE(game_.Exists("modlist.ini")) << c.name;
+    EXPECT_TRUE(Listing(game_ / "mods").empty()) << c.name;
+    EXPECT_TRUE(Listing(game_ / "modpict").empty()) << c.name;
+    EXPECT_EQ(Listing(game_.path()),
+              (std::vector<std::string>{"bad.mvmd", "modpict", "mods", "temp"}))
+        << c.name;
+  }
+}
+
+TEST_F(CatalogueTest, BlanksAroundHeadNamesAreDropped) {
+  ASSERT_TRUE(
+      InstallMod(dir_, Package("a.mvmd", Info("  spaced\t", " Spaced mod  ")))
+          .installed);
+  EXPECT_TRUE(game_.Exists("mods/spaced.mvmd"));
+  EXPECT_EQ(Read("Spaced mod", "ModFName"), "spaced");
+  std::vector<ModEntry> list = RefreshModList(dir_);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "Spaced mod");
+}
+
+TEST_F(CatalogueTest, MultiLineDescriptionStaysOneValue) {
+  std::vector<std::string> info = Info("d", "Described");
+  for (const char* line : {"[Injected]", "Enabled=0", "ModFName=other", "",
+                           "  indented", "C:\\path\\name", "\"quoted\""}) {
+    info.push_back(line);
+  }
+  ASSERT_TRUE(InstallMod(dir_, Package("a.mvmd", info)).installed);
+  std::vector<ModEntry> list = RefreshModList(dir_);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(list[0].marked);
+  EXPECT_EQ(Read("Described", "ModFName"), "d");
+  EXPECT_EQ(UnescapeDescription(Read("Described", "Description")),
+            "[Injected]\r\nEnabled=0\r\nModFName=other\r\n\r\n  indented\r\n"
+            "C:\\path\\name\r\n\"quoted\"\r\n");
+}
+
+TEST_F(CatalogueTest, DescriptionEscapingSurvivesTheProfileFile) {
+  const std::string cases[] = {
+      "",
+      "one line",
+      "line one\r\nline two\r\n",
+      "bare LF\nand CR\r",
+      "back\\slash and \\r written out",
+      "  leading and trailing blanks \t",
+      "\t",
+      "\"fully quoted\"",
+      "'single quoted'",
+      "trailing backslash\\",
+      std::string("NUL\0inside", 10),
+  };
+  for (const std::string& text : cases) {
+    std::string stored = EscapeDescription(text);
+    EXPECT_EQ(stored.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_EQ(UnescapeDescription(stored), text) << text;
+    TIniFile(dir_, ".\\modlist.ini").WriteString("S", "Description", stored);
+    EXPECT_EQ(UnescapeDescription(Read("S", "Description")), text) << text;
+  }
+  // Sequences that are not ours pass through.
+  EXPECT_EQ(UnescapeDescription("C:\\games\\x \\q"), "C:\\games\\x \\q");
+}
+
+TEST_F(CatalogueTest, RunningDefaultOfTheMarks) {
+  struct Case {
+    const char* name;
+    std::string modlist;
+    std::vector<std::pair<std::string, bool>> expected;
+  };
+  const Case cases[] = {
+      {"five Enabled forms",
+       "[One]\r\nEnabled=1\r\n[Two]\r\nModFName=b\r\n[Three]\r\nEnabled=0\r\n"
+       "[Four]\r\nEnabled=yes\r\n[Five]\r\nEnabled=0x10\r\n",
+       {{"One", true},
+        {"Two", true},
+        {"Three", false},
+        {"Four", false},
+        {"Five", true}}},
+      {"first without Enabled",
+       "[First]\r\nModFName=a\r\n[Second]\r\n",
+       {{"First", false}, {"Second", false}}},
+      {"keyless sections are listed",
+       "[Empty]\r\n[Marked]\r\nEnabled=1\r\n[Empty too]\r\n",
+       {{"Empty", false}, {"Marked", true}, {"Empty too", true}}},
+      {"brackets in names",
+       "[Weapons [HD]]\r\nEnabled=1\r\n[x]:parent\r\nEnabled=0\r\n",
+       {{"Weapons [HD]", true}, {"x", false}}},
+      {"no catalogue", "", {}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(game_ / "modlist.ini");
+    if (!c.modlist.empty()) game_.Write("modlist.ini", c.modlist);
+    std::vector<std::pair<std::string, bool>> got;
+    for (const ModEntry& e : RefreshModList(dir_))
+      got.emplace_back(e.name, e.marked);
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+TEST_F(CatalogueTest, PageOperations) {
+  game_.Write("modlist.ini",
+              "; my mods\r\n[A]\r\nEnabled=1\r\nModFName=a\r\n"
+              "[Weapons [HD]]\r\nModFName=w\r\n[C]\r\nEnabled=0\r\n");
+  auto marks = [&] {
+    std::vector<bool> m;
+    for (const ModEntry& e : RefreshModList(dir_)) m.push_back(e.marked);
+    return m;
+  };
+  StoreMark(dir_, "Weapons [HD]", false);
+  EXPECT_EQ(Read("Weapons [HD]", "Enabled"), "0");
+  EXPECT_EQ(marks(), (std::vector<bool>{true, false, false}));
+
+  MarkAll(dir_, RefreshModList(dir_), true);
+  EXPECT_EQ(marks(), (std::vector<bool>{true, true, true}));
+  MarkAll(dir_, RefreshModList(dir_), false);
+  EXPECT_EQ(marks(), (std::vector<bool>{false, false, false}));
+
+  // The shown marks are inverted, not the stored ones.
+  std::vector<ModEntry> shown = RefreshModList(dir_);
+  shown[0].marked = true;
+  InvertMarks(dir_, shown);
+  EXPECT_EQ(marks(), (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(ModList().substr(0, 10), "; my mods\r");
+
+  EraseMod(dir_, "weapons [hd]");
+  std::vector<ModEntry> left = RefreshModList(dir_);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].name, "A");
+  EXPECT_EQ(left[1].name, "C");
+  EXPECT_EQ(Read("Weapons [HD]", "ModFName"), "<none>");
+  EraseMod(dir_, "not there");
+  EXPECT_EQ(RefreshModList(dir_).size(), 2u);
+
+  // An empty list writes nothing.
+  fs::remove(game_ / "modlist.ini");
+  MarkAll(dir_, {}, true);
+  InvertMarks(dir_, {});
+  EXPECT_FALSE(game_.Exists("modlist.ini"));
+}
+
+TEST_F(CatalogueTest, ErasedModKeepsItsFilesAndCanBeInstalledAgain) {
+  std::string package =
+      Package("a.mvmd", ZipBuilder()
+                            .File("info.txt", InfoText(Info("kept", "Kept")))
+                            .File("preview.gif", "pic"));
+  ASSERT_TRUE(InstallMod(dir_, package).installed);
+  ASSERT_TRUE(
+      InstallMod(dir_, Package("b.mvmd", Info("b", "Other"))).installed);
+  EraseMod(dir_, "Kept");
+  EXPECT_TRUE(game_.Exists("mods/kept.mvmd"));
+  EXPECT_TRUE(game_.Exists("modpict/kept.gif"));
+  ASSERT_TRUE(InstallMod(dir_, package).installed);
+  std::vector<ModEntry> list = RefreshModList(dir_);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].name, "Kept");
+}
+
+TEST_F(CatalogueTest, FailedCatalogueWriteRaisesTheProfileFileError) {
+  game_.Write("modlist.ini", "[Old]\r\nEnabled=1\r\n");
+  fs::permissions(game_ / "modlist.ini", fs::perms::owner_read,
+                  fs::perm_options::replace);
+  try {
+    InstallMod(dir_, Package("a.mvmd", Info("a", "New")));
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Unable to write to .\\modlist.ini");
+  }
+  // The copies came before the write.
+  EXPECT_TRUE(game_.Exists("mods/a.mvmd"));
+  EXPECT_THROW(StoreMark(dir_, "Old", false), Error);
+  EXPECT_THROW(EraseMod(dir_, "Old"), Error);
+  fs::permissions(game_ / "modlist.ini", fs::perms::owner_all,
+                  fs::perm_options::replace);
+}
+
+}  // namespace
+}  // namespace mirvald
