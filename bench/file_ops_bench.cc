@@ -1,0 +1,114 @@
+// Copying many small files into new folders, as a launch does: the cost per
+// file must stay flat as the folder fills up.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/file_ops.h"
+#include "platform/game_folder.h"
+#include "platform/shell_ops.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "mirvald-bench-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) abort();
+    path_ = pattern;
+  }
+  ~Scratch() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const fs::path& p, size_t size) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << std::string(size, 'x');
+}
+
+// N CopyFile calls, each into the same new folder under a new name.
+void BM_CopyFileIntoOneFolder(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Scratch scratch;
+    WriteFile(fs::path(scratch.path()) / "temp" / "src.dds", 2048);
+    mirvald::GameFolder dir(scratch.path());
+    mirvald::ForceDirectories(dir, ".\\gamedata\\textures\\new");
+    state.ResumeTiming();
+    for (int i = 0; i < n; ++i) {
+      mirvald::CopyFile(
+          dir, ".\\temp\\src.dds",
+          ".\\gamedata\\textures\\new\\t" + std::to_string(i) + ".dds", false);
+    }
+    state.PauseTiming();
+    if (!fs::exists(fs::path(scratch.path()) / "gamedata/textures/new/t0.dds"))
+      state.SkipWithError("copy failed");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CopyFileIntoOneFolder)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A tree of N files copied with the shell copy into the game's folder.
+void BM_ShellCopyTree(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Scratch scratch;
+  for (int i = 0; i < n; ++i) {
+    WriteFile(fs::path(scratch.path()) / "temp/gamedata" /
+                  ("d" + std::to_string(i % 50)) / ("f" + std::to_string(i)),
+              2048);
+  }
+  mirvald::GameFolder dir(scratch.path());
+  mirvald::SilentShellPrompt prompt;
+  for (auto _ : state) {
+    mirvald::ShellCopyFolder(dir, ".\\temp\\gamedata", ".\\gamedata", prompt);
+    state.PauseTiming();
+    mirvald::ShellDeleteFolder(dir, ".\\gamedata");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ShellCopyTree)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Deleting a tree of N files.
+void BM_ShellDeleteTree(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Scratch scratch;
+  mirvald::GameFolder dir(scratch.path());
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < n; ++i) {
+      WriteFile(fs::path(scratch.path()) / "gamedata" /
+                    ("d" + std::to_string(i % 50)) / ("f" + std::to_string(i)),
+                16);
+    }
+    state.ResumeTiming();
+    mirvald::ShellDeleteFolder(dir, ".\\gamedata");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ShellDeleteTree)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
