@@ -1,0 +1,209 @@
+#include "online/download.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "online/download_platform.h"
+#include "platform/error.h"
+#include "platform/game_folder.h"
+#include "platform/text.h"
+
+namespace mirvald {
+namespace {
+
+// curl(1) reads 100 KB at a time; a larger buffer means fewer writes.
+constexpr long kReceiveBufferSize = 512 * 1024;
+
+void InitCurlOnce() {
+  static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)init;
+}
+
+struct CurlCleanup {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
+
+bool IsSuccessStatus(long status) { return status >= 200 && status <= 299; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Only absolute http and https addresses; curl would take "host/path" as
+// http.
+bool IsHttpUrl(std::string_view url) {
+  return url.find('\0') == std::string_view::npos &&
+         (StartsWithNoCase(url, "http://") ||
+          StartsWithNoCase(url, "https://"));
+}
+
+// One call of DownloadFile: the target, the file being written, and the
+// clock of the stall limit.
+class Transfer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  Transfer(const GameFolder& dir, std::string_view target, CURL* curl,
+           std::chrono::milliseconds stall_timeout)
+      : dir_(dir),
+        target_(target),
+        curl_(curl),
+        stall_timeout_(stall_timeout),
+        last_activity_(Clock::now()) {}
+
+  // The target file's error, raised once curl has let go of the transfer.
+  void RaiseFileError() const {
+    if (file_error_ != 0) {
+      throw Error(
+          Format("Cannot create file \"%s\". %s",
+                 {dir_.DisplayPath(target_), SystemReason(file_error_)}));
+    }
+  }
+
+  // Creates the new file (for an empty body, after the transfer) and puts
+  // it in place of the target. Raises the file error.
+  void Finish() {
+    if (file_ == nullptr && !OpenFile()) RaiseFileError();
+    int error_number = 0;
+    if (!file_->Commit(&error_number)) {
+      file_error_ = error_number;
+      file_.reset();
+      RaiseFileError();
+    }
+  }
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* self) {
+    return static_cast<Transfer*>(self)->Body(data, size * count);
+  }
+  static size_t OnHeader(char*, size_t size, size_t count, void* self) {
+    static_cast<Transfer*>(self)->last_activity_ = Clock::now();
+    return size * count;
+  }
+  // Each new connection (the first and after a redirect) restarts the clock.
+  static int OnConnected(void* self, char*, char*, int, int) {
+    static_cast<Transfer*>(self)->last_activity_ = Clock::now();
+    return CURL_PREREQFUNC_OK;
+  }
+  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t,
+                        curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(self);
+    return Clock::now() - transfer->last_activity_ > transfer->stall_timeout_
+               ? 1
+               : 0;
+  }
+
+ private:
+  size_t Body(const char* data, size_t size) {
+    last_activity_ = Clock::now();
+    if (file_ == nullptr) {
+      // Bodies of error answers never touch the disk.
+      long status = 0;
+      curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+      if (!IsSuccessStatus(status)) return CURL_WRITEFUNC_ERROR;
+      if (!OpenFile()) return CURL_WRITEFUNC_ERROR;
+    }
+    int error_number = 0;
+    if (!file_->Write(data, size, &error_number)) {
+      file_error_ = error_number;
+      file_.reset();
+      return CURL_WRITEFUNC_ERROR;
+    }
+    return size;
+  }
+
+  bool OpenFile() {
+    std::optional<std::string> native = dir_.Resolve(target_);
+    if (!native) {
+      file_error_ = ENOENT;
+      return false;
+    }
+    int error_number = 0;
+    file_ = StagedFile::Create(*native, &error_number);
+    if (file_ == nullptr) {
+      file_error_ = error_number;
+      return false;
+    }
+    return true;
+  }
+
+  const GameFolder& dir_;
+  std::string_view target_;
+  CURL* curl_;
+  std::chrono::milliseconds stall_timeout_;
+  Clock::time_point last_activity_;
+  std::unique_ptr<StagedFile> file_;
+  int file_error_ = 0;
+};
+
+// curl refuses a space in a URL; a hand-written catalogue may well hold one
+// ("http://host/my mod.mvmd"), so it travels encoded.
+std::string EncodeSpaces(std::string_view url) {
+  std::string out;
+  out.reserve(url.size());
+  for (char c : url) {
+    if (c == ' ') {
+      out += "%20";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool DownloadFile(const GameFolder& dir, std::string_view url,
+                  std::string_view target, const DownloadLimits& limits) {
+  if (!IsHttpUrl(url)) return false;
+  InitCurlOnce();
+  CurlHandle curl(curl_easy_init());
+  if (curl == nullptr) return false;
+  CURL* c = curl.get();
+
+  const std::string url_text = EncodeSpaces(url);
+  static const std::string agent = ProgramFileName();
+  Transfer transfer(dir, target, c, limits.stall_timeout);
+
+  if (curl_easy_setopt(c, CURLOPT_URL, url_text.c_str()) != CURLE_OK ||
+      curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+      curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") !=
+          CURLE_OK) {
+    return false;
+  }
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS,
+                   static_cast<long>(limits.max_redirects));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(limits.connect_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  if (!agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
+
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &Transfer::OnConnected);
+  curl_easy_setopt(c, CURLOPT_PREREQDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+
+  CURLcode result = curl_easy_perform(c);
+  transfer.RaiseFileError();
+  if (result != CURLE_OK) return false;
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  if (!IsSuccessStatus(status)) return false;
+  transfer.Finish();
+  return true;
+}
+
+}  // namespace mirvald
