@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvald {
 
@@ -22,9 +23,50 @@ inline constexpr std::string_view kModDownloadFailed =
 // "http://" + the build's catalogue host + kCataloguePath.
 std::string CatalogueUrl();
 
-// The catalogue text for the .mvmd packages of a native folder: one section
-// per package named by its mod name, with ModAuthor, ModVer, GameVer,
-// ModType, a one-line Description, ImgURL and ModURL under base_url.
+// Where a served catalogue folder puts things, below its base URL: the
+// catalogue at kCataloguePath, each package at "/" + its file name, and a
+// package's preview picture at kPreviewPath + its file name + ".gif" (all
+// names percent-encoded).
+inline constexpr std::string_view kPreviewPath = "/mirvald/preview/";
+
+// Every byte but the unreserved ones (A-Z a-z 0-9 - . _ ~) as %XX.
+std::string PercentEncode(std::string_view bytes);
+std::string PackageUrlPath(std::string_view package_file);
+std::string PreviewUrlPath(std::string_view package_file);
+
+// A package of a catalogue folder.
+struct CataloguePackage {
+  std::string file_name;          // as in the folder, e.g. "weapons.mvmd"
+  std::vector<std::string> info;  // the lines of its info.txt (6 or more)
+  bool has_preview = false;       // it holds a preview.gif
+
+  const std::string& mod_name() const { return info[1]; }
+};
+
+struct SkippedPackage {
+  std::string file_name;
+  std::string reason;
+};
+
+struct CatalogueFolder {
+  std::vector<CataloguePackage> packages;  // sorted by file name
+  std::vector<SkippedPackage> skipped;
+};
+
+// Reads the *.mvmd packages of a native folder (the extension in any letter
+// case). A package is skipped when it has no info.txt, its info.txt has
+// fewer than six lines, its mod name is blank, or an earlier package has
+// the same mod name (a second section of that name could not be read).
+CatalogueFolder ScanCatalogueFolder(const std::string& folder_native);
+
+// The catalogue text, with CR LF line ends: one section per package named
+// by its mod name (info.txt line 2), with ModAuthor (line 4), ModVer (5),
+// GameVer (6), ModType (3), Description (lines 7 on, joined by a space),
+// ImgURL (packages with a preview only) and ModURL under base_url.
+std::string CatalogueText(const CatalogueFolder& folder,
+                          std::string_view base_url);
+
+// ScanCatalogueFolder and CatalogueText in one.
 std::string BuildCatalogue(const std::string& folder_native,
                            std::string_view base_url);
 

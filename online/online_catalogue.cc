@@ -1,0 +1,164 @@
+#include "online/online_catalogue.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <unordered_map>
+
+#include "platform/string_list.h"
+#include "platform/text.h"
+#include "platform/zip.h"
+
+namespace mirvald {
+namespace {
+
+constexpr std::string_view kPackageExtension = ".mvmd";
+constexpr std::string_view kCrLf = "\r\n";
+
+bool HasPackageExtension(std::string_view name) {
+  return name.size() > kPackageExtension.size() &&
+         EqualsNoCase(name.substr(name.size() - kPackageExtension.size()),
+                      kPackageExtension);
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The profile reader trims blanks and drops one pair of outer quotes; a
+// value that either would change is written inside a pair of quotes, so it
+// reads back as it was.
+std::string IniValue(std::string_view value) {
+  bool protect =
+      !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                         (value.size() >= 2 && IsQuote(value.front()) &&
+                          value.front() == value.back()));
+  if (!protect) return std::string(value);
+  return "\"" + std::string(value) + "\"";
+}
+
+void AddKey(std::string& out, std::string_view key, std::string_view value) {
+  out.append(key);
+  out.push_back('=');
+  out.append(IniValue(value));
+  out.append(kCrLf);
+}
+
+}  // namespace
+
+std::string CatalogueUrl() {
+  return "http://" + std::string(MIRVALD_CATALOGUE_HOST) +
+         std::string(kCataloguePath);
+}
+
+std::string PercentEncode(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                      c == '_' || c == '~';
+    if (unreserved) {
+      out.push_back(ch);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+  }
+  return out;
+}
+
+std::string PackageUrlPath(std::string_view package_file) {
+  return "/" + PercentEncode(package_file);
+}
+
+std::string PreviewUrlPath(std::string_view package_file) {
+  return std::string(kPreviewPath) + PercentEncode(package_file) + ".gif";
+}
+
+CatalogueFolder ScanCatalogueFolder(const std::string& folder_native) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder_native, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code type_ec;
+    if (HasPackageExtension(name) && it->is_regular_file(type_ec)) {
+      names.push_back(std::move(name));
+    }
+  }
+  std::sort(names.begin(), names.end());
+
+  CatalogueFolder folder;
+  // Folded mod name -> the file that uses it.
+  std::unordered_map<std::string, std::string> taken;
+  for (std::string& name : names) {
+    std::string path = folder_native + "/" + name;
+    std::optional<std::string> info = ReadMemberByBaseName(path, "info.txt");
+    if (!info) {
+      folder.skipped.push_back({name, "no info.txt"});
+      continue;
+    }
+    std::vector<std::string> lines = SplitLines(*info);
+    if (lines.size() < 6) {
+      folder.skipped.push_back({name, "info.txt has fewer than six lines"});
+      continue;
+    }
+    if (TrimBlanks(lines[1]).empty()) {
+      folder.skipped.push_back({name, "the mod name (line 2) is blank"});
+      continue;
+    }
+    std::string key = FoldedCopy(TrimBlanks(lines[1]));
+    auto [it, inserted] = taken.emplace(key, name);
+    if (!inserted) {
+      folder.skipped.push_back(
+          {name, "the mod name is already used by " + it->second});
+      continue;
+    }
+    CataloguePackage package;
+    package.has_preview = ReadMemberByBaseName(path, "preview.gif").has_value();
+    package.file_name = std::move(name);
+    package.info = std::move(lines);
+    folder.packages.push_back(std::move(package));
+  }
+  return folder;
+}
+
+std::string CatalogueText(const CatalogueFolder& folder,
+                          std::string_view base_url) {
+  while (!base_url.empty() && base_url.back() == '/') {
+    base_url.remove_suffix(1);
+  }
+  std::string out;
+  for (const CataloguePackage& p : folder.packages) {
+    const std::vector<std::string>& info = p.info;
+    out += "[" + info[1] + "]";
+    out.append(kCrLf);
+    AddKey(out, "ModAuthor", info[3]);
+    AddKey(out, "ModVer", info[4]);
+    AddKey(out, "GameVer", info[5]);
+    AddKey(out, "ModType", info[2]);
+    std::string description;
+    for (size_t i = 6; i < info.size(); ++i) {
+      if (i > 6) description.push_back(' ');
+      description += info[i];
+    }
+    AddKey(out, "Description", description);
+    if (p.has_preview) {
+      AddKey(out, "ImgURL",
+             std::string(base_url) + PreviewUrlPath(p.file_name));
+    }
+    AddKey(out, "ModURL", std::string(base_url) + PackageUrlPath(p.file_name));
+  }
+  return out;
+}
+
+std::string BuildCatalogue(const std::string& folder_native,
+                           std::string_view base_url) {
+  return CatalogueText(ScanCatalogueFolder(folder_native), base_url);
+}
+
+}  // namespace mirvald
