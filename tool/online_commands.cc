@@ -1,7 +1,245 @@
+// download, serve and make-catalogue: the online catalogue from the command
+// line, and a catalogue server for a folder of packages.
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "online/download.h"
+#include "online/online_catalogue.h"
+#include "platform/error.h"
+#include "platform/file_io.h"
+#include "platform/text.h"
+#include "platform/zip.h"
+#include "tool/stop_signal.h"
 #include "tool/tool.h"
 
 namespace mirvald {
+namespace {
 
-std::span<const ToolCommand> OnlineToolCommands() { return {}; }
+constexpr int kDefaultPort = 8480;
+constexpr size_t kSendChunk = 256 * 1024;
+
+int Download(ToolContext& ctx, const std::vector<std::string>& args) {
+  if (args.size() != 2) {
+    return UsageError(ctx, "download", "expects a URL and a target");
+  }
+  if (DownloadFile(ctx.dir, args[0], args[1])) return kExitDone;
+  ctx.err << "mirvald-tool download: cannot download " << args[0] << '\n';
+  return kExitRefused;
+}
+
+// A native folder named on the command line, made absolute; nullopt when it
+// is no folder.
+std::optional<std::string> FolderArgument(const std::string& arg) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(arg, ec);
+  if (ec || !std::filesystem::is_directory(path, ec)) return std::nullopt;
+  std::string native = path.lexically_normal().string();
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return native;
+}
+
+// The path of a package of the folder that a request names, or nullopt.
+std::optional<std::string> ServedPackage(const std::string& folder,
+                                         const std::string& file_name) {
+  if (file_name.empty() || file_name == "." || file_name == ".." ||
+      file_name.find('/') != std::string::npos || file_name.size() <= 5 ||
+      !EqualsNoCase(file_name.substr(file_name.size() - 5), ".mvmd")) {
+    return std::nullopt;
+  }
+  std::string path = folder + "/" + file_name;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  return path;
+}
+
+void NotFound(httplib::Response& res) {
+  res.status = 404;
+  res.set_content("Not found\n", "text/plain");
+}
+
+void ServePackage(const std::string& path, httplib::Response& res) {
+  auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+  std::error_code ec;
+  uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!*file || ec) {
+    NotFound(res);
+    return;
+  }
+  res.set_content_provider(
+      static_cast<size_t>(size), "application/octet-stream",
+      [file](size_t offset, size_t length, httplib::DataSink& sink) {
+        std::vector<char> buffer(std::min(length, kSendChunk));
+        file->seekg(static_cast<std::streamoff>(offset));
+        file->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        std::streamsize got = file->gcount();
+        if (got <= 0) return false;
+        sink.write(buffer.data(), static_cast<size_t>(got));
+        return true;
+      });
+}
+
+int Serve(ToolContext& ctx, const std::vector<std::string>& args) {
+  std::optional<std::string> folder_arg;
+  int port = kDefaultPort;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--port") {
+      if (i + 1 == args.size()) {
+        return UsageError(ctx, "serve", "--port needs a number");
+      }
+      const std::string& text = args[++i];
+      auto [end, ec] =
+          std::from_chars(text.data(), text.data() + text.size(), port);
+      if (ec != std::errc() || end != text.data() + text.size() || port < 0 ||
+          port > 65535) {
+        return UsageError(ctx, "serve", "bad port '" + text + "'");
+      }
+    } else if (args[i].starts_with("-") && args[i] != "-") {
+      return UsageError(ctx, "serve", "unknown option '" + args[i] + "'");
+    } else if (folder_arg) {
+      return UsageError(ctx, "serve", "expects one folder");
+    } else {
+      folder_arg = args[i];
+    }
+  }
+  if (!folder_arg) return UsageError(ctx, "serve", "no folder given");
+  std::optional<std::string> folder = FolderArgument(*folder_arg);
+  if (!folder) {
+    return UsageError(ctx, "serve", "'" + *folder_arg + "' is no folder");
+  }
+
+  // Before any thread starts, so that every thread leaves them to Wait().
+  StopSignals signals;
+  httplib::Server server;
+  const std::string host = "127.0.0.1";
+  const int requested_port = port;
+  if (port == 0) {
+    port = server.bind_to_any_port(host);
+    if (port < 0) port = 0;
+  } else if (!server.bind_to_port(host, port)) {
+    port = 0;
+  }
+  if (port == 0) {
+    ctx.err << "mirvald-tool serve: cannot listen on " << host << ':'
+            << requested_port << '\n';
+    return kExitFailure;
+  }
+  const std::string base_url = "http://" + host + ":" + std::to_string(port);
+
+  server.Get(std::string(kCataloguePath),
+             [&](const httplib::Request&, httplib::Response& res) {
+               res.set_content(BuildCatalogue(*folder, base_url), "text/plain");
+             });
+  server.Get(std::string(kPreviewPath) + "([^/]+)\\.gif",
+             [&](const httplib::Request& req, httplib::Response& res) {
+               std::optional<std::string> package =
+                   ServedPackage(*folder, req.matches[1]);
+               std::optional<std::string> bytes;
+               if (package)
+                 bytes = ReadMemberByBaseName(*package, "preview.gif");
+               if (!bytes) return NotFound(res);
+               res.set_content(*bytes, "image/gif");
+             });
+  server.Get("/([^/]+)", [&](const httplib::Request& req,
+                             httplib::Response& res) {
+    std::optional<std::string> package = ServedPackage(*folder, req.matches[1]);
+    if (!package) return NotFound(res);
+    ServePackage(*package, res);
+  });
+
+  std::atomic<bool> stopping{false};
+  std::thread listener([&] {
+    server.listen_after_bind();
+    if (!stopping) signals.Interrupt();
+  });
+  ctx.out << "serving " << *folder << " at " << base_url << "/ (catalogue "
+          << base_url << kCataloguePath << "); stop with Ctrl+C" << std::endl;
+  signals.Wait();
+  stopping = true;
+  server.stop();
+  listener.join();
+  ctx.out << "stopped" << std::endl;
+  return kExitDone;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  int error_number = 0;
+  if (!ReplaceFileContent(path, bytes, false, &error_number)) {
+    throw Error(Format("Cannot create file \"%s\". %s",
+                       {path, SystemReason(error_number)}));
+  }
+}
+
+void MakeFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) {
+    throw Error(Format("Cannot create folder \"%s\". %s",
+                       {path, SystemReason(ec.value())}));
+  }
+}
+
+int MakeCatalogue(ToolContext& ctx, const std::vector<std::string>& args) {
+  if (args.size() != 2) {
+    return UsageError(ctx, "make-catalogue", "expects a folder and a base URL");
+  }
+  std::optional<std::string> folder = FolderArgument(args[0]);
+  if (!folder) {
+    return UsageError(ctx, "make-catalogue", "'" + args[0] + "' is no folder");
+  }
+  CatalogueFolder scan = ScanCatalogueFolder(*folder);
+  for (const SkippedPackage& s : scan.skipped) {
+    ctx.err << "mirvald-tool make-catalogue: skipped " << s.file_name << ": "
+            << s.reason << '\n';
+  }
+  // The same layout as serve's URLs: the catalogue path and the preview
+  // path below the folder, the packages in it.
+  const std::string catalogue = *folder + std::string(kCataloguePath);
+  const std::string previews =
+      *folder + std::string(kPreviewPath.substr(0, kPreviewPath.size() - 1));
+  MakeFolder(catalogue.substr(0, catalogue.rfind('/')));
+  for (const CataloguePackage& p : scan.packages) {
+    if (!p.has_preview) continue;
+    std::optional<std::string> bytes =
+        ReadMemberByBaseName(*folder + "/" + p.file_name, "preview.gif");
+    if (!bytes) continue;
+    MakeFolder(previews);
+    std::string path = previews + "/" + p.file_name + ".gif";
+    WriteFile(path, *bytes);
+    ctx.out << "wrote " << path << '\n';
+  }
+  WriteFile(catalogue, CatalogueText(scan, args[1]));
+  ctx.out << "wrote " << catalogue << " (" << scan.packages.size()
+          << (scan.packages.size() == 1 ? " mod" : " mods") << ")\n";
+  return kExitDone;
+}
+
+constexpr ToolCommand kCommands[] = {
+    {"download", "URL TARGET",
+     "fetch URL into TARGET (exit 2 when the download fails)", &Download},
+    {"serve", "DIR [--port N]",
+     "serve the online catalogue of DIR's packages on 127.0.0.1 "
+     "(port 8480; 0 picks a free one)",
+     &Serve},
+    {"make-catalogue", "DIR BASEURL",
+     "write DIR's online catalogue and previews for hosting DIR at BASEURL",
+     &MakeCatalogue},
+};
+
+}  // namespace
+
+std::span<const ToolCommand> OnlineToolCommands() { return kCommands; }
 
 }  // namespace mirvald

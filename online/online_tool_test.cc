@@ -1,0 +1,258 @@
+// The tool's download, make-catalogue and serve, run as the real binary.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "online/download.h"
+#include "online/online_catalogue.h"
+#include "platform/game_folder.h"
+#include "platform/ini_file.h"
+#include "testsupport/child_process.h"
+#include "testsupport/http_server.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/zip_builder.h"
+
+namespace mirvald {
+namespace {
+
+using testing::ChildProcess;
+using testing::HttpServer;
+using testing::InfoText;
+using testing::TempDir;
+using testing::ZipBuilder;
+
+struct ToolRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs mirvald-tool with args in the folder cwd and waits for its end.
+ToolRun RunTool(const std::vector<std::string>& args, const TempDir& cwd,
+                const TempDir& scratch) {
+  std::vector<std::string> argv = {MIRVALD_TOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess::Options options;
+  options.working_folder = cwd.str();
+  options.capture_stdout = true;
+  options.stderr_path = (scratch / "stderr.txt").string();
+  ChildProcess tool(argv, options);
+  ToolRun run;
+  while (std::optional<std::string> line = tool.ReadLine()) {
+    run.out += *line + "\n";
+  }
+  std::optional<int> status = tool.Wait();
+  if (status && WIFEXITED(*status)) run.exit_code = WEXITSTATUS(*status);
+  run.err = testing::ReadBytes(scratch / "stderr.txt");
+  return run;
+}
+
+// Two listable packages (one without a preview) and one without info.txt.
+void MakePackages(const TempDir& site) {
+  ZipBuilder()
+      .File("info.txt", InfoText({"alpha", "Alpha mod", "Maps", "Ivan", "1.0",
+                                  "1.0006", "Shows a map."}))
+      .File("preview.gif", "GIF89a alpha picture")
+      .File("main.patch", "")
+      .Write(site / "alpha mod.mvmd");
+  ZipBuilder()
+      .File("data/info.txt",
+            InfoText({"beta", "Beta mod", "Weapons", "Petr", "2", "1.0004"}))
+      .Write(site / "beta.mvmd");
+  ZipBuilder().File("readme.txt", "no info").Write(site / "broken.mvmd");
+}
+
+TEST(ToolDownloadTest, ExitCodeTellsTheOutcome) {
+  HttpServer server;
+  server->Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("payload", "application/octet-stream");
+  });
+  server.Start();
+  TempDir game, scratch;
+  struct Row {
+    const char* name;
+    std::string url;
+    std::string target;
+    int exit_code;
+    std::string err_contains;
+  };
+  const Row rows[] = {
+      {"success", server.Url("/ok"), "got.bin", 0, ""},
+      {"not found", server.Url("/missing"), "got404.bin", 2, "cannot download"},
+      {"target folder missing", server.Url("/ok"), ".\\no\\got.bin", 1,
+       "Cannot create file \"" + game.str() + "/no/got.bin\"."},
+      {"no target", server.Url("/ok"), "", 2, "usage"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {"download", row.url};
+    if (!row.target.empty()) args.push_back(row.target);
+    ToolRun run = RunTool(args, game, scratch);
+    EXPECT_EQ(run.exit_code, row.exit_code) << row.name << ": " << run.err;
+    EXPECT_NE(run.err.find(row.err_contains), std::string::npos)
+        << row.name << ": " << run.err;
+  }
+  EXPECT_EQ(game.Read("got.bin"), "payload");
+  EXPECT_FALSE(game.Exists("got404.bin"));
+}
+
+TEST(ToolMakeCatalogueTest, WritesTheCatalogueAndThePreviews) {
+  TempDir site, scratch;
+  MakePackages(site);
+  ToolRun run =
+      RunTool({"make-catalogue", site.str(), "http://example.org:8080/"},
+              scratch, scratch);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(site.Read("mirvald/modlist.php"),
+            BuildCatalogue(site.str(), "http://example.org:8080"));
+  EXPECT_EQ(site.Read("mirvald/preview/alpha mod.mvmd.gif"),
+            "GIF89a alpha picture");
+  EXPECT_FALSE(site.Exists("mirvald/preview/beta.mvmd.gif"));
+  EXPECT_NE(
+      run.out.find("wrote " + site.str() + "/mirvald/modlist.php (2 mods)"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.err.find("skipped broken.mvmd: no info.txt"), std::string::npos)
+      << run.err;
+
+  // Each URL of the catalogue names a file of the folder.
+  GameFolder dir(site.str());
+  TIniFile ini(dir, "mirvald\\modlist.php");
+  EXPECT_EQ(ini.ReadString("Alpha mod", "ModURL", ""),
+            "http://example.org:8080/alpha%20mod.mvmd");
+  EXPECT_EQ(ini.ReadString("Alpha mod", "ImgURL", ""),
+            "http://example.org:8080/mirvald/preview/alpha%20mod.mvmd.gif");
+}
+
+TEST(ToolMakeCatalogueTest, RefusesWhatIsNoFolder) {
+  TempDir scratch;
+  ToolRun run = RunTool({"make-catalogue", (scratch / "none").string(), "x"},
+                        scratch, scratch);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("is no folder"), std::string::npos) << run.err;
+}
+
+// serve: the real binary on a free port, fetched with DownloadFile.
+class ToolServeTest : public ::testing::Test {
+ protected:
+  void StartServer(const std::vector<std::string>& extra = {}) {
+    MakePackages(site_);
+    std::vector<std::string> argv = {MIRVALD_TOOL_PATH, "serve", site_.str(),
+                                     "--port", "0"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ChildProcess::Options options;
+    options.capture_stdout = true;
+    server_ = std::make_unique<ChildProcess>(argv, options);
+    ASSERT_TRUE(server_->started());
+    std::optional<std::string> line = server_->ReadLine();
+    ASSERT_TRUE(line.has_value());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        *line, m, std::regex("at (http://127\\.0\\.0\\.1:\\d+)/")))
+        << *line;
+    base_url_ = m[1];
+  }
+
+  TempDir site_, game_;
+  GameFolder dir_{game_.str()};
+  std::unique_ptr<ChildProcess> server_;
+  std::string base_url_;
+};
+
+TEST_F(ToolServeTest, ServesTheCataloguePackagesAndPreviews) {
+  StartServer();
+  ASSERT_TRUE(DownloadFile(dir_, base_url_ + "/mirvald/modlist.php",
+                           "modlist_inet.ini"));
+  EXPECT_EQ(game_.Read("modlist_inet.ini"),
+            BuildCatalogue(site_.str(), base_url_));
+  TIniFile ini(dir_, "modlist_inet.ini");
+  EXPECT_EQ(ini.ReadSections(),
+            (std::vector<std::string>{"Alpha mod", "Beta mod"}));
+
+  ASSERT_TRUE(DownloadFile(dir_, ini.ReadString("Alpha mod", "ModURL", ""),
+                           "alpha.mvmd"));
+  EXPECT_EQ(game_.Read("alpha.mvmd"), site_.Read("alpha mod.mvmd"));
+  ASSERT_TRUE(DownloadFile(dir_, ini.ReadString("Alpha mod", "ImgURL", ""),
+                           "alpha.gif"));
+  EXPECT_EQ(game_.Read("alpha.gif"), "GIF89a alpha picture");
+  EXPECT_EQ(ini.ReadString("Beta mod", "ImgURL", "<none>"), "<none>");
+  ASSERT_TRUE(DownloadFile(dir_, ini.ReadString("Beta mod", "ModURL", ""),
+                           "beta.mvmd"));
+  EXPECT_EQ(game_.Read("beta.mvmd"), site_.Read("beta.mvmd"));
+
+  // The catalogue is built at each request.
+  ZipBuilder()
+      .File("info.txt", InfoText({"g", "Gamma mod", "t", "a", "1", "1"}))
+      .Write(site_ / "gamma.mvmd");
+  ASSERT_TRUE(DownloadFile(dir_, base_url_ + "/mirvald/modlist.php",
+                           "modlist_inet.ini"));
+  TIniFile again(dir_, "modlist_inet.ini");
+  EXPECT_EQ(again.ReadSections(),
+            (std::vector<std::string>{"Alpha mod", "Beta mod", "Gamma mod"}));
+
+  std::optional<int> status = server_->Stop(SIGTERM);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+TEST_F(ToolServeTest, ServesNothingElse) {
+  site_.Write("private.txt", "not for the network");
+  StartServer();
+  const char* paths[] = {
+      "/private.txt",
+      "/missing.mvmd",
+      "/..%2Fetc%2Fpasswd",
+      "/mirvald/preview/beta.mvmd.gif",  // beta has no preview
+      "/mirvald/preview/private.txt.gif",
+      "/mirvald/preview/..%2Falpha%20mod.mvmd.gif",
+      "/mirvald/",
+  };
+  for (const char* path : paths) {
+    EXPECT_FALSE(DownloadFile(dir_, base_url_ + path, "x.bin")) << path;
+    EXPECT_FALSE(game_.Exists("x.bin")) << path;
+  }
+}
+
+TEST_F(ToolServeTest, StopsOnInterrupt) {
+  StartServer();
+  std::optional<int> status = server_->Stop(SIGINT);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(server_->ReadLine(), std::optional<std::string>("stopped"));
+  // Nobody listens there any more.
+  EXPECT_FALSE(DownloadFile(dir_, base_url_ + "/mirvald/modlist.php", "x"));
+}
+
+TEST(ToolServeUsageTest, RefusesBadArguments) {
+  TempDir scratch;
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err_contains;
+  };
+  const Row rows[] = {
+      {"no folder", {"serve"}, "no folder given"},
+      {"missing folder", {"serve", (scratch / "none").string()}, "no folder"},
+      {"port not a number",
+       {"serve", scratch.str(), "--port", "x"},
+       "bad port 'x'"},
+      {"port out of range",
+       {"serve", scratch.str(), "--port", "70000"},
+       "bad port '70000'"},
+      {"port missing", {"serve", scratch.str(), "--port"}, "needs a number"},
+      {"unknown option", {"serve", scratch.str(), "--bind"}, "unknown option"},
+  };
+  for (const Row& row : rows) {
+    ToolRun run = RunTool(row.args, scratch, scratch);
+    EXPECT_EQ(run.exit_code, 2) << row.name;
+    EXPECT_NE(run.err.find(row.err_contains), std::string::npos)
+        << row.name << ": " << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace mirvald
