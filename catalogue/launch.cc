@@ -23,13 +23,17 @@ constexpr std::string_view kGameFolder = ".\\bin\\";
 }  // namespace
 
 void ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
-               PatchEngine& engine) {
+               PatchEngine& engine, LaunchPosition* position) {
+  LaunchPosition unused;
+  LaunchPosition& at = position != nullptr ? *position : unused;
   ShellDeleteFolder(dir, kGameData);
   TStringList script;
   TIniFile ini(dir, std::string(kModList));
   // A section without ModFName takes the path built for the entry before.
   std::string package;
   for (const std::string& name : names) {
+    at.name = name;
+    at.line = 0;
     std::string file_name = ini.ReadString(name, "ModFName", package);
     package = std::string(kModsFolder) + file_name + ".mvmd";
     // Only this package's own script may run.
@@ -37,7 +41,10 @@ void ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     unzip(dir, package);
     script.LoadFromFile(dir, kScript);
     const int count = script.Count();
-    for (int i = 0; i < count; ++i) engine.CMD(script.Get(i));
+    for (int i = 0; i < count; ++i) {
+      at.line = i + 1;
+      engine.CMD(script.Get(i));
+    }
   }
 }
 

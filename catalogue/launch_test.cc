@@ -104,7 +104,15 @@ TEST_F(LaunchTest, PackageWithoutScriptStopsTheLaunch) {
   game_.Write("modlist.ini",
               "[A]\r\nModFName=a\r\n[No script]\r\nModFName=noscript\r\n"
               "[C]\r\nModFName=c\r\n");
-  EXPECT_EQ(ApplyError(Names()), MissingScript());
+  LaunchPosition at;
+  try {
+    ApplyMods(dir_, Names(), engine_, &at);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.what(), MissingScript());
+  }
+  EXPECT_EQ(at.name, "No script");
+  EXPECT_EQ(at.line, 0);
   EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "from A");
   EXPECT_FALSE(game_.Exists("gamedata/after"));
 }
@@ -183,7 +191,15 @@ TEST_F(LaunchTest, FailingLineEndsTheLaunchThere) {
           "CreateDir@.\\gamedata\\after@\r\n");
   Package("b.mvmd", "CreateDir@.\\gamedata\\b@\r\n");
   game_.Write("modlist.ini", "[A]\r\nModFName=a\r\n[B]\r\nModFName=b\r\n");
-  EXPECT_EQ(ApplyError(Names()), "'x' is not a valid integer value");
+  LaunchPosition at;
+  try {
+    ApplyMods(dir_, Names(), engine_, &at);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "'x' is not a valid integer value");
+  }
+  EXPECT_EQ(at.name, "A");
+  EXPECT_EQ(at.line, 2);
   EXPECT_TRUE(game_.Exists("gamedata/before"));
   EXPECT_FALSE(game_.Exists("gamedata/after"));
   EXPECT_FALSE(game_.Exists("gamedata/b"));

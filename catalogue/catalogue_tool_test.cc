@@ -1,0 +1,244 @@
+// The catalogue and launch commands of the real mirvald-tool, run in
+// temporary game folders.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/temp_dir.h"
+#include "testsupport/zip_builder.h"
+
+extern char** environ;
+
+namespace mirvald {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::InfoText;
+using testing::TempDir;
+using testing::ZipBuilder;
+
+struct ToolRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool in folder with args, its output captured in files.
+ToolRun RunTool(const fs::path& folder, const std::vector<std::string>& args) {
+  TempDir capture;
+  std::string out = (capture / "out").string();
+  std::string err = (capture / "err").string();
+  std::vector<std::string> argv = {MIRVALD_TOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int spawned =
+      posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ToolRun run;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << MIRVALD_TOOL_PATH;
+    return run;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = testing::ReadBytes(out);
+  run.err = testing::ReadBytes(err);
+  return run;
+}
+
+class CatalogueToolTest : public ::testing::Test {
+ protected:
+  ToolRun Tool(const std::vector<std::string>& args) {
+    ToolRun run = RunTool(game_.path(), args);
+    // Every command ends as closing the window does.
+    EXPECT_FALSE(game_.Exists("temp")) << args[0];
+    return run;
+  }
+  // A package in downloads\ whose script copies its a.ltx into gamedata.
+  std::string Package(const std::string& file, const std::string& mod,
+                      const std::string& ltx) {
+    std::string rel = "downloads/" + file + ".mvmd";
+    fs::create_directories(game_ / "downloads");
+    ZipBuilder()
+        .File("m/info.txt",
+              InfoText({file, mod, "Тип", "Автор", "1.0", "1.0006"}))
+        .File("m/main.patch",
+              "CreateDir@.\\gamedata\\config@\r\n"
+              "CopyFile@.\\temp\\a.ltx@.\\gamedata\\config\\a.ltx@0@\r\n")
+        .File("m/data/a.ltx", ltx)
+        .Write(game_ / rel);
+    return rel;
+  }
+
+  TempDir game_;
+};
+
+TEST_F(CatalogueToolTest, InstallListMarkRemove) {
+  struct Step {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+  };
+  std::string weapons = Package("wpn", "Weapons [HD]", "w");
+  std::string absolute = (game_ / Package("arm", "Armour", "a")).string();
+  const Step steps[] = {
+      {"install relative", {"install", weapons}, 0, ""},
+      {"install absolute", {"install", absolute}, 0, ""},
+      {"list", {"list"}, 0, "[x] Weapons [HD]\n[x] Armour\n"},
+      {"again", {"install", weapons}, 2, "Данный мод уже установлен!\n"},
+      {"missing package", {"install", "none.mvmd"}, 2, "Неправильный патч!\n"},
+      {"mark off", {"mark", "weapons [hd]", "off"}, 0, ""},
+      {"list after mark", {"list"}, 0, "[ ] Weapons [HD]\n[x] Armour\n"},
+      {"invert", {"invert"}, 0, ""},
+      {"list after invert", {"list"}, 0, "[x] Weapons [HD]\n[ ] Armour\n"},
+      {"mark-all", {"mark-all"}, 0, ""},
+      {"list after mark-all", {"list"}, 0, "[x] Weapons [HD]\n[x] Armour\n"},
+      {"unmark-all", {"unmark-all"}, 0, ""},
+      {"list after unmark-all", {"list"}, 0, "[ ] Weapons [HD]\n[ ] Armour\n"},
+      {"mark unknown",
+       {"mark", "Nope", "on"},
+       2,
+       "no installed mod named 'Nope'\n"},
+      {"remove", {"remove", "Weapons [HD]"}, 0, ""},
+      {"list after remove", {"list"}, 0, "[ ] Armour\n"},
+      {"remove unknown",
+       {"remove", "Weapons [HD]"},
+       2,
+       "no installed mod named 'Weapons [HD]'\n"},
+  };
+  for (const Step& s : steps) {
+    ToolRun run = Tool(s.args);
+    EXPECT_EQ(run.exit_code, s.exit_code) << s.name << "\n" << run.err;
+    EXPECT_EQ(run.out, s.out) << s.name;
+  }
+  EXPECT_TRUE(game_.Exists("mods/wpn.mvmd"));
+  EXPECT_TRUE(game_.Exists("mods/arm.mvmd"));
+}
+
+TEST_F(CatalogueToolTest, UsageErrors) {
+  const std::vector<std::string> cases[] = {
+      {"install"},         {"install", "a", "b"}, {"list", "x"},
+      {"mark", "A"},       {"mark", "A", "yes"},  {"mark-all", "x"},
+      {"unmark-all", "x"}, {"invert", "x"},       {"remove"},
+      {"apply", "x"},      {"launch", "x"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    ToolRun run = RunTool(game_.path(), args);
+    EXPECT_EQ(run.exit_code, 2) << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_NE(run.err.find("usage: mirvald-tool " + args[0]), std::string::npos)
+        << args[0] << ": " << run.err;
+  }
+}
+
+TEST_F(CatalogueToolTest, EveryCommandCreatesTheFolders) {
+  game_.Write("temp/left-over.txt", "from a killed run");
+  ToolRun run = Tool({"list"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(fs::is_directory(game_ / "mods"));
+  EXPECT_TRUE(fs::is_directory(game_ / "modpict"));
+}
+
+TEST_F(CatalogueToolTest, FailuresPrintTheErrorBoxText) {
+  fs::create_directories(game_ / "downloads");
+  ZipBuilder()
+      .File("info.txt", InfoText({"short", "Short", "t", "a", "1"}))
+      .Write(game_ / "downloads/short.mvmd");
+  ToolRun shortinfo = Tool({"install", "downloads/short.mvmd"});
+  EXPECT_EQ(shortinfo.exit_code, 1);
+  EXPECT_EQ(shortinfo.out, "");
+  EXPECT_EQ(shortinfo.err, "List index out of bounds (0)\n");
+
+  ASSERT_EQ(Tool({"install", Package("ok", "Ok", "x")}).exit_code, 0);
+  fs::permissions(game_ / "modlist.ini", fs::perms::owner_read,
+                  fs::perm_options::replace);
+  ToolRun readonly = Tool({"mark", "Ok", "off"});
+  EXPECT_EQ(readonly.exit_code, 1);
+  EXPECT_EQ(readonly.err, "Unable to write to .\\modlist.ini.\n");
+  fs::permissions(game_ / "modlist.ini", fs::perms::owner_all,
+                  fs::perm_options::replace);
+}
+
+TEST_F(CatalogueToolTest, ApplyRebuildsGamedataInListOrder) {
+  ASSERT_EQ(Tool({"install", Package("a", "First", "from first")}).exit_code,
+            0);
+  ASSERT_EQ(Tool({"install", Package("b", "Second", "from second")}).exit_code,
+            0);
+  ASSERT_EQ(Tool({"unmark-all"}).exit_code, 0);
+  game_.Write("gamedata/stale.txt", "gone after apply");
+  ToolRun run = Tool({"apply"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "from second");
+  EXPECT_FALSE(game_.Exists("gamedata/stale.txt"));
+  // apply never starts the game, and says nothing of it.
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(CatalogueToolTest, ApplyFailureNamesTheModAndEndsWithTheMessage) {
+  ASSERT_EQ(Tool({"install", Package("a", "First", "x")}).exit_code, 0);
+  fs::remove(game_ / "mods/a.mvmd");
+  ToolRun run = Tool({"apply"});
+  EXPECT_EQ(run.exit_code, 1);
+  std::string message = "Cannot open file \"" + game_.str() +
+                        "/temp/main.patch\". No such file or directory.\n";
+  EXPECT_EQ(run.err, "mirvald-tool: mod 'First', its package:\n" + message);
+}
+
+// Polls for a file that the started program writes through a rename.
+std::string AwaitFile(const fs::path& file) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(file)) return testing::ReadBytes(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return "";
+}
+
+TEST_F(CatalogueToolTest, LaunchStartsTheGameOrReportsItMissing) {
+  ASSERT_EQ(Tool({"install", Package("a", "First", "data")}).exit_code, 0);
+  ToolRun missing = Tool({"launch"});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_EQ(missing.out, "Файл bin\\XR_3DA.exe не найден!\n");
+  EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "data");
+
+  fs::path report = game_ / "started.txt";
+  game_.Write("bin/XR_3DA.exe", "#!/bin/sh\npwd > '" + report.string() +
+                                    ".tmp' && mv '" + report.string() +
+                                    ".tmp' '" + report.string() + "'\n");
+  fs::permissions(game_ / "bin/XR_3DA.exe", fs::perms::owner_all);
+  fs::remove_all(game_ / "gamedata");
+  ToolRun started = Tool({"launch"});
+  EXPECT_EQ(started.exit_code, 0) << started.err;
+  EXPECT_EQ(started.out, "");
+  EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "data");
+  std::string folder = AwaitFile(report);
+  ASSERT_FALSE(folder.empty());
+  folder.pop_back();
+  EXPECT_EQ(fs::canonical(folder), fs::canonical(game_ / "bin"));
+}
+
+}  // namespace
+}  // namespace mirvald
