@@ -107,16 +107,24 @@ bool ReadWholeFile(const std::string& native_path, std::string* bytes,
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
     bytes->resize(static_cast<size_t>(st.st_size));
   }
+  // The size is known: read into place, then make sure nothing follows (a
+  // file that grows while read, or one whose size is not reported).
   size_t used = 0;
   for (;;) {
-    if (used == bytes->size()) bytes->resize(used + 65536);
-    ssize_t n = ::read(fd.get(), bytes->data() + used, bytes->size() - used);
+    char spill[4096];
+    char* into = used < bytes->size() ? bytes->data() + used : spill;
+    size_t room = used < bytes->size() ? bytes->size() - used : sizeof spill;
+    ssize_t n = ::read(fd.get(), into, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       *error_number = errno;
       return false;
     }
     if (n == 0) break;
+    if (into == spill) {
+      bytes->resize(used);
+      bytes->append(spill, static_cast<size_t>(n));
+    }
     used += static_cast<size_t>(n);
   }
   bytes->resize(used);

@@ -127,26 +127,42 @@ class TIniFile::Content {
     index_.clear();
     body_ =
         std::string_view(data).substr(0, kBom.size()) == kBom ? kBom.size() : 0;
-    LineScanner lines(data, body_, data.size());
-    LineRef line;
-    while (lines.Next(&line)) {
-      size_t p = line.begin;
-      while (p < line.end && IsBlank(data[p])) ++p;
-      if (p == line.end || data[p] != '[') continue;
-      size_t close = line.end;
+    // Headers are found from their '[': only lines that hold one are
+    // looked at, and each '[' is a header when only blanks precede it on
+    // its line.
+    const size_t n = data.size();
+    size_t from = body_;
+    while (from < n) {
+      const void* hit = std::memchr(data.data() + from, '[', n - from);
+      if (hit == nullptr) break;
+      const size_t p =
+          static_cast<size_t>(static_cast<const char*>(hit) - data.data());
+      from = p + 1;
+      size_t begin = p;
+      while (begin > body_ && IsBlank(data[begin - 1])) --begin;
+      if (begin > body_ && data[begin - 1] != '\n' && data[begin - 1] != '\r')
+        continue;
+      size_t end = p + 1;
+      while (end < n && data[end] != '\n' && data[end] != '\r') ++end;
+      size_t close = end;
       while (close > p + 1 && data[close - 1] != ']') --close;
       if (close == p + 1) continue;  // no ']' after the '['
       --close;
+      size_t next = end;
+      if (end < n)
+        next = data[end] == '\r' && end + 1 < n && data[end + 1] == '\n'
+                   ? end + 2
+                   : end + 1;
       size_t name_begin = p + 1;
       size_t name_end = close;
       while (name_begin < name_end && IsBlank(data[name_begin])) ++name_begin;
       while (name_end > name_begin && IsBlank(data[name_end - 1])) --name_end;
-      if (!sections_.empty()) sections_.back().end = line.begin;
-      sections_.push_back(
-          {line.begin, line.end, line.next, data.size(), name_begin, name_end});
+      if (!sections_.empty()) sections_.back().end = begin;
+      sections_.push_back({begin, end, next, n, name_begin, name_end});
       scratch_.assign(data, name_begin, name_end - name_begin);
       for (char& c : scratch_) c = FoldCase(c);
       index_.try_emplace(scratch_, sections_.size() - 1);
+      from = next;
     }
     parsed_ = true;
   }
