@@ -161,6 +161,52 @@ TEST(ToolRunTest, ScriptsBySubfolderAndAbsolutePath) {
   EXPECT_FALSE(elsewhere.Exists("two"));
 }
 
+TEST(ToolRunTest, HostileScripts) {
+  using std::string_literals::operator""s;
+  struct Row {
+    const char* name;
+    std::string script;
+    int exit_code;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"NUL bytes are data, not the end of the script",
+       "CreateDir@.\\one@\n; a \0 in a comment\nCreateDir@.\\t\0wo@\n"
+       "CreateDir@.\\two@\n"s,
+       0, ""},
+      {"NUL inside a number", "CreateDir@.\\one@\nDelStrNum@7\0@\n"s, 1,
+       "s.patch:2: '7\n"},
+      {"a 100,000-character line",
+       "CreateDir@.\\one@\n" + std::string(100000, 'x') +
+           "\nCreateDir@.\\two@\n",
+       0, ""},
+      {"a line of 100,000 @",
+       "CreateDir@.\\one@\n" + std::string(100000, '@') +
+           "\nCreateDir@.\\two@\n",
+       0, ""},
+      {"bytes that are not UTF-8",
+       "\xef\xbb\xbf"
+       "CreateDir@.\\zero@\nCreateDir@.\\one@\n"
+       "\xff\xfe@\x80@\nCreateDir@.\\two@\n",
+       0, ""},
+      {"an empty script", "", 0, ""},
+  };
+  for (const Row& row : rows) {
+    TempDir game;
+    game.Write("s.patch", row.script);
+    Outcome r = RunTool(game, {"run", "s.patch"});
+    EXPECT_EQ(r.exit_code, row.exit_code) << row.name;
+    EXPECT_EQ(r.err, row.err) << row.name;
+    if (!row.script.empty()) {
+      EXPECT_TRUE(fs::is_directory(game / "one")) << row.name;
+      EXPECT_EQ(fs::is_directory(game / "two"), row.exit_code == 0) << row.name;
+    }
+    // The name is compared byte for byte: a byte-order mark before it makes
+    // the first line no command.
+    EXPECT_FALSE(game.Exists("zero")) << row.name;
+  }
+}
+
 TEST(ToolRunTest, UsageErrors) {
   struct Row {
     const char* name;
