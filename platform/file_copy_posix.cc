@@ -149,6 +149,15 @@ bool RemoveAt(int dir_fd, const char* name) {
 
 }  // namespace
 
+std::string TempNameBeside(const std::string& path, std::string_view suffix) {
+  // A short prefix of the name keeps the result within the name length
+  // limit however long the target's name is.
+  constexpr size_t kKeep = 40;
+  const std::string base = NativeBaseName(path);
+  return NativeDirName(path) + "/." + base.substr(0, kKeep) + ".mirvald" +
+         std::string(suffix);
+}
+
 std::string NativeDirName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -174,8 +183,7 @@ int CopyRegularFile(const std::string& from, const std::string& to,
     if (lstat(to.c_str(), &existing) == 0) return EEXIST;
   }
 
-  std::string pattern =
-      NativeDirName(to) + "/." + NativeBaseName(to) + ".mirvald-XXXXXX";
+  std::string pattern = TempNameBeside(to, "-XXXXXX");
   Fd out(mkostemp(pattern.data(), O_CLOEXEC));
   if (out.get() < 0) return errno;
   TempFile temp(pattern);

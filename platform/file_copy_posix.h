@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace mirvald {
 
@@ -37,6 +38,10 @@ bool RemoveTree(const std::string& path);
 // or an errno value (EEXIST when something that is no folder is in the
 // way).
 int MakeFolders(const std::string& path);
+
+// A hidden name in the folder of `path` for a file that will be renamed
+// onto it: the start of its name, then ".mirvald" and suffix.
+std::string TempNameBeside(const std::string& path, std::string_view suffix);
 
 // The folder part and the last element of a native absolute path.
 std::string NativeDirName(const std::string& path);

@@ -69,6 +69,12 @@ bool MoveFile(const GameFolder& dir, std::string_view from,
   if (!source || !target) return false;
   struct stat st;
   if (lstat(source->c_str(), &st) != 0) return false;
+  // The game folder is in use: it cannot move, nor can a folder holding it.
+  const std::string& root = dir.root();
+  if (root == *source || *source == "/" ||
+      (root.starts_with(*source) && root[source->size()] == '/')) {
+    return false;
+  }
   if (*target == *source) {
     // The same entry: only a new letter case renames it, as on Windows.
     std::string_view written = LastElement(to);
@@ -92,8 +98,9 @@ bool MoveFile(const GameFolder& dir, std::string_view from,
   }
   if (error != EXDEV) return false;
   // Another file system: copy, then remove the original.
-  if (CopyTree(*source, *target) != 0) {
-    RemoveTree(*target);
+  if (int copy_error = CopyTree(*source, *target)) {
+    // Take back a partial copy, never a target that someone else made.
+    if (copy_error != EEXIST) RemoveTree(*target);
     return false;
   }
   RemoveTree(*source);

@@ -202,6 +202,17 @@ TEST(CopyFileTest, LargeFileArrivesWhole) {
   EXPECT_TRUE(tmp.Read("copy.bin") == big);
 }
 
+TEST(CopyFileTest, LongestNamesCopyAndReplace) {
+  TempDir tmp;
+  const std::string name(255, 'n');  // the longest name a folder can hold
+  tmp.Write("a.txt", "new");
+  GameFolder dir(tmp.str());
+  EXPECT_TRUE(CopyFile(dir, "a.txt", name, false));
+  EXPECT_TRUE(CopyFile(dir, "a.txt", name, false)) << "replacing";
+  EXPECT_EQ(Tree(tmp.path()),
+            (std::vector<std::string>{"a.txt=new", name + "=new"}));
+}
+
 TEST(CopyFileTest, ReadOnlyTargetIsRefusedAsWindowsDoes) {
   TempDir tmp;
   tmp.Write("a.txt", "new");
@@ -345,6 +356,16 @@ TEST(MoveFileTest, FolderMovesAcrossFileSystems) {
                                 "moved/sub/f.txt=content", "single.txt=one"}));
   EXPECT_EQ(Tree(other), std::vector<std::string>{});
   fs::remove_all(other);
+}
+
+TEST(MoveFileTest, TheGameFolderStaysWhereItIs) {
+  TempDir tmp;
+  tmp.Write("game/a.txt", "a");
+  GameFolder dir((tmp / "game").string());
+  EXPECT_FALSE(MoveFile(dir, ".", "..\\moved"));
+  EXPECT_FALSE(MoveFile(dir, "..", "..\\..\\moved"));
+  EXPECT_EQ(Tree(tmp.path()),
+            (std::vector<std::string>{"game/", "game/a.txt=a"}));
 }
 
 struct DeleteRow {

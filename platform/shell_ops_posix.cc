@@ -121,9 +121,9 @@ int CopyLink(const std::string& from, const std::string& to, bool replace) {
   if (n < 0) return errno;
   target.resize(static_cast<size_t>(n));
   static std::atomic<unsigned> counter{0};
-  const std::string temp = NativeDirName(to) + "/." + NativeBaseName(to) +
-                           ".mirvald-link-" + std::to_string(getpid()) + "-" +
-                           std::to_string(counter++);
+  const std::string temp =
+      TempNameBeside(to, "-link-" + std::to_string(getpid()) + "-" +
+                             std::to_string(counter++));
   if (symlink(target.c_str(), temp.c_str()) != 0) return errno;
   int result = 0;
   if (replace) {
@@ -395,10 +395,12 @@ void ShellTransfer(const GameFolder& dir, std::string_view from,
     target_folder = NativeDirName(*dest);
     name = NativeBaseName(*dest);
   }
-  // A folder never goes into itself.
+  // A folder never goes into itself; the game folder is in use and does not
+  // move.
   if (source_is_folder && IsWithin(JoinNative(target_folder, name), *source)) {
     return;
   }
+  if (move && IsWithin(dir.root(), *source)) return;
   if (MakeFolders(target_folder) != 0) return;
   if (move && source_is_folder && !FindEntryNoCase(target_folder, name)) {
     // One rename where it can be; the tree is listed only when it cannot.

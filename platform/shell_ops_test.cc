@@ -499,6 +499,22 @@ TEST(ShellMoveTest, AcrossFileSystemsCopiesAndRemoves) {
   fs::remove_all(other);
 }
 
+TEST(ShellMoveTest, TheGameFolderStaysWhereItIs) {
+  TempDir tmp;
+  tmp.Write("game/a.txt", "a");
+  GameFolder dir((tmp / "game").string());
+  SilentShellPrompt prompt;
+  ShellMoveFolder(dir, ".\\", "..\\moved", prompt);
+  ShellMoveFolder(dir, "..", "..\\..\\moved", prompt);
+  EXPECT_EQ(Tree(tmp.path()),
+            (std::vector<std::string>{"game/", "game/a.txt=a"}));
+  // A copy of it elsewhere is harmless.
+  ShellCopyFolder(dir, ".", "..\\copy", prompt);
+  EXPECT_EQ(Tree(tmp.path()),
+            (std::vector<std::string>{"copy/", "copy/a.txt=a", "game/",
+                                      "game/a.txt=a"}));
+}
+
 struct DeleteRow {
   const char* name;
   Setup setup;
