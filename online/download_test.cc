@@ -1,7 +1,11 @@
 #include "online/download.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -257,6 +261,56 @@ TEST_F(DownloadTest, AStalledServerFailsAtTheStallLimit) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"old.bin"}) << path;
   }
   gate_.Open();
+}
+
+// A listening socket whose accept queue is full: the kernel drops further
+// connection requests, so a connect neither succeeds nor is refused.
+class FullBacklog {
+ public:
+  FullBacklog() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address),
+             sizeof address) != 0 ||
+        listen(listener_, 0) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
+                    &length) != 0) {
+      ADD_FAILURE() << "cannot listen";
+    }
+    port_ = ntohs(address.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      fillers_.push_back(fd);
+    }
+  }
+  ~FullBacklog() {
+    for (int fd : fillers_) close(fd);
+    close(listener_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST_F(DownloadTest, AConnectionThatCannotBeMadeFailsAtTheConnectLimit) {
+  FullBacklog backlog;
+  DownloadLimits limits;
+  limits.connect_timeout = std::chrono::seconds(1);
+  // The stall limit must not be what ends it: without the connect limit
+  // this would wait for curl's own default of 300 s.
+  limits.stall_timeout = std::chrono::hours(1);
+  temp_.Write("temp/old.bin", kOldContent);
+  EXPECT_FALSE(DownloadFile(
+      dir_, "http://127.0.0.1:" + std::to_string(backlog.port()) + "/x",
+      ".\\temp\\old.bin", limits));
+  EXPECT_EQ(temp_.Read("temp/old.bin"), kOldContent);
 }
 
 TEST_F(DownloadTest, SlowButSteadyBodyIsNoStall) {

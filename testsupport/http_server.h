@@ -30,10 +30,12 @@ class HttpServer {
   HttpServer() {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) ADD_FAILURE() << "cannot bind a port on 127.0.0.1";
-    server_.set_logger(
-        [this](const httplib::Request& req, const httplib::Response&) {
+    // Recorded before the request is routed, so before any answer leaves.
+    server_.set_pre_routing_handler(
+        [this](const httplib::Request& req, httplib::Response&) {
           std::lock_guard<std::mutex> lock(mutex_);
           requests_.push_back({req.path, req.get_header_value("User-Agent")});
+          return httplib::Server::HandlerResponse::Unhandled;
         });
   }
   ~HttpServer() {
@@ -61,7 +63,7 @@ class HttpServer {
     std::string path;
     std::string user_agent;
   };
-  // Requests answered so far (logged after each answer is written).
+  // Requests received so far, each recorded before it is answered.
   std::vector<Seen> requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
