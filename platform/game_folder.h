@@ -21,13 +21,21 @@ class GameFolder {
   // - '\' and '/' both separate; empty elements and '.' are skipped; a
   //   leading '.\' or no folder part at all means the game folder.
   // - Each element that exists is found without regard to letter case when
-  //   the exact spelling is not there; the first element that does not exist,
-  //   and all after it, are taken as written (so a new file gets the spelling
-  //   of the script).
-  // - '..' steps up one level, as on Windows.
+  //   the exact spelling is not there (FoldCase; of several such entries the
+  //   byte-wise smallest name); the first element that does not exist, and
+  //   all after it, are taken as written (so a new file gets the spelling of
+  //   the script).
+  // - '..' steps up one level, as on Windows: lexically, before any lookup.
+  //   Above the game folder it climbs into the folders that hold it, and
+  //   stops at the top of the file system.
+  // - A trailing separator is dropped: the result never ends in '/' (unless
+  //   it is "/").
   // Returns nullopt for names that name nothing here: the empty name,
   // drive-letter paths ('C:\x', 'C:x'), rooted and network paths ('\x',
-  // '\\server\share', '/x').
+  // '\\server\share', '/x'), and names holding a NUL byte.
+  // Cheap to call repeatedly: one lstat per element, and a cached listing
+  // (kept current through change notification) when the exact spelling is
+  // missing.
   std::optional<std::string> Resolve(std::string_view name) const;
 
   // As Resolve, but for messages: a name that names nothing is returned as
