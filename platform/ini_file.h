@@ -7,8 +7,10 @@
 // key before the first '=', value after it, both trimmed of blanks; one pair
 // of matching outer quotes ("..." or '...') is removed from the value. No
 // inline comments. Lines without '=' and lines starting with ';' are no keys.
-// Names match without regard to case (FoldCase); the first section of a
-// name, and the first key of a name in it, are the ones read and written.
+// Names match without regard to case (FoldCase), and the names asked for
+// are trimmed of blanks; the first section of a name, and the first key of a
+// name in it, are the ones read and written. Lines before the first header
+// belong to no section.
 //
 // Writing changes only the lines concerned; every other byte stays: an
 // existing key keeps its line up to and including the '=' and the blanks
@@ -58,13 +60,17 @@ class TIniFile {
   bool ReadBool(std::string_view section, std::string_view key, bool def);
 
   // Creates the file (its folder must exist), the section or the key when
-  // missing. Raises "Unable to write to %s". A value holding CR or LF is
-  // refused with the same message.
+  // missing; new names are written trimmed, a new key line as "key=value".
+  // Raises "Unable to write to %s" (the file name as given). Refused with the
+  // same message, before anything is written: CR or LF in any of the three
+  // texts, and a key that would not read back as that key (holding '=',
+  // starting with ';' or '['). A file that exists but cannot be read is
+  // never written.
   void WriteString(std::string_view section, std::string_view key,
                    std::string_view value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
 
-  // Every section name, in file order.
+  // Every section name, in file order (a name given twice is listed twice).
   std::vector<std::string> ReadSections();
   // True when the section holds at least one key.
   bool SectionExists(std::string_view section);

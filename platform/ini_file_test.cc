@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -505,6 +506,62 @@ TEST(IniWriteTest, WriteSeesChangesOfAnotherWriter) {
   f.dir().Write(kPath, "[other]\n");
   first.EraseSection("other");
   EXPECT_EQ(f.Bytes(), "");
+}
+
+// Files made of the characters that matter to the format, in random order:
+// a write must read back, and must change no other key and no section list.
+TEST(IniWriteTest, RandomFilesKeepEverythingButTheKeyWritten) {
+  const char kAlphabet[] = "[]=; \t\r\naAb\"";
+  const std::vector<std::string> names = {"a", "b", "ab", "A", "", "a b"};
+  const std::vector<std::string> values = {"1", "xy", "v=w", "[a]", ";c"};
+  std::mt19937 random(12345);
+  auto pick = [&](size_t n) {
+    return static_cast<size_t>(random() % static_cast<unsigned>(n));
+  };
+  IniFixture f;
+  for (int round = 0; round < 3000; ++round) {
+    std::string file;
+    for (size_t i = pick(60); i > 0; --i) {
+      file.push_back(kAlphabet[pick(sizeof kAlphabet - 1)]);
+    }
+    f.dir().Write(kPath, file);
+    const std::string& section = names[pick(names.size())];
+    const std::string& key = names[pick(names.size() - 1)];
+    const std::string& value = values[pick(values.size())];
+    const std::string row = "round " + std::to_string(round) + " file \"" +
+                            file + "\" [" + section + "] " + key;
+
+    std::vector<std::string> sections_before = f.Open().ReadSections();
+    std::vector<std::string> values_before;
+    {
+      TIniFile before = f.Open();
+      for (const std::string& s : names)
+        for (const std::string& k : names)
+          values_before.push_back(before.ReadString(s, k, "<none>"));
+    }
+    bool had_section =
+        f.Open().SectionExists(section) ||
+        std::any_of(
+            sections_before.begin(), sections_before.end(),
+            [&](const std::string& n) { return EqualsNoCase(n, section); });
+    f.Open().WriteString(section, key, value);
+
+    TIniFile after = f.Open();
+    ASSERT_EQ(after.ReadString(section, key, "<none>"), value) << row;
+    std::vector<std::string> sections_after = after.ReadSections();
+    if (!had_section) sections_before.push_back(section);
+    ASSERT_EQ(sections_after, sections_before) << row;
+    size_t i = 0;
+    for (const std::string& s : names) {
+      for (const std::string& k : names) {
+        if (!(EqualsNoCase(s, section) && EqualsNoCase(k, key))) {
+          ASSERT_EQ(after.ReadString(s, k, "<none>"), values_before[i])
+              << row << " / [" << s << "] " << k;
+        }
+        ++i;
+      }
+    }
+  }
 }
 
 // --------------------------------------------------- the real game files
