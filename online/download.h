@@ -10,19 +10,27 @@ namespace mirvald {
 class GameFolder;
 
 struct DownloadLimits {
+  // Time allowed to make each connection (0: curl's own default).
   std::chrono::milliseconds connect_timeout{30000};
-  // A transfer that delivers nothing for this long fails.
+  // A transfer that receives no byte (header or body) for this long fails.
   std::chrono::milliseconds stall_timeout{60000};
   int max_redirects = 10;
 };
 
-// Fetches url (http or https only, also after redirects) and stores the body
-// in target (a name in the game folder). The body streams into a new file
-// beside the target, which replaces the target only when the whole body has
-// arrived with a 2xx status. Returns false when the URL cannot be opened, the
-// status is no success, or the transfer breaks off; an existing target then
-// stays as it was. A target that cannot be created or written raises Error
-// with the file error's message.
+// Fetches url and stores the body in target (a name in the game folder,
+// resolved through GameFolder::Resolve once the answer has arrived).
+// - Only absolute http and https addresses are fetched, also after
+//   redirects; spaces in the address are sent as %20. Proxies come from the
+//   environment as curl takes them. The user agent is ProgramFileName().
+// - The body streams into a new file beside the target, which replaces the
+//   target only when the whole body has arrived with a 2xx status; the body
+//   of any other answer is never written.
+// - Returns false when the URL cannot be opened, the final status is no
+//   success, a limit is reached, or the transfer breaks off; an existing
+//   target then stays as it was and no new file is left behind.
+// - A target that cannot be created, written or put in place raises
+//   Error("Cannot create file "%s". %s") with the full path and the system's
+//   reason, after the curl handle has been released.
 bool DownloadFile(const GameFolder& dir, std::string_view url,
                   std::string_view target, const DownloadLimits& limits = {});
 
