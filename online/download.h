@@ -30,7 +30,7 @@ struct DownloadLimits {
 //   target then stays as it was and no new file is left behind.
 // - A target that cannot be created, written or put in place raises
 //   Error("Cannot create file "%s". %s") with the full path and the system's
-//   reason, after the curl handle has been released.
+//   reason; the curl handle is released as the error leaves.
 bool DownloadFile(const GameFolder& dir, std::string_view url,
                   std::string_view target, const DownloadLimits& limits = {});
 
