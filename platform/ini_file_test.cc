@@ -564,6 +564,64 @@ TEST(IniWriteTest, RandomFilesKeepEverythingButTheKeyWritten) {
   }
 }
 
+// The same files, with a key deleted or a section erased: only what was
+// removed changes (a later duplicate may come to light in its place).
+TEST(IniWriteTest, RandomFilesLoseOnlyWhatIsRemoved) {
+  const char kAlphabet[] = "[]=; \t\r\naAb\"";
+  const std::vector<std::string> names = {"a", "b", "ab", "A", "", "a b"};
+  std::mt19937 random(54321);
+  auto pick = [&](size_t n) {
+    return static_cast<size_t>(random() % static_cast<unsigned>(n));
+  };
+  IniFixture f;
+  for (int round = 0; round < 3000; ++round) {
+    std::string file;
+    for (size_t i = pick(60); i > 0; --i) {
+      file.push_back(kAlphabet[pick(sizeof kAlphabet - 1)]);
+    }
+    f.dir().Write(kPath, file);
+    const std::string& section = names[pick(names.size())];
+    const std::string& key = names[pick(names.size())];
+    const bool erase = pick(2) == 0;
+    const std::string row = "round " + std::to_string(round) + " file \"" +
+                            file + "\" " + (erase ? "erase [" : "delete [") +
+                            section + "] " + key;
+
+    std::vector<std::string> sections = f.Open().ReadSections();
+    std::vector<std::string> values_before;
+    {
+      TIniFile before = f.Open();
+      for (const std::string& s : names)
+        for (const std::string& k : names)
+          values_before.push_back(before.ReadString(s, k, "<none>"));
+    }
+    if (erase) {
+      f.Open().EraseSection(section);
+      auto first = std::find_if(
+          sections.begin(), sections.end(),
+          [&](const std::string& n) { return EqualsNoCase(n, section); });
+      if (first != sections.end()) sections.erase(first);
+    } else {
+      f.Open().DeleteKey(section, key);
+    }
+
+    TIniFile after = f.Open();
+    ASSERT_EQ(after.ReadSections(), sections) << row;
+    size_t i = 0;
+    for (const std::string& s : names) {
+      for (const std::string& k : names) {
+        bool touched =
+            EqualsNoCase(s, section) && (erase || EqualsNoCase(k, key));
+        if (!touched) {
+          ASSERT_EQ(after.ReadString(s, k, "<none>"), values_before[i])
+              << row << " / [" << s << "] " << k;
+        }
+        ++i;
+      }
+    }
+  }
+}
+
 // --------------------------------------------------- the real game files
 
 // The lines of a file as the game's editors see them: text and break.
