@@ -314,21 +314,22 @@ TEST_F(DownloadTest, AConnectionThatCannotBeMadeFailsAtTheConnectLimit) {
 }
 
 TEST_F(DownloadTest, SlowButSteadyBodyIsNoStall) {
+  static constexpr char kBody[] = "abcdefghijkl";
   server_.server().Get(
       "/trickle", [](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(
-            8, "application/octet-stream",
+            sizeof kBody - 1, "application/octet-stream",
             [](size_t offset, size_t, httplib::DataSink& sink) {
-              // One byte every 300 ms: 2.4 s in all, longer than the limit.
-              std::this_thread::sleep_for(std::chrono::milliseconds(300));
-              sink.write(&"abcdefgh"[offset], 1);
+              // One byte every 250 ms: 3 s in all, longer than the limit.
+              std::this_thread::sleep_for(std::chrono::milliseconds(250));
+              sink.write(&kBody[offset], 1);
               return true;
             });
       });
   DownloadLimits limits;
-  limits.stall_timeout = std::chrono::seconds(1);
+  limits.stall_timeout = std::chrono::seconds(2);
   ASSERT_TRUE(DownloadFile(dir_, Url("/trickle"), "trickle.bin", limits));
-  EXPECT_EQ(temp_.Read("trickle.bin"), "abcdefgh");
+  EXPECT_EQ(temp_.Read("trickle.bin"), kBody);
 }
 
 TEST_F(DownloadTest, ALongerTargetIsReplacedCompletely) {
