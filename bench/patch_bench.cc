@@ -100,8 +100,11 @@ fs::path LtxSource() {
 }
 
 // kEdits LTXSetValue lines on keys spread over the whole file, every other
-// one arithmetic, with a LTXSelectSection wherever the section changes.
-std::vector<std::string> LtxScript(const std::string& ltx) {
+// one arithmetic, with a LTXSelectSection wherever the section changes. The
+// plain values are text that the file does not hold, so that every line
+// rewrites the file (a value written again leaves the file untouched).
+std::vector<std::string> LtxScript(const std::string& ltx,
+                                   const std::string& plain) {
   std::vector<std::pair<std::string, std::string>> keys;  // section, key
   std::string section;
   for (const std::string& line : SplitLines(ltx)) {
@@ -128,9 +131,8 @@ std::vector<std::string> LtxScript(const std::string& ltx) {
       script.push_back("LTXSelectSection@" + sec + "@");
       selected = sec;
     }
-    script.push_back(
-        "LTXSetValue@" + key + "@" +
-        (i % 2 == 0 ? std::string("true") : "+" + std::to_string(i)) + "@");
+    script.push_back("LTXSetValue@" + key + "@" +
+                     (i % 2 == 0 ? plain : "+" + std::to_string(i)) + "@");
   }
   return script;
 }
@@ -145,11 +147,14 @@ struct LtxFixture {
 
 void BM_LtxSetValue(benchmark::State& state) {
   LtxFixture f;
-  const std::vector<std::string> script = LtxScript(f.bytes);
+  // Two scripts in turn, so that no plain value is ever written twice running.
+  const std::vector<std::string> scripts[] = {LtxScript(f.bytes, "mirvald_a"),
+                                              LtxScript(f.bytes, "mirvald_b")};
   SilentShellPrompt prompt;
   PatchEngine engine(f.game.dir(), prompt);
+  size_t round = 0;
   for (auto _ : state) {
-    RunLines(engine, script);
+    RunLines(engine, scripts[round++ % 2]);
   }
   state.counters["file_bytes"] = static_cast<double>(f.bytes.size());
 }
