@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace mirvald {
 
@@ -31,8 +30,10 @@ class ExtractFolder {
   // nullptr when folder_native is no folder that can be opened.
   static std::unique_ptr<ExtractFolder> Open(const std::string& folder_native);
 
-  // The names of the entries that the folder held when it was opened.
-  virtual std::vector<std::string> ExistingNames() const = 0;
+  // The spelling under which an entry called name (one element) exists in
+  // the folder: name itself when that exact spelling exists, else one that
+  // equals it without regard to letter case, else name.
+  virtual std::string ExistingSpelling(const std::string& name) const = 0;
 
   // A new empty file under a unique temporary name; nullptr on failure.
   // Safe to call from several threads at once.

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/dir_lookup_posix.h"
 #include "platform/extract_folder.h"
 
 namespace mirvald {
@@ -59,31 +59,16 @@ class PosixPendingFile : public ExtractFolder::PendingFile {
 
 class PosixExtractFolder : public ExtractFolder {
  public:
-  explicit PosixExtractFolder(int dir_fd) : dir_fd_(dir_fd) {
+  PosixExtractFolder(std::string folder, int dir_fd)
+      : folder_(std::move(folder)), dir_fd_(dir_fd) {
     std::random_device device;
     salt_ = (static_cast<uint64_t>(device()) << 32) ^ device() ^
             static_cast<uint64_t>(getpid());
   }
   ~PosixExtractFolder() override { close(dir_fd_); }
 
-  std::vector<std::string> ExistingNames() const override {
-    std::vector<std::string> names;
-    int fd = openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-      close(fd);
-      return names;
-    }
-    while (dirent* entry = readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") == 0 ||
-          std::strcmp(entry->d_name, "..") == 0) {
-        continue;
-      }
-      names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
-    return names;
+  std::string ExistingSpelling(const std::string& name) const override {
+    return FindEntryNoCase(folder_, name).value_or(name);
   }
 
   std::unique_ptr<PendingFile> CreatePending() override {
@@ -103,6 +88,7 @@ class PosixExtractFolder : public ExtractFolder {
   }
 
  private:
+  std::string folder_;
   int dir_fd_;
   uint64_t salt_ = 0;
   std::atomic<uint64_t> counter_{0};
@@ -114,7 +100,7 @@ std::unique_ptr<ExtractFolder> ExtractFolder::Open(
     const std::string& folder_native) {
   int fd = open(folder_native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return std::make_unique<PosixExtractFolder>(fd);
+  return std::make_unique<PosixExtractFolder>(folder_native, fd);
 }
 
 unsigned UsableCores() {

@@ -9,7 +9,6 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/extract_folder.h"
@@ -26,6 +25,7 @@ constexpr uint32_t kUnixRegular = 0100000;
 constexpr size_t kReadBuffer = 1 << 20;
 // Below this much data per worker, another thread costs more than it saves.
 constexpr uint64_t kBytesPerWorker = 4 << 20;
+constexpr uint64_t kMembersPerWorker = 64;
 constexpr unsigned kMaxWorkers = 8;
 
 struct ArchiveCloser {
@@ -142,7 +142,8 @@ bool SameMember(zip_t* archive, const Candidate& c) {
 unsigned WorkerCount(const std::vector<Candidate>& members) {
   uint64_t bytes = 0;
   for (const Candidate& c : members) bytes += c.size;
-  uint64_t by_size = std::max<uint64_t>(1, bytes / kBytesPerWorker);
+  uint64_t by_size = std::max<uint64_t>(
+      {1, bytes / kBytesPerWorker, members.size() / kMembersPerWorker});
   unsigned cores = UsableCores();
   return static_cast<unsigned>(std::min<uint64_t>(
       {by_size, cores, kMaxWorkers, std::max<size_t>(1, members.size())}));
@@ -161,23 +162,10 @@ void ExtractFlat(const std::string& archive_native,
 
   // A name that is there under another letter case is that file: it keeps
   // its spelling, as it would on Windows.
-  std::unordered_set<std::string> exact;
-  std::unordered_map<std::string, std::string> folded;
-  for (std::string& name : folder->ExistingNames()) {
-    // Of several spellings, the byte-wise smallest, as name lookups take.
-    auto [it, added] = folded.try_emplace(FoldedCopy(name), name);
-    if (!added && name < it->second) it->second = name;
-    exact.insert(std::move(name));
-  }
   std::vector<std::string> targets;
   targets.reserve(members.size());
   for (const Candidate& c : members) {
-    std::string base(BaseName(c.name));
-    if (!exact.contains(base)) {
-      auto it = folded.find(FoldedCopy(base));
-      if (it != folded.end()) base = it->second;
-    }
-    targets.push_back(std::move(base));
+    targets.push_back(folder->ExistingSpelling(std::string(BaseName(c.name))));
   }
 
   // Largest members first, so that no worker is left with a big one at the
