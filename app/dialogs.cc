@@ -1,0 +1,67 @@
+#include "app/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+namespace mirvald {
+
+void QtDialogs::ShowMessage(QWidget* parent, const QString& caption,
+                            const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+void QtDialogs::ShowError(QWidget* parent, const QString& caption,
+                          const QString& text) {
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
+                  parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+std::optional<QString> QtDialogs::OpenFile(QWidget* parent,
+                                           const OpenDialogSettings& settings) {
+  QFileDialog dialog(parent, settings.title);
+  // Qt's own dialog, so that the skin applies to it.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  const QString filter = settings.filter_name + " (" + settings.pattern + ")";
+  dialog.setNameFilters(QStringList{filter});
+  dialog.selectNameFilter(filter);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.front();
+}
+
+ReplaceAnswer QtDialogs::AskReplace(QWidget* parent, const QString& caption,
+                                    const QString& file) {
+  QMessageBox box(
+      QMessageBox::Question, caption,
+      QString::fromUtf8("Файл уже существует:\n%1\n\nЗаменить его?").arg(file),
+      QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* replace =
+      box.addButton(QString::fromUtf8("Заменить"), QMessageBox::YesRole);
+  QPushButton* replace_all =
+      box.addButton(QString::fromUtf8("Заменить все"), QMessageBox::YesRole);
+  QPushButton* skip =
+      box.addButton(QString::fromUtf8("Пропустить"), QMessageBox::NoRole);
+  QPushButton* cancel =
+      box.addButton(QString::fromUtf8("Отмена"), QMessageBox::RejectRole);
+  box.setDefaultButton(replace);
+  box.setEscapeButton(cancel);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked == replace) return ReplaceAnswer::kReplace;
+  if (clicked == replace_all) return ReplaceAnswer::kReplaceAll;
+  if (clicked == skip) return ReplaceAnswer::kSkip;
+  return ReplaceAnswer::kCancel;
+}
+
+}  // namespace mirvald

@@ -1,0 +1,54 @@
+// Every modal question and report of the window goes through one Dialogs
+// object handed to the window, so that tests can answer them without a
+// screen.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "platform/shell_ops.h"
+
+class QWidget;
+
+namespace mirvald {
+
+// The settings of the package file-open dialog.
+struct OpenDialogSettings {
+  QString title;        // window title
+  QString filter_name;  // what the filter list shows
+  QString pattern;      // the filter's file pattern, e.g. "*.mvmd"
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  // A report of the program: the text and an OK button.
+  virtual void ShowMessage(QWidget* parent, const QString& caption,
+                           const QString& text) = 0;
+  // A failure: the text with an error icon and an OK button.
+  virtual void ShowError(QWidget* parent, const QString& caption,
+                         const QString& text) = 0;
+  // One existing file chosen by the user (a native path), or nullopt when
+  // the dialog was cancelled.
+  virtual std::optional<QString> OpenFile(
+      QWidget* parent, const OpenDialogSettings& settings) = 0;
+  // A copy or move is about to replace the file (native path, for display).
+  virtual ReplaceAnswer AskReplace(QWidget* parent, const QString& caption,
+                                   const QString& file) = 0;
+};
+
+// The real dialogs: message boxes and Qt's own (skinned) file dialog.
+class QtDialogs : public Dialogs {
+ public:
+  void ShowMessage(QWidget* parent, const QString& caption,
+                   const QString& text) override;
+  void ShowError(QWidget* parent, const QString& caption,
+                 const QString& text) override;
+  std::optional<QString> OpenFile(QWidget* parent,
+                                  const OpenDialogSettings& settings) override;
+  ReplaceAnswer AskReplace(QWidget* parent, const QString& caption,
+                           const QString& file) override;
+};
+
+}  // namespace mirvald

@@ -1,0 +1,82 @@
+// The real main window on a temporary game folder, for the window tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPoint>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/scripted_dialogs.h"
+#include "app/skin_list_box.h"
+#include "app/unit1.h"
+#include "platform/game_folder.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/zip_builder.h"
+
+namespace mirvald::testing {
+
+// A package: info.txt lines, and further members (name, bytes).
+struct PackageSpec {
+  std::vector<std::string> info;
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+class FormTest : public ::testing::Test {
+ protected:
+  // Creates and shows the window on the folder (runs FormCreate).
+  void Start() {
+    form = std::make_unique<TForm1>(GameFolder(dir.str()), dialogs,
+                                    "http://127.0.0.1:1/mirvald/modlist.php");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+  // Writes a package file outside the game folder's own folders and
+  // returns its native path.
+  std::string WritePackage(const std::string& file, const PackageSpec& spec) {
+    ZipBuilder zip;
+    if (!spec.info.empty()) zip.File("info.txt", InfoText(spec.info));
+    for (const auto& [name, bytes] : spec.files) zip.File(name, bytes);
+    std::filesystem::create_directories(dir / "packages");
+    std::filesystem::path path = dir / "packages" / file;
+    zip.Write(path);
+    return path.string();
+  }
+
+  // Installs through the window's own method.
+  void Install(const std::string& file, const PackageSpec& spec) {
+    form->InstallMod(WritePackage(file, spec));
+  }
+
+  SkinListBox* list() const { return form->spSkinCheckListBox1; }
+
+  QPoint EntryText(int row) const {
+    QRect r = list()->visualItemRect(list()->item(row));
+    return QPoint(r.right() - 10, r.center().y());
+  }
+  QPoint MarkBox(int row) const { return list()->MarkBoxRect(row).center(); }
+  // A mouse click on an entry's text (not its mark box).
+  void ClickEntry(int row) {
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, EntryText(row));
+  }
+  void ClickMarkBox(int row) {
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, MarkBox(row));
+  }
+
+  std::string Ini() const { return dir.Read("modlist.ini"); }
+
+  std::string Native(const std::string& rel) const {
+    return (dir / rel).string();
+  }
+
+  TempDir dir;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<TForm1> form;
+};
+
+}  // namespace mirvald::testing

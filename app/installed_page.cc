@@ -1,0 +1,85 @@
+// Handlers of the installed-mods page.
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/gif_view.h"
+#include "app/skin_list_box.h"
+#include "app/unit1.h"
+#include "catalogue/catalogue.h"
+#include "platform/file_ops.h"
+#include "platform/ini_file.h"
+
+namespace mirvald {
+namespace {
+
+// The entries as the list shows them: names and marks.
+std::vector<ModEntry> ShownEntries(const SkinListBox* list) {
+  std::vector<ModEntry> entries;
+  entries.reserve(static_cast<size_t>(list->count()));
+  for (int row = 0; row < list->count(); ++row) {
+    entries.push_back({list->EntryName(row), list->IsMarked(row)});
+  }
+  return entries;
+}
+
+void ReadInto(TIniFile& ini, const std::string& section, const char* key,
+              QLabel* label) {
+  SetLabelBytes(label, ini.ReadString(section, key, LabelBytes(label)));
+}
+
+}  // namespace
+
+void TForm1::spSkinCheckListBox1ListBoxClick() {
+  const int row = spSkinCheckListBox1->SelectedRow();
+  if (row < 0) return;
+  const std::string name = spSkinCheckListBox1->EntryName(row);
+  StoreMark(dir_, name, spSkinCheckListBox1->IsMarked(row));
+
+  TIniFile ini(dir_, std::string(kModList));
+  ReadInto(ini, name, "ModAuthor", spSkinStdLabel14);
+  ReadInto(ini, name, "ModVer", spSkinStdLabel15);
+  ReadInto(ini, name, "GameVer", spSkinStdLabel16);
+  ReadInto(ini, name, "ModType", spSkinStdLabel20);
+
+  const std::string picture = std::string(kPicturesFolder) +
+                              ini.ReadString(name, "ModFName", "") + ".gif";
+  RxGIFAnimator1->LoadFromFile(NativePath(
+      FileExists(dir_, picture) ? std::string_view(picture) : kNoImage));
+
+  const std::string stored = ini.ReadString(
+      name, "Description", EscapeDescription(MemoBytes(spSkinMemo22)));
+  SetMemoBytes(spSkinMemo22, UnescapeDescription(stored));
+}
+
+void TForm1::spSkinSpeedButton1Click() {
+  std::optional<QString> file = dialogs_.OpenFile(this, spSkinOpenDialog1);
+  if (!file) return;
+  InstallMod(file->toStdString());
+}
+
+void TForm1::spSkinSpeedButton2Click() {
+  const int row = spSkinCheckListBox1->SelectedRow();
+  if (row < 0) return;
+  EraseMod(dir_, spSkinCheckListBox1->EntryName(row));
+  RefreshModList();
+}
+
+void TForm1::spSkinSpeedButton3Click() {
+  MarkAll(dir_, ShownEntries(spSkinCheckListBox1), true);
+  RefreshModList();
+}
+
+void TForm1::spSkinSpeedButton4Click() {
+  MarkAll(dir_, ShownEntries(spSkinCheckListBox1), false);
+  RefreshModList();
+}
+
+void TForm1::spSkinSpeedButton5Click() {
+  InvertMarks(dir_, ShownEntries(spSkinCheckListBox1));
+  RefreshModList();
+}
+
+}  // namespace mirvald

@@ -1,0 +1,73 @@
+// Dialogs for tests: answers given in advance, everything shown recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "app/dialogs.h"
+
+namespace mirvald::testing {
+
+class ScriptedDialogs : public Dialogs {
+ public:
+  enum class Kind { kMessage, kError, kOpenFile, kReplace };
+  struct Shown {
+    Kind kind;
+    QString caption;
+    QString text;
+  };
+
+  void ShowMessage(QWidget*, const QString& caption,
+                   const QString& text) override {
+    shown.push_back({Kind::kMessage, caption, text});
+  }
+  void ShowError(QWidget*, const QString& caption,
+                 const QString& text) override {
+    shown.push_back({Kind::kError, caption, text});
+  }
+  std::optional<QString> OpenFile(QWidget*,
+                                  const OpenDialogSettings& settings) override {
+    shown.push_back({Kind::kOpenFile, settings.title,
+                     settings.filter_name + "|" + settings.pattern});
+    if (open_answers.empty()) {
+      ADD_FAILURE() << "file dialog shown with no answer scripted";
+      return std::nullopt;
+    }
+    std::optional<QString> answer = open_answers.front();
+    open_answers.pop_front();
+    return answer;
+  }
+  ReplaceAnswer AskReplace(QWidget*, const QString& caption,
+                           const QString& file) override {
+    shown.push_back({Kind::kReplace, caption, file});
+    if (replace_answers.empty()) {
+      ADD_FAILURE() << "replace question with no answer scripted: "
+                    << file.toStdString();
+      return ReplaceAnswer::kCancel;
+    }
+    ReplaceAnswer answer = replace_answers.front();
+    replace_answers.pop_front();
+    return answer;
+  }
+
+  // The texts of the boxes of one kind, in order.
+  std::vector<std::string> Texts(Kind kind) const {
+    std::vector<std::string> texts;
+    for (const Shown& s : shown) {
+      if (s.kind == kind) texts.push_back(s.text.toStdString());
+    }
+    return texts;
+  }
+  std::vector<std::string> Messages() const { return Texts(Kind::kMessage); }
+  std::vector<std::string> Errors() const { return Texts(Kind::kError); }
+
+  std::vector<Shown> shown;
+  std::deque<std::optional<QString>> open_answers;
+  std::deque<ReplaceAnswer> replace_answers;
+};
+
+}  // namespace mirvald::testing

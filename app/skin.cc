@@ -1,0 +1,35 @@
+#include "app/skin.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <QStyleFactory>
+
+// Resources of a static library are registered by hand.
+static void InitSkinResources() { Q_INIT_RESOURCE(skin); }
+
+namespace mirvald {
+
+void InstallSkin(QApplication& app) {
+  InitSkinResources();
+  // Liberation Sans has Arial's metrics and renders Cyrillic.
+  const QStringList arial_like{"Liberation Sans", "Arimo", "Arial", "Helvetica",
+                               "DejaVu Sans"};
+  QFont::insertSubstitutions("Arial", arial_like);
+  QFont::insertSubstitutions("MS Sans Serif", arial_like);
+  if (QStyle* fusion = QStyleFactory::create("Fusion")) app.setStyle(fusion);
+  QFont font("Arial");
+  font.setPixelSize(12);
+  app.setFont(font);
+  QFile sheet(":/skin/skin.qss");
+  if (sheet.open(QIODevice::ReadOnly)) {
+    app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  }
+}
+
+QIcon SkinIcon(const QString& name) { return QIcon(":/skin/" + name); }
+
+}  // namespace mirvald

@@ -1,0 +1,18 @@
+// The window's skin: a style sheet and pictures compiled into the program.
+#pragma once
+
+class QApplication;
+class QIcon;
+class QString;
+
+namespace mirvald {
+
+// Font stand-ins for the names the skin uses ("Arial", "MS Sans Serif"),
+// the base style, the application font and the style sheet. Call once,
+// after the application object exists and before windows are made.
+void InstallSkin(QApplication& app);
+
+// A picture of the skin by file name, e.g. "install.png".
+QIcon SkinIcon(const QString& name);
+
+}  // namespace mirvald

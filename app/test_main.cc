@@ -1,0 +1,21 @@
+// The window tests: one application object on Qt's offscreen platform
+// (unless another platform is asked for), with the program's skin.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "app/error_box.h"
+#include "app/skin.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(
+      mirvald::kApplicationTitle.data(),
+      static_cast<qsizetype>(mirvald::kApplicationTitle.size())));
+  mirvald::InstallSkin(app);
+  return RUN_ALL_TESTS();
+}

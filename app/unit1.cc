@@ -1,0 +1,406 @@
+#include "app/unit1.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QToolButton>
+#include <exception>
+#include <utility>
+
+#include "app/about_text.h"
+#include "app/error_box.h"
+#include "app/gif_view.h"
+#include "app/memo_scroll.h"
+#include "app/skin.h"
+#include "app/skin_list_box.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/launch.h"
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace mirvald {
+namespace {
+
+constexpr int kClientWidth = 507;
+constexpr int kClientHeight = 422;
+
+QString Qs(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+template <typename W>
+W* Make(QWidget* parent, const char* name) {
+  auto* widget = new W(parent);
+  widget->setObjectName(name);
+  return widget;
+}
+
+// A heading (bold, sized to its text) at a place.
+QLabel* Heading(QWidget* page, const char* name, const char* text, int x,
+                int y) {
+  QLabel* label = Make<QLabel>(page, name);
+  label->setTextFormat(Qt::PlainText);
+  label->setProperty("role", "heading");
+  label->setText(QString::fromUtf8(text));
+  label->move(x, y);
+  label->adjustSize();
+  return label;
+}
+
+// A value label of fixed size that does not grow with its text.
+QLabel* Value(QWidget* page, const char* name, int x, int y, int w, int h) {
+  QLabel* label = Make<QLabel>(page, name);
+  label->setTextFormat(Qt::PlainText);
+  label->setProperty("role", "value");
+  label->setWordWrap(false);
+  label->setGeometry(x, y, w, h);
+  return label;
+}
+
+QToolButton* ToolButton(QWidget* page, const char* name, const char* picture,
+                        const char* hint, int x, int y, int w, int h) {
+  QToolButton* button = Make<QToolButton>(page, name);
+  button->setGeometry(x, y, w, h);
+  button->setIcon(SkinIcon(picture));
+  button->setIconSize(QSize(17, 17));
+  button->setToolTip(QString::fromUtf8(hint));
+  button->setFocusPolicy(Qt::TabFocus);
+  return button;
+}
+
+QPlainTextEdit* Memo(QWidget* page, const char* name, const char* bar_name,
+                     QScrollBar** bar, int x, int y, int w, int h, int bar_x) {
+  QPlainTextEdit* memo = Make<QPlainTextEdit>(page, name);
+  memo->setGeometry(x, y, w, h);
+  memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  *bar = Make<QScrollBar>(page, bar_name);
+  (*bar)->setGeometry(bar_x, y, 19, h);
+  (*bar)->setFocusPolicy(Qt::TabFocus);
+  AttachScrollBar(memo, *bar);
+  return memo;
+}
+
+}  // namespace
+
+std::string LabelBytes(const QLabel* label) {
+  return label->text().toStdString();
+}
+
+void SetLabelBytes(QLabel* label, std::string_view bytes) {
+  label->setText(QString::fromStdString(DisplayUtf8(bytes)));
+}
+
+std::string MemoBytes(const QPlainTextEdit* memo) {
+  std::string text = memo->toPlainText().toStdString();
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
+void SetMemoBytes(QPlainTextEdit* memo, std::string_view bytes) {
+  std::string shown = DisplayUtf8(bytes);
+  std::string text;
+  text.reserve(shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == '\r') {
+      text += '\n';
+      if (i + 1 < shown.size() && shown[i + 1] == '\n') ++i;
+    } else {
+      text += shown[i];
+    }
+  }
+  memo->setPlainText(QString::fromStdString(text));
+}
+
+TForm1::TForm1(GameFolder dir, Dialogs& dialogs, std::string catalogue_url,
+               QWidget* parent)
+    : QWidget(parent),
+      spSkinOpenDialog1{QString::fromUtf8("Открыть мод"),
+                        QString::fromUtf8("M.I.R.V.A.L.D. Mods"),
+                        QString::fromUtf8("*.mvmd")},
+      dir_(std::move(dir)),
+      dialogs_(dialogs),
+      catalogue_url_(std::move(catalogue_url)),
+      prompt_(this, dialogs_, Qs(kApplicationTitle)),
+      engine_(dir_, prompt_) {
+  BuildWindow();
+  ConnectHandlers();
+  RunGuarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildWindow() {
+  setObjectName("Form1");
+  setAttribute(Qt::WA_StyledBackground, true);
+  setWindowTitle(Qs(kWindowCaption));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(kClientWidth, kClientHeight);
+
+  spSkinPageControl1 = Make<QTabWidget>(this, "spSkinPageControl1");
+  spSkinPageControl1->setGeometry(0, 0, 507, 361);
+  spSkinPageControl1->setDocumentMode(false);
+  spSkinPageControl1->setUsesScrollButtons(false);
+
+  spSkinTabSheet1 = new QWidget;
+  spSkinTabSheet1->setObjectName("spSkinTabSheet1");
+  spSkinTabSheet3 = new QWidget;
+  spSkinTabSheet3->setObjectName("spSkinTabSheet3");
+  spSkinTabSheet2 = new QWidget;
+  spSkinTabSheet2->setObjectName("spSkinTabSheet2");
+  spSkinPageControl1->addTab(spSkinTabSheet1,
+                             QString::fromUtf8("Список модов"));
+  spSkinPageControl1->addTab(spSkinTabSheet3, QString::fromUtf8("Скачать мод"));
+  spSkinPageControl1->addTab(spSkinTabSheet2, QString::fromUtf8("О программе"));
+  spSkinPageControl1->setCurrentIndex(0);
+
+  spSkinStdLabel2 = Make<QLabel>(this, "spSkinStdLabel2");
+  spSkinStdLabel2->setTextFormat(Qt::PlainText);
+  spSkinStdLabel2->setAlignment(Qt::AlignCenter);
+  spSkinStdLabel2->setGeometry(0, 369, 505, 13);
+  spSkinStdLabel2->setText(QString::fromUtf8(
+      "ВНИМАНИЕ! При запуске игры будет удалена папка gamedata!"));
+
+  spSkinButton2 = Make<QPushButton>(this, "spSkinButton2");
+  spSkinButton2->setGeometry(8, 392, 492, 25);
+  spSkinButton2->setText(QString::fromUtf8("Запустить игру с модами"));
+
+  BuildInstalledPage();
+  BuildDownloadPage();
+  BuildAboutPage();
+
+  // Tab order: each page's controls in turn, then the launch button. On the
+  // download page: the text box, its scroll bar, the list, the button.
+  QWidget* order[] = {
+      spSkinPageControl1, spSkinCheckListBox1, spSkinSpeedButton1,
+      spSkinSpeedButton2, spSkinSpeedButton3,  spSkinSpeedButton4,
+      spSkinSpeedButton5, spSkinMemo22,        spSkinScrollBar4,
+      spSkinMemo21,       spSkinScrollBar2,    spSkinListBox1,
+      spSkinButton1,      spSkinMemo1,         spSkinScrollBar1,
+      spSkinButton2};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) {
+    setTabOrder(order[i], order[i + 1]);
+  }
+}
+
+void TForm1::BuildInstalledPage() {
+  QWidget* page = spSkinTabSheet1;
+  spSkinCheckListBox1 = new SkinListBox(true, page);
+  spSkinCheckListBox1->setObjectName("spSkinCheckListBox1");
+  spSkinCheckListBox1->setGeometry(0, 0, 193, 297);
+
+  spSkinSpeedButton1 = ToolButton(page, "spSkinSpeedButton1", "install.png",
+                                  "Установить новый мод", 5, 304, 25, 22);
+  spSkinSpeedButton2 = ToolButton(page, "spSkinSpeedButton2", "remove.png",
+                                  "Удалить выбранный мод", 44, 301, 25, 25);
+  spSkinSpeedButton3 = ToolButton(page, "spSkinSpeedButton3", "mark_all.png",
+                                  "Пометить все моды", 82, 301, 25, 25);
+  spSkinSpeedButton4 =
+      ToolButton(page, "spSkinSpeedButton4", "unmark_all.png",
+                 "Убрать отметку со всех модов", 122, 301, 25, 25);
+  spSkinSpeedButton5 =
+      ToolButton(page, "spSkinSpeedButton5", "invert.png",
+                 "Инвертировать отметки модов", 165, 301, 25, 25);
+
+  spSkinStdLabel1 = Heading(page, "spSkinStdLabel1", "Скриншот мода:", 200, 2);
+  RxGIFAnimator1 = new GifView(true, page);
+  RxGIFAnimator1->setObjectName("RxGIFAnimator1");
+  RxGIFAnimator1->setGeometry(200, 16, 145, 145);
+
+  spSkinStdLabel10 = Heading(page, "spSkinStdLabel10", "Автор:", 352, 24);
+  spSkinStdLabel14 = Value(page, "spSkinStdLabel14", 435, 24, 66, 14);
+  spSkinStdLabel11 = Heading(page, "spSkinStdLabel11", "Версия:", 352, 40);
+  spSkinStdLabel15 = Value(page, "spSkinStdLabel15", 435, 40, 62, 14);
+  spSkinStdLabel12 = Heading(page, "spSkinStdLabel12", "Версия игры:", 352, 56);
+  spSkinStdLabel16 = Value(page, "spSkinStdLabel16", 435, 56, 62, 14);
+  spSkinStdLabel21 = Heading(page, "spSkinStdLabel21", "Тип мода:", 352, 72);
+  spSkinStdLabel20 = Value(page, "spSkinStdLabel20", 435, 72, 62, 14);
+
+  spSkinStdLabel13 =
+      Heading(page, "spSkinStdLabel13", "Доп. информация:", 200, 161);
+  spSkinMemo22 = Memo(page, "spSkinMemo22", "spSkinScrollBar4",
+                      &spSkinScrollBar4, 200, 178, 286, 151, 485);
+}
+
+void TForm1::BuildDownloadPage() {
+  QWidget* page = spSkinTabSheet3;
+  spSkinListBox1 = new SkinListBox(false, page);
+  spSkinListBox1->setObjectName("spSkinListBox1");
+  spSkinListBox1->setGeometry(0, 0, 193, 297);
+
+  spSkinButton1 = Make<QPushButton>(page, "spSkinButton1");
+  spSkinButton1->setGeometry(8, 304, 177, 25);
+  spSkinButton1->setText(QString::fromUtf8("Установить"));
+
+  spSkinStdLabel9 = Heading(page, "spSkinStdLabel9", "Скриншот мода:", 200, 2);
+  RxGIFAnimator2 = new GifView(false, page);
+  RxGIFAnimator2->setObjectName("RxGIFAnimator2");
+  RxGIFAnimator2->setGeometry(200, 16, 145, 145);
+
+  spSkinStdLabel4 = Heading(page, "spSkinStdLabel4", "Автор:", 352, 24);
+  spSkinStdLabel3 = Value(page, "spSkinStdLabel3", 435, 24, 70, 14);
+  spSkinStdLabel5 = Heading(page, "spSkinStdLabel5", "Версия:", 352, 40);
+  spSkinStdLabel6 = Value(page, "spSkinStdLabel6", 435, 40, 70, 14);
+  spSkinStdLabel8 = Heading(page, "spSkinStdLabel8", "Версия игры:", 352, 56);
+  spSkinStdLabel7 = Value(page, "spSkinStdLabel7", 435, 56, 70, 14);
+  spSkinStdLabel18 = Heading(page, "spSkinStdLabel18", "Тип мода:", 352, 72);
+  spSkinStdLabel19 = Value(page, "spSkinStdLabel19", 432, 72, 73, 14);
+
+  spSkinStdLabel17 =
+      Heading(page, "spSkinStdLabel17", "Доп. информация:", 200, 161);
+  spSkinMemo21 = Memo(page, "spSkinMemo21", "spSkinScrollBar2",
+                      &spSkinScrollBar2, 200, 178, 286, 151, 485);
+}
+
+void TForm1::BuildAboutPage() {
+  QWidget* page = spSkinTabSheet2;
+  auto* row = new QHBoxLayout(page);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  spSkinMemo1 = Make<QPlainTextEdit>(page, "spSkinMemo1");
+  spSkinMemo1->setReadOnly(true);
+  spSkinMemo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  spSkinScrollBar1 = Make<QScrollBar>(page, "spSkinScrollBar1");
+  spSkinScrollBar1->setFixedWidth(19);
+  spSkinScrollBar1->setFocusPolicy(Qt::TabFocus);
+  row->addWidget(spSkinMemo1);
+  row->addWidget(spSkinScrollBar1);
+  AttachScrollBar(spSkinMemo1, spSkinScrollBar1);
+  spSkinMemo1->setPlainText(QString::fromStdString(AboutText()));
+}
+
+template <typename Signal, typename Sender>
+void TForm1::Handle(Sender* sender, Signal signal, void (TForm1::*handler)()) {
+  connect(sender, signal, this, [this, handler] {
+    RunGuarded([this, handler] { (this->*handler)(); });
+  });
+}
+
+void TForm1::ConnectHandlers() {
+  Handle(spSkinButton2, &QPushButton::clicked, &TForm1::spSkinButton2Click);
+  Handle(spSkinCheckListBox1, &SkinListBox::listBoxClick,
+         &TForm1::spSkinCheckListBox1ListBoxClick);
+  Handle(spSkinSpeedButton1, &QToolButton::clicked,
+         &TForm1::spSkinSpeedButton1Click);
+  Handle(spSkinSpeedButton2, &QToolButton::clicked,
+         &TForm1::spSkinSpeedButton2Click);
+  Handle(spSkinSpeedButton3, &QToolButton::clicked,
+         &TForm1::spSkinSpeedButton3Click);
+  Handle(spSkinSpeedButton4, &QToolButton::clicked,
+         &TForm1::spSkinSpeedButton4Click);
+  Handle(spSkinSpeedButton5, &QToolButton::clicked,
+         &TForm1::spSkinSpeedButton5Click);
+  Handle(spSkinPageControl1, &QTabWidget::currentChanged,
+         &TForm1::spSkinPageControl1Change);
+  Handle(spSkinListBox1, &SkinListBox::listBoxClick,
+         &TForm1::spSkinListBox1ListBoxClick);
+  Handle(spSkinButton1, &QPushButton::clicked, &TForm1::spSkinButton1Click);
+}
+
+void TForm1::RunGuarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const Error& e) {
+    prompt_.Finish();
+    ShowError(e.what());
+    return;
+  } catch (const std::exception& e) {
+    prompt_.Finish();
+    ShowError(e.what());
+    return;
+  } catch (...) {
+    prompt_.Finish();
+    ShowError("Unknown failure");
+    return;
+  }
+  prompt_.Finish();
+}
+
+void TForm1::ShowMessage(std::string_view text) {
+  dialogs_.ShowMessage(this, Qs(kApplicationTitle),
+                       QString::fromStdString(DisplayUtf8(text)));
+}
+
+void TForm1::ShowError(std::string_view message) {
+  dialogs_.ShowError(
+      this, Qs(kApplicationTitle),
+      QString::fromStdString(DisplayUtf8(ErrorBoxText(message))));
+}
+
+std::string TForm1::NativePath(std::string_view name) const {
+  return dir_.DisplayPath(name);
+}
+
+void TForm1::CMD(std::string_view line) { engine_.CMD(line); }
+
+void TForm1::unzip(std::string_view package_path) {
+  mirvald::unzip(dir_, package_path);
+}
+
+void TForm1::InstallMod(std::string_view package_path) {
+  InstallResult result = mirvald::InstallMod(dir_, package_path);
+  if (!result.report.empty()) ShowMessage(result.report);
+  if (result.installed) RefreshModList();
+}
+
+void TForm1::RefreshModList() {
+  std::vector<ModEntry> entries = mirvald::RefreshModList(dir_);
+  spSkinCheckListBox1->setUpdatesEnabled(false);
+  spSkinCheckListBox1->clear();
+  for (const ModEntry& entry : entries) {
+    spSkinCheckListBox1->AddEntry(entry.name, entry.marked);
+  }
+  spSkinCheckListBox1->setUpdatesEnabled(true);
+}
+
+void TForm1::FormCreate() {
+  CreateWorkFolders(dir_);
+  RefreshModList();
+}
+
+void TForm1::FormClose() { RemoveWorkFolder(dir_); }
+
+void TForm1::spSkinButton2Click() {
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(spSkinCheckListBox1->count()));
+  for (int row = 0; row < spSkinCheckListBox1->count(); ++row) {
+    names.push_back(spSkinCheckListBox1->EntryName(row));
+  }
+  ApplyMods(dir_, names, engine_);
+  prompt_.Finish();
+  if (!StartGame(dir_)) ShowMessage(kGameMissing);
+  close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  RunGuarded([this] { FormClose(); });
+  event->accept();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  QScreen* screen = this->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  QRect frame = frameGeometry();
+  frame.moveCenter(area.center());
+  move(frame.topLeft());
+}
+
+}  // namespace mirvald

@@ -1,0 +1,169 @@
+// The main window: its controls as named members, the event handlers, and
+// the methods that hand the window's requests to the core.
+//
+// Every handler runs through RunGuarded: a failure (Error or any
+// std::exception) ends the handler where it happens and is shown in the
+// error box; the window goes on. Handlers of the installed-mods page are in
+// installed_page.cc, those of the download page in download_page.cc.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/window_prompt.h"
+#include "online/online_catalogue.h"
+#include "patch/patch_engine.h"
+#include "platform/game_folder.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+class QToolButton;
+
+namespace mirvald {
+
+class GifView;
+class SkinListBox;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // dir: the game folder; dialogs: asks and reports for the window (must
+  // outlive it); catalogue_url: the address of the online catalogue.
+  // Runs FormCreate.
+  TForm1(GameFolder dir, Dialogs& dialogs,
+         std::string catalogue_url = CatalogueUrl(), QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // --- controls of the window (object name = member name) ---
+  QTabWidget* spSkinPageControl1;
+  QLabel* spSkinStdLabel2;     // the warning line
+  QPushButton* spSkinButton2;  // the launch button
+  QWidget* spSkinTabSheet1;    // "Список модов"
+  QWidget* spSkinTabSheet3;    // "Скачать мод"
+  QWidget* spSkinTabSheet2;    // "О программе"
+
+  // installed-mods page
+  SkinListBox* spSkinCheckListBox1;
+  QToolButton* spSkinSpeedButton1;
+  QToolButton* spSkinSpeedButton2;
+  QToolButton* spSkinSpeedButton3;
+  QToolButton* spSkinSpeedButton4;
+  QToolButton* spSkinSpeedButton5;
+  QLabel* spSkinStdLabel1;   // "Скриншот мода:"
+  GifView* RxGIFAnimator1;   // transparent
+  QLabel* spSkinStdLabel10;  // "Автор:"
+  QLabel* spSkinStdLabel14;  // author
+  QLabel* spSkinStdLabel11;  // "Версия:"
+  QLabel* spSkinStdLabel15;  // mod version
+  QLabel* spSkinStdLabel12;  // "Версия игры:"
+  QLabel* spSkinStdLabel16;  // game version
+  QLabel* spSkinStdLabel21;  // "Тип мода:"
+  QLabel* spSkinStdLabel20;  // mod type
+  QLabel* spSkinStdLabel13;  // "Доп. информация:"
+  QPlainTextEdit* spSkinMemo22;
+  QScrollBar* spSkinScrollBar4;
+
+  // download page
+  SkinListBox* spSkinListBox1;
+  QPushButton* spSkinButton1;  // "Установить"
+  QLabel* spSkinStdLabel9;     // "Скриншот мода:"
+  GifView* RxGIFAnimator2;     // opaque
+  QLabel* spSkinStdLabel4;     // "Автор:"
+  QLabel* spSkinStdLabel3;     // author
+  QLabel* spSkinStdLabel5;     // "Версия:"
+  QLabel* spSkinStdLabel6;     // mod version
+  QLabel* spSkinStdLabel8;     // "Версия игры:"
+  QLabel* spSkinStdLabel7;     // game version
+  QLabel* spSkinStdLabel18;    // "Тип мода:"
+  QLabel* spSkinStdLabel19;    // mod type
+  QLabel* spSkinStdLabel17;    // "Доп. информация:"
+  QPlainTextEdit* spSkinMemo21;
+  QScrollBar* spSkinScrollBar2;
+
+  // About page
+  QPlainTextEdit* spSkinMemo1;
+  QScrollBar* spSkinScrollBar1;
+
+  // The package file-open dialog's settings.
+  const OpenDialogSettings spSkinOpenDialog1;
+
+  // --- methods over the core ---
+  void CMD(std::string_view line);
+  void unzip(std::string_view package_path);
+  // Installs a package (a name of the game folder or a native path),
+  // shows the core's report in a message box, refreshes the list after a
+  // successful installation.
+  void InstallMod(std::string_view package_path);
+  // Rebuilds the installed-mods list from .\modlist.ini.
+  void RefreshModList();
+
+  // --- event handlers ---
+  void FormCreate();
+  void FormClose();
+  void spSkinButton2Click();
+  void spSkinCheckListBox1ListBoxClick();
+  void spSkinSpeedButton1Click();
+  void spSkinSpeedButton2Click();
+  void spSkinSpeedButton3Click();
+  void spSkinSpeedButton4Click();
+  void spSkinSpeedButton5Click();
+  void spSkinPageControl1Change();
+  void spSkinListBox1ListBoxClick();
+  void spSkinButton1Click();
+
+  // The one guard of every handler.
+  void RunGuarded(const std::function<void()>& handler);
+
+  // A message box with the program's report (bytes, shown as DisplayUtf8).
+  void ShowMessage(std::string_view text);
+  // The error box for a failure's message (bytes).
+  void ShowError(std::string_view message);
+
+  const GameFolder& game_folder() const { return dir_; }
+  PatchEngine& engine() { return engine_; }
+  WindowShellPrompt& shell_prompt() { return prompt_; }
+  Dialogs& dialogs() { return dialogs_; }
+  const std::string& catalogue_url() const { return catalogue_url_; }
+
+  // The native path of a name of the game folder; a name that names
+  // nothing comes back as written (opening it then fails).
+  std::string NativePath(std::string_view name) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildWindow();
+  void BuildInstalledPage();
+  void BuildDownloadPage();
+  void BuildAboutPage();
+  void ConnectHandlers();
+  // Connects a signal to a handler through the guard.
+  template <typename Signal, typename Sender>
+  void Handle(Sender* sender, Signal signal, void (TForm1::*handler)());
+
+  GameFolder dir_;
+  Dialogs& dialogs_;
+  std::string catalogue_url_;
+  WindowShellPrompt prompt_;
+  PatchEngine engine_;
+  bool centred_ = false;
+};
+
+// Bytes of a label's or text box's text (UTF-8), and the reverse for
+// display. Text boxes show line breaks as LF; stored text uses CR LF.
+std::string LabelBytes(const QLabel* label);
+void SetLabelBytes(QLabel* label, std::string_view bytes);
+std::string MemoBytes(const QPlainTextEdit* memo);
+void SetMemoBytes(QPlainTextEdit* memo, std::string_view bytes);
+
+}  // namespace mirvald
