@@ -81,10 +81,10 @@ TEST_F(LaunchTest, ListOrderDecidesWhichChangeWins) {
   };
   const Case cases[] = {
       {"A then B",
-       "[Mod A]\r\nEnabled=1\r\nModFName=a\r\n[Mod B]\r\nModFName=b\r\n",
+       "[Mod A]\r\nEnabled=1\r\nModFName=a\r\n[Mod B [HD]]\r\nModFName=b\r\n",
        "from B"},
       {"B then A, both unmarked",
-       "[Mod B]\r\nEnabled=0\r\nModFName=b\r\n"
+       "[Mod B [HD]]\r\nEnabled=0\r\nModFName=b\r\n"
        "[Mod A]\r\nEnabled=0\r\nModFName=a\r\n",
        "from A"},
   };

@@ -8,19 +8,24 @@
 namespace mirvald {
 
 // Extracts every member of the archive directly into the folder dest_native
-// under its base name (the name after the last '/' or '\'), replacing files
-// of the same name. Directory entries, empty, '.' and '..' base names,
-// symbolic links and encrypted members are skipped; each file is written
-// beside its place and renamed in, so no existing link is followed and
-// nothing outside dest_native is written. Where several members share a base
-// name, the last one wins (and only it is inflated). A missing, damaged or
-// non-zip archive extracts nothing (or what could be read) and reports
-// nothing.
+// under its base name (the name after the last '/' or '\', raw bytes),
+// replacing files of the same name. Directory entries, empty, '.' and '..'
+// base names, symbolic links and other special files of Unix archives, and
+// encrypted members are skipped. Base names that differ only in letter case
+// are one file, as on Windows: of several such members the last one wins
+// (and only it is inflated), and an entry already in dest_native under
+// another spelling is replaced keeping its spelling. Each file is written
+// under a temporary name inside dest_native and renamed in, so no existing
+// link is followed and nothing outside dest_native is written; a member that
+// fails to inflate (damaged data, CRC mismatch) leaves what was there. A
+// missing, damaged or non-zip archive extracts nothing. Reports nothing and
+// raises nothing. Large archives are inflated on several threads.
 void ExtractFlat(const std::string& archive_native,
                  const std::string& dest_native);
 
 // The bytes of the last member whose base name equals base_name (byte for
-// byte); nullopt when there is none or it cannot be read.
+// byte, letter case included) among the members ExtractFlat would write;
+// nullopt when there is none or it cannot be read whole.
 std::optional<std::string> ReadMemberByBaseName(
     const std::string& archive_native, std::string_view base_name);
 
