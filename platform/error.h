@@ -10,7 +10,14 @@ namespace mirvald {
 
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(const std::string& message)
+      : std::runtime_error(message), message_(message) {}
+
+  // The whole message; unlike what(), it keeps bytes after a NUL.
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // Replaces each "%s" / "%d" of pattern, in order, by the next argument.

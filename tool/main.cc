@@ -86,7 +86,7 @@ int Main(int argc, char** argv) {
   try {
     return command->run(ctx, args);
   } catch (const Error& e) {
-    std::cerr << e.what() << '\n';
+    std::cerr << e.message() << '\n';
     return kExitFailure;
   }
 }
