@@ -37,9 +37,11 @@ class ScriptedDialogs : public Dialogs {
       ADD_FAILURE() << "file dialog shown with no answer scripted";
       return std::nullopt;
     }
-    std::optional<QString> answer = open_answers.front();
+    const bool chosen = open_answers.front().has_value();
+    const QString file = open_answers.front().value_or(QString());
     open_answers.pop_front();
-    return answer;
+    if (!chosen) return std::nullopt;
+    return file;
   }
   ReplaceAnswer AskReplace(QWidget*, const QString& caption,
                            const QString& file) override {
