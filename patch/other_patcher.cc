@@ -1,5 +1,7 @@
 #include "patch/other_patcher.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "platform/error.h"
@@ -103,11 +105,14 @@ void OtherPatcher::EditFirstOccurrence(std::string_view search,
       // The whole text joins the lines with CR LF, so an occurrence of a text
       // without breaks lies inside one line, and the edit leaves every other
       // line as it was: change that one line in place.
+      const std::boyer_moore_horspool_searcher searcher(search.begin(),
+                                                        search.end());
       for (int i = 0; i < lines.Count(); ++i) {
         const std::string& line = lines.Get(i);
-        size_t at = line.find(search);
-        if (at == std::string::npos) continue;
-        std::string changed = edited(line, at);
+        auto found = std::search(line.begin(), line.end(), searcher);
+        if (found == line.end()) continue;
+        std::string changed =
+            edited(line, static_cast<size_t>(found - line.begin()));
         lines.Delete(i);
         lines.Insert(i, std::move(changed));
         break;
