@@ -36,9 +36,10 @@ void TForm1::spSkinCheckListBox1ListBoxClick() {
   const int row = spSkinCheckListBox1->SelectedRow();
   if (row < 0) return;
   const std::string name = spSkinCheckListBox1->EntryName(row);
-  StoreMark(dir_, name, spSkinCheckListBox1->IsMarked(row));
-
-  TIniFile ini(dir_, std::string(kModList));
+  // One parse of the catalogue for the write and the reads; the write is
+  // made durable as every write of the catalogue is.
+  TIniFile ini(dir_, std::string(kModList), TIniFile::Durability::kSyncRename);
+  ini.WriteBool(name, "Enabled", spSkinCheckListBox1->IsMarked(row));
   ReadInto(ini, name, "ModAuthor", spSkinStdLabel14);
   ReadInto(ini, name, "ModVer", spSkinStdLabel15);
   ReadInto(ini, name, "GameVer", spSkinStdLabel16);
