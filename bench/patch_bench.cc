@@ -6,7 +6,8 @@
 // TextEdits: 1,000 mixed SetStr / InsertStrNum / DelStr lines on a 1 MB text
 // file. Each is measured against 1,000 plain rewrites of the same file (its
 // bytes written beside it and renamed over it) in the same run; the ratios
-// are printed at the end.
+// are printed at the end (medians with --benchmark_repetitions=N, which
+// steadies them on a busy machine).
 // Script/N: a script of N lines whose lines each cost the same; the time per
 // line must stay flat as N grows.
 #include <benchmark/benchmark.h>
@@ -303,8 +304,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the median is used; it comes after the
+    // single runs.
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Iteration ||
+          (run.run_type == Run::RT_Aggregate &&
+           run.aggregate_name == "median")) {
         times_[run.run_name.function_name] = run.GetAdjustedRealTime();
       }
     }
