@@ -79,7 +79,7 @@ int InSession(ToolContext& ctx, Body&& body) {
   try {
     return body();
   } catch (const Error& e) {
-    ctx.err << ErrorBoxText(e.what()) << '\n';
+    ctx.err << ErrorBoxText(e.message()) << '\n';
     return kExitFailure;
   }
 }
