@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -61,6 +62,25 @@ TEST_F(WindowTest, CaptionSizeAndTitleBar) {
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  // Centred on the screen.
+  const QPoint centre = form->screen()->availableGeometry().center();
+  EXPECT_LE((form->frameGeometry().center() - centre).manhattanLength(), 2);
+}
+
+TEST_F(WindowTest, TextIsInArialMetricFonts) {
+  Start();
+  // Liberation Sans stands in for Arial and MS Sans Serif; text cells are 14
+  // pixels high.
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           form->spSkinStdLabel14, form->spSkinStdLabel10,
+           form->spSkinStdLabel2, form->spSkinMemo22,
+           form->spSkinCheckListBox1}) {
+    const QFontInfo info(w->font());
+    EXPECT_EQ(info.family().toStdString(), "Liberation Sans")
+        << w->objectName().toStdString();
+  }
+  EXPECT_EQ(QFontMetrics(form->spSkinStdLabel14->font()).height(), 14);
+  EXPECT_EQ(QFontInfo(form->spSkinStdLabel2->font()).pointSize(), 8);
 }
 
 TEST_F(WindowTest, ControlsSitAtTheirPlaces) {
