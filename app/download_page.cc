@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/gif_view.h"
 #include "app/skin_list_box.h"
