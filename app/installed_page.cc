@@ -1,4 +1,5 @@
 // Handlers of the installed-mods page.
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <optional>
@@ -58,7 +59,10 @@ void TForm1::spSkinCheckListBox1ListBoxClick() {
 void TForm1::spSkinSpeedButton1Click() {
   std::optional<QString> file = dialogs_.OpenFile(this, spSkinOpenDialog1);
   if (!file) return;
-  InstallMod(file->toStdString());
+  // The file name's bytes as the system spells them.
+  const QByteArray native = QFile::encodeName(*file);
+  InstallMod(
+      std::string(native.constData(), static_cast<size_t>(native.size())));
 }
 
 void TForm1::spSkinSpeedButton2Click() {

@@ -74,6 +74,12 @@ TEST_F(RenderTest, PagesToPng) {
       EXPECT_EQ(QColor(image.pixel(probe)), QColor(26, 29, 45)) << names[page];
     }
     if (page == 0) {
+      // A mod without a picture shows the placeholder.
+      ClickEntry(1);
+      QApplication::processEvents();
+      EXPECT_TRUE(form->grab().save(folder + "/installed_noimg.png"));
+      ClickEntry(0);
+      QApplication::processEvents();
       // The tool buttons, four times as large.
       const QRect row(
           form->spSkinSpeedButton1->mapTo(form.get(), QPoint(-4, -4)),
