@@ -28,7 +28,8 @@ bool GetFileStamp(const std::string& native_path, FileStamp* stamp);
 
 // Writes bytes into a new file beside native_path and renames it over the
 // target, keeping an existing target's permission bits; with sync, the data
-// reaches the disk before the rename and the rename before returning. A
+// reaches the disk before the rename (a crash leaves the old or the new
+// content whole; the rename itself may still be lost with it). A
 // read-only target (no write permission bit) is refused (EACCES), whoever
 // the caller is. A link to a file is written through. Nothing is left behind
 // on failure. Returns false and sets *error_number on failure.

@@ -74,16 +74,6 @@ FileStamp StampOf(const struct stat& st) {
   return stamp;
 }
 
-bool SyncFolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".")
-                    : slash == 0               ? std::string("/")
-                                               : path.substr(0, slash);
-  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return false;
-  return ::fsync(fd.get()) == 0;
-}
-
 }  // namespace
 
 bool ReadWholeFile(const std::string& native_path, std::string* bytes,
@@ -191,14 +181,11 @@ bool ReplaceFileContent(const std::string& native_path, std::string_view bytes,
     return fail(errno);
   }
   if (!WriteAll(fd.get(), bytes)) return fail(errno);
-  if (sync && ::fsync(fd.get()) != 0) return fail(errno);
+  // The data reaches the disk before the rename, so that after a crash the
+  // target holds either the old or the new content, whole.
+  if (sync && ::fdatasync(fd.get()) != 0) return fail(errno);
   if (fd.Close() != 0) return fail(errno);
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-  if (sync && !SyncFolderOf(target)) {
-    // The new content is in place; only its durability is in doubt.
-    *error_number = errno;
-    return false;
-  }
   return true;
 }
 
