@@ -315,7 +315,7 @@ void TForm1::RunGuarded(const std::function<void()>& handler) {
     handler();
   } catch (const Error& e) {
     prompt_.Finish();
-    ShowError(e.what());
+    ShowError(e.message());
     return;
   } catch (const std::exception& e) {
     prompt_.Finish();

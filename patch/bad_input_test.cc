@@ -210,10 +210,11 @@ TEST(BadInputTest, NulBytesInFields) {
       "va\0lue"s);
   EXPECT_EQ(RunLine(engine, "SetStrNum@2@be\0ta@"s), "");
   EXPECT_EQ(game.Read("gamedata/t.txt"), "alpha\r\nbe\0ta\r\n"s);
-  // A NUL after a number makes it no number. (what() ends at the NUL that
-  // the message quotes.)
-  EXPECT_EQ(RunLine(engine, "DelStrNum@1\0@"s), "'1");
-  EXPECT_EQ(RunLine(engine, "CopyFile@a@b@1\0@"s), "'1");
+  // A NUL after a number makes it no number; the message quotes it whole.
+  EXPECT_EQ(RunLine(engine, "DelStrNum@1\0@"s),
+            "'1\0' is not a valid integer value"s);
+  EXPECT_EQ(RunLine(engine, "CopyFile@a@b@1\0@"s),
+            "'1\0' is not a valid boolean value"s);
   EXPECT_EQ(game.Read("gamedata/t.txt"), "alpha\r\nbe\0ta\r\n"s);
   EXPECT_FALSE(game.Exists("b"));
 }

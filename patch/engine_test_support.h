@@ -35,7 +35,7 @@ inline std::string RunLine(PatchEngine& engine, std::string_view line) {
   try {
     engine.CMD(line);
   } catch (const Error& e) {
-    return e.what();
+    return e.message();
   }
   return "";
 }

@@ -175,7 +175,7 @@ TEST(ToolRunTest, HostileScripts) {
        "CreateDir@.\\two@\n"s,
        0, ""},
       {"NUL inside a number", "CreateDir@.\\one@\nDelStrNum@7\0@\n"s, 1,
-       "s.patch:2: '7\n"},
+       "s.patch:2: '7\0' is not a valid integer value\n"s},
       {"a 100,000-character line",
        "CreateDir@.\\one@\n" + std::string(100000, 'x') +
            "\nCreateDir@.\\two@\n",

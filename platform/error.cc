@@ -22,6 +22,15 @@ std::string Format(std::string_view pattern,
   return out;
 }
 
+std::string ErrorBoxText(std::string_view message) {
+  std::string text(message);
+  if (!text.empty() && static_cast<unsigned char>(text.back()) >
+                           static_cast<unsigned char>('.')) {
+    text += '.';
+  }
+  return text;
+}
+
 std::string SystemReason(int error_number) {
   char buffer[256];
   // GNU strerror_r may return a static string instead of filling buffer.

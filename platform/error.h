@@ -24,6 +24,11 @@ class Error : public std::runtime_error {
 std::string Format(std::string_view pattern,
                    std::initializer_list<std::string_view> args);
 
+// A failure's message as the error box shows it: a full stop is added when
+// the last byte sorts after '.' (as an unsigned byte), so ")" or "!" stay as
+// they are and a letter, a digit or any non-ASCII byte gets one.
+std::string ErrorBoxText(std::string_view message);
+
 // The system's description of an errno value ("No such file or directory").
 std::string SystemReason(int error_number);
 

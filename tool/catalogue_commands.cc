@@ -21,35 +21,6 @@
 namespace mirvald {
 namespace {
 
-// The error box's text: a full stop is added when the message's last
-// character sorts after '.'.
-std::string ErrorBoxText(std::string message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-    message += '.';
-  }
-  return message;
-}
-
-// Replaces every existing file, one line on stderr for each.
-class ReplacingPrompt : public ShellPrompt {
- public:
-  ReplacingPrompt(const GameFolder& dir, std::ostream& err)
-      : dir_(dir), err_(err) {}
-
-  ReplaceAnswer AskReplace(const std::string& target_native) override {
-    std::string shown = target_native;
-    const std::string prefix = dir_.root() + "/";
-    if (shown.starts_with(prefix)) shown.erase(0, prefix.size());
-    err_ << "replacing " << shown << '\n';
-    return ReplaceAnswer::kReplace;
-  }
-  bool Progress(uint64_t, uint64_t) override { return true; }
-
- private:
-  const GameFolder& dir_;
-  std::ostream& err_;
-};
-
 // Start-up's folders for the length of one command, and the close's removal
 // of the work folder at its end, however it ends.
 class Session {

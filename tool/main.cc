@@ -93,6 +93,14 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
+ReplaceAnswer ReplacingPrompt::AskReplace(const std::string& target_native) {
+  std::string shown = target_native;
+  const std::string prefix = dir_.root() + "/";
+  if (shown.starts_with(prefix)) shown.erase(0, prefix.size());
+  err_ << "replacing " << shown << '\n';
+  return ReplaceAnswer::kReplace;
+}
+
 int UsageError(ToolContext& ctx, std::string_view command,
                std::string_view reason) {
   const ToolCommand* c = FindCommand(command);

@@ -17,26 +17,6 @@
 namespace mirvald {
 namespace {
 
-// Replaces every existing file, one line on stderr for each.
-class ReplacingPrompt : public ShellPrompt {
- public:
-  ReplacingPrompt(const GameFolder& dir, std::ostream& err)
-      : dir_(dir), err_(err) {}
-
-  ReplaceAnswer AskReplace(const std::string& target_native) override {
-    std::string shown = target_native;
-    const std::string prefix = dir_.root() + "/";
-    if (shown.starts_with(prefix)) shown.erase(0, prefix.size());
-    err_ << "replacing " << shown << '\n';
-    return ReplaceAnswer::kReplace;
-  }
-  bool Progress(uint64_t, uint64_t) override { return true; }
-
- private:
-  const GameFolder& dir_;
-  std::ostream& err_;
-};
-
 std::string NativeScriptPath(const GameFolder& dir, const std::string& name) {
   if (name.starts_with('/')) return name;
   return dir.root() + "/" + name;
@@ -68,7 +48,7 @@ int Run(ToolContext& ctx, const std::vector<std::string>& args) {
       try {
         engine.CMD(lines[i]);
       } catch (const Error& e) {
-        ctx.err << script << ':' << i + 1 << ": " << e.what() << '\n';
+        ctx.err << script << ':' << i + 1 << ": " << e.message() << '\n';
         return kExitFailure;
       }
     }

@@ -1,11 +1,14 @@
 // The command-line front end: one table of commands, read from three files.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/shell_ops.h"
 
 namespace mirvald {
 
@@ -37,6 +40,21 @@ std::span<const ToolCommand> PatchToolCommands();
 std::span<const ToolCommand> CatalogueToolCommands();
 // download, serve, make-catalogue (tool/online_commands.cc)
 std::span<const ToolCommand> OnlineToolCommands();
+
+// The tool's answer to the shell's questions: every existing file is
+// replaced, with one line "replacing PATH" on err (PATH relative to the game
+// folder where it lies in it).
+class ReplacingPrompt : public ShellPrompt {
+ public:
+  ReplacingPrompt(const GameFolder& dir, std::ostream& err)
+      : dir_(dir), err_(err) {}
+  ReplaceAnswer AskReplace(const std::string& target_native) override;
+  bool Progress(uint64_t, uint64_t) override { return true; }
+
+ private:
+  const GameFolder& dir_;
+  std::ostream& err_;
+};
 
 // Prints "mirvald-tool: NAME: REASON" and the usage line on ctx.err and
 // returns kExitRefused.
