@@ -16,5 +16,4 @@ inline constexpr std::string_view kApplicationTitle =
 inline constexpr std::string_view kWindowCaption =
     "M.I.R.V.A.L.D. Mod Manager v.1.0";
 
-
 }  // namespace mirvald

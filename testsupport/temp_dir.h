@@ -52,7 +52,8 @@ class TempDir {
   }
 
   bool Exists(const std::string& rel) const {
-    return std::filesystem::exists(std::filesystem::symlink_status(path_ / rel));
+    return std::filesystem::exists(
+        std::filesystem::symlink_status(path_ / rel));
   }
 
  private:
@@ -67,8 +68,7 @@ inline std::string ReadBytes(const std::filesystem::path& p) {
 
 // Folder of the shared field files (game configuration files).
 inline std::filesystem::path CorpusDir() {
-  return std::filesystem::path(MIRVALD_SOURCE_DIR) / ".." / "shared" /
-         "corpus";
+  return std::filesystem::path(MIRVALD_SOURCE_DIR) / ".." / "shared" / "corpus";
 }
 
 }  // namespace mirvald::testing

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <iostream>
 #include <string>
 #include <vector>
