@@ -2,13 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "online/download_platform.h"
+#include "platform/file_copy_posix.h"
+#include "platform/posix_fd.h"
 
 namespace mirvald {
 
@@ -25,26 +25,6 @@ std::string ProgramFileName() {
   }
 }
 
-namespace {
-
-// A name no other download in this folder uses: ".<name>.part-<random>".
-std::string StagedName(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::random_device random;
-  std::mt19937 gen(random() ^ (counter++ * 2654435761u) ^
-                   static_cast<unsigned>(getpid()));
-  size_t slash = target.rfind('/');
-  std::string folder = target.substr(0, slash + 1);
-  // Keep the result within the usual 255-byte limit of a file name.
-  std::string name = target.substr(slash + 1).substr(0, 200);
-  std::string staged = folder + "." + name + ".part-";
-  for (int i = 0; i < 8; ++i) staged.push_back(kDigits[gen() % 36]);
-  return staged;
-}
-
-}  // namespace
-
 std::unique_ptr<StagedFile> StagedFile::Create(const std::string& target_native,
                                                int* error_number) {
   struct stat target_stat;
@@ -60,26 +40,20 @@ std::unique_ptr<StagedFile> StagedFile::Create(const std::string& target_native,
       return nullptr;
     }
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string staged = StagedName(target_native);
-    int fd =
-        open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      *error_number = errno;
-      return nullptr;
-    }
-    if (target_exists && fchmod(fd, target_stat.st_mode & 07777) != 0) {
-      *error_number = errno;
-      close(fd);
-      unlink(staged.c_str());
-      return nullptr;
-    }
-    return std::unique_ptr<StagedFile>(
-        new StagedFile(target_native, std::move(staged), fd));
+  std::string staged;
+  Fd fd = CreateTempBeside(target_native, ".part", &staged);
+  if (!fd.valid()) {
+    *error_number = errno;
+    return nullptr;
   }
-  *error_number = EEXIST;
-  return nullptr;
+  if (target_exists && fchmod(fd.get(), target_stat.st_mode & 07777) != 0) {
+    *error_number = errno;
+    fd.Reset();
+    unlink(staged.c_str());
+    return nullptr;
+  }
+  return std::unique_ptr<StagedFile>(
+      new StagedFile(target_native, std::move(staged), fd.release()));
 }
 
 StagedFile::~StagedFile() {
@@ -88,17 +62,9 @@ StagedFile::~StagedFile() {
 }
 
 bool StagedFile::Write(const char* data, size_t size, int* error_number) {
-  while (size > 0) {
-    ssize_t n = write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error_number = errno;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  if (WriteAll(fd_, std::string_view(data, size))) return true;
+  *error_number = errno;
+  return false;
 }
 
 bool StagedFile::Commit(int* error_number) {

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -18,28 +20,6 @@ namespace {
 
 constexpr size_t kChunk = 8 << 20;  // bytes per kernel copy call
 constexpr size_t kBufferSize = 1 << 20;
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports the result (write errors may show only here).
-  int Close() {
-    int result = fd_ < 0 ? 0 : close(fd_);
-    fd_ = -1;
-    return result;
-  }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // Removes a temporary file unless released.
 class TempFile {
@@ -83,13 +63,9 @@ int CopyBytes(int in, int out, const CopyProgress& progress) {
       if (errno == EINTR) continue;
       return errno;
     }
-    for (ssize_t at = 0; at < n;) {
-      ssize_t w = write(out, buffer.data() + at, static_cast<size_t>(n - at));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      at += w;
+    if (!WriteAll(out,
+                  std::string_view(buffer.data(), static_cast<size_t>(n)))) {
+      return errno;
     }
     if (progress && !progress(static_cast<uint64_t>(n))) return ECANCELED;
   }
@@ -158,6 +134,27 @@ std::string TempNameBeside(const std::string& path, std::string_view suffix) {
          std::string(suffix);
 }
 
+std::string UniqueNamePart() {
+  static std::atomic<unsigned> serial{0};
+  thread_local std::minstd_rand random(std::random_device{}());
+  return "-" + std::to_string(getpid()) + "-" +
+         std::to_string(serial.fetch_add(1, std::memory_order_relaxed)) + "-" +
+         std::to_string(random());
+}
+
+Fd CreateTempBeside(const std::string& path, std::string_view suffix,
+                    std::string* temp, unsigned mode) {
+  // A name that exists (left by a crashed writer of the same process
+  // number, say) only costs another try.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = TempNameBeside(path, std::string(suffix) + UniqueNamePart());
+    Fd fd(open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+               static_cast<mode_t>(mode)));
+    if (fd.valid() || errno != EEXIST) return fd;
+  }
+  return Fd();
+}
+
 std::string NativeDirName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -183,10 +180,10 @@ int CopyRegularFile(const std::string& from, const std::string& to,
     if (lstat(to.c_str(), &existing) == 0) return EEXIST;
   }
 
-  std::string pattern = TempNameBeside(to, "-XXXXXX");
-  Fd out(mkostemp(pattern.data(), O_CLOEXEC));
-  if (out.get() < 0) return errno;
-  TempFile temp(pattern);
+  std::string temp_name;
+  Fd out = CreateTempBeside(to, "", &temp_name, 0600);
+  if (!out.valid()) return errno;
+  TempFile temp(temp_name);
   if (fchmod(out.get(), st.st_mode & 0777) != 0) return errno;
   if (int error = CopyBytes(in.get(), out.get(), progress)) return error;
   const timespec times[2] = {st.st_atim, st.st_mtim};

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix_fd.h"
+
 namespace mirvald {
 
 // Called with the number of bytes just copied; false cancels the copy.
@@ -42,6 +44,18 @@ int MakeFolders(const std::string& path);
 // A hidden name in the folder of `path` for a file that will be renamed
 // onto it: the start of its name, then ".mirvald" and suffix.
 std::string TempNameBeside(const std::string& path, std::string_view suffix);
+
+// A part of a file name that no other writer, thread or process, picks at
+// the same time: "-<process>-<serial>-<random>".
+std::string UniqueNamePart();
+
+// Creates a new file for writing beside `path` under a hidden name of its
+// own (TempNameBeside with suffix and a UniqueNamePart), never opening one
+// that exists. The file gets the permission bits mode (less the umask).
+// Returns the descriptor and sets *temp to the name; on failure the
+// descriptor is invalid and errno is set.
+Fd CreateTempBeside(const std::string& path, std::string_view suffix,
+                    std::string* temp, unsigned mode = 0666);
 
 // The folder part and the last element of a native absolute path.
 std::string NativeDirName(const std::string& path);

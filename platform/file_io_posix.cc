@@ -2,67 +2,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
 #include <string>
 
+#include "platform/file_copy_posix.h"
 #include "platform/file_io.h"
+#include "platform/posix_fd.h"
 
 namespace mirvald {
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports the result (a delayed write error shows here).
-  int Close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
-bool WriteAll(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A name beside target that no other writer (thread or process) picks.
-std::string TempNameBeside(const std::string& target, unsigned attempt) {
-  static std::atomic<unsigned> counter{0};
-  thread_local std::minstd_rand random(std::random_device{}());
-  size_t slash = target.rfind('/');
-  std::string dir =
-      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string base =
-      slash == std::string::npos ? target : target.substr(slash + 1);
-  return dir + "." + base + "." + std::to_string(::getpid()) + "-" +
-         std::to_string(counter.fetch_add(1)) + "-" +
-         std::to_string(random() ^ attempt) + ".tmp";
-}
 
 FileStamp StampOf(const struct stat& st) {
   FileStamp stamp;
@@ -159,20 +109,13 @@ bool ReplaceFileContent(const std::string& native_path, std::string_view bytes,
   }
 
   std::string temp;
-  int raw_fd = -1;
-  for (unsigned attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
-    temp = TempNameBeside(target, attempt);
-    raw_fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (raw_fd < 0 && errno != EEXIST) break;
-  }
-  if (raw_fd < 0) {
+  Fd fd = CreateTempBeside(target, ".tmp", &temp);
+  if (!fd.valid()) {
     *error_number = errno;
     return false;
   }
-  Fd fd(raw_fd);
   auto fail = [&](int err) {
-    if (fd.get() >= 0) fd.Close();
+    fd.Reset();
     ::unlink(temp.c_str());
     *error_number = err;
     return false;

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/posix_fd.h"
 #include "platform/process.h"
 
 namespace mirvald {
@@ -15,14 +17,13 @@ namespace {
 
 // True when the file begins with "MZ", the mark of a Windows program.
 bool IsWindowsProgram(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return false;
   char head[2] = {0, 0};
   ssize_t n;
   do {
-    n = read(fd, head, sizeof head);
+    n = read(fd.get(), head, sizeof head);
   } while (n < 0 && errno == EINTR);
-  close(fd);
   return n == 2 && head[0] == 'M' && head[1] == 'Z';
 }
 
@@ -59,12 +60,10 @@ std::string Absolute(const std::string& path) {
   return std::string(cwd) + "/" + path;
 }
 
-ssize_t WriteAll(int fd, const void* data, size_t size) {
-  ssize_t n;
-  do {
-    n = write(fd, data, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
+// Sends an errno value through the report pipe (async-signal-safe).
+void ReportError(int report_fd, int error) {
+  WriteAll(report_fd, std::string_view(reinterpret_cast<const char*>(&error),
+                                       sizeof error));
 }
 
 // In the grandchild: only async-signal-safe calls until exec. A failure
@@ -93,7 +92,7 @@ ssize_t WriteAll(int fd, const void* data, size_t size) {
     execv(program, argv);
     error = errno;
   }
-  WriteAll(report_fd, &error, sizeof error);
+  ReportError(report_fd, error);
   _exit(127);
 }
 
@@ -133,7 +132,7 @@ bool StartDetached(const std::string& executable_native,
     pid_t grandchild = fork();
     if (grandchild < 0) {
       int error = errno;
-      WriteAll(report[1], &error, sizeof error);
+      ReportError(report[1], error);
       _exit(127);
     }
     if (grandchild == 0) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -120,10 +119,7 @@ int CopyLink(const std::string& from, const std::string& to, bool replace) {
   ssize_t n = readlink(from.c_str(), target.data(), target.size());
   if (n < 0) return errno;
   target.resize(static_cast<size_t>(n));
-  static std::atomic<unsigned> counter{0};
-  const std::string temp =
-      TempNameBeside(to, "-link-" + std::to_string(getpid()) + "-" +
-                             std::to_string(counter++));
+  const std::string temp = TempNameBeside(to, "-link" + UniqueNamePart());
   if (symlink(target.c_str(), temp.c_str()) != 0) return errno;
   int result = 0;
   if (replace) {
