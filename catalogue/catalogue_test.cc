@@ -148,6 +148,30 @@ TEST_F(CatalogueTest, InstallWritesCopiesAndKeys) {
             "Первая строка\r\nВторая строка\r\n");
 }
 
+// A package chosen in a file dialog lies anywhere: the stored copy is made
+// beside the target and renamed over what is there (a link replaced, not
+// followed), and stays writable whatever bits the chosen file has.
+TEST_F(CatalogueTest, PackageFromOutsideIsCopiedWritable) {
+  TempDir elsewhere;
+  ZipBuilder()
+      .File("info.txt", InfoText(Info("outside", "From elsewhere")))
+      .Write(elsewhere / "chosen.mvmd");
+  fs::permissions(elsewhere / "chosen.mvmd", fs::perms::owner_read,
+                  fs::perm_options::replace);
+  elsewhere.Write("linked.mvmd", "not to be written through");
+  fs::create_symlink(elsewhere / "linked.mvmd", game_ / "mods/outside.mvmd");
+
+  InstallResult result = InstallMod(dir_, (elsewhere / "chosen.mvmd").string());
+  EXPECT_TRUE(result.installed) << result.report;
+  EXPECT_FALSE(fs::is_symlink(game_ / "mods/outside.mvmd"));
+  EXPECT_EQ(game_.Read("mods/outside.mvmd"), elsewhere.Read("chosen.mvmd"));
+  EXPECT_EQ(elsewhere.Read("linked.mvmd"), "not to be written through");
+  EXPECT_NE(fs::status(game_ / "mods/outside.mvmd").permissions() &
+                fs::perms::owner_write,
+            fs::perms::none);
+  EXPECT_EQ(Listing(game_ / "mods"), std::vector<std::string>{"outside.mvmd"});
+}
+
 TEST_F(CatalogueTest, NewModsGoToTheEndOfTheList) {
   InstallMod(dir_, Package("a.mvmd", Info("a", "Zeta")));
   InstallMod(dir_, Package("b.mvmd", Info("b", "Alpha")));

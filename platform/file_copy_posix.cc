@@ -168,7 +168,7 @@ std::string NativeBaseName(const std::string& path) {
 }
 
 int CopyRegularFile(const std::string& from, const std::string& to,
-                    bool replace, const CopyProgress& progress) {
+                    bool replace, const CopyProgress& progress, int mode) {
   Fd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return errno;
   struct stat st;
@@ -184,7 +184,9 @@ int CopyRegularFile(const std::string& from, const std::string& to,
   Fd out = CreateTempBeside(to, "", &temp_name, 0600);
   if (!out.valid()) return errno;
   TempFile temp(temp_name);
-  if (fchmod(out.get(), st.st_mode & 0777) != 0) return errno;
+  const mode_t bits =
+      mode == kModeOfSource ? st.st_mode & 0777 : static_cast<mode_t>(mode);
+  if (fchmod(out.get(), bits) != 0) return errno;
   if (int error = CopyBytes(in.get(), out.get(), progress)) return error;
   const timespec times[2] = {st.st_atim, st.st_mtim};
   futimens(out.get(), times);

@@ -15,15 +15,20 @@ namespace mirvald {
 // Called with the number of bytes just copied; false cancels the copy.
 using CopyProgress = std::function<bool(uint64_t bytes)>;
 
+// The permission bits of a copy are the source's.
+constexpr int kModeOfSource = -1;
+
 // Copies the regular file `from` (a link to one is followed) to `to`: the
-// bytes go into a new file beside `to`, which gets the source's permission
-// bits and modification time and is then renamed onto `to`. With replace
-// an existing `to` is replaced (a symbolic link there is replaced, not
-// followed); without it an existing `to` makes the copy fail (EEXIST),
-// atomically. Nothing is left behind on failure or cancellation. Returns 0
-// or an errno value (ECANCELED when progress returned false).
+// bytes go into a new file beside `to`, which gets the permission bits mode
+// (the source's by default) and the source's modification time and is then
+// renamed onto `to`. With replace an existing `to` is replaced (a symbolic
+// link there is replaced, not followed); without it an existing `to` makes
+// the copy fail (EEXIST), atomically. Nothing is left behind on failure or
+// cancellation. Returns 0 or an errno value (ECANCELED when progress
+// returned false).
 int CopyRegularFile(const std::string& from, const std::string& to,
-                    bool replace, const CopyProgress& progress = nullptr);
+                    bool replace, const CopyProgress& progress = nullptr,
+                    int mode = kModeOfSource);
 
 // Copies the entry `from` (a file, a symbolic link as a link, or a folder
 // with its tree) to `to`, which must not exist. Returns 0 or the first
