@@ -18,19 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::InfoText;
+using testing::Listing;
 using testing::TempDir;
 using testing::ZipBuilder;
-
-// Names in a folder, sorted; empty when it is missing.
-std::vector<std::string> Listing(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::vector<std::string> Info(std::string file, std::string name) {
   return {std::move(file), std::move(name), "Оружие", "Автор", "1.0", "1.0006"};

@@ -1,71 +1,25 @@
 // The catalogue and launch commands of the real mirvald-tool, run in
 // temporary game folders.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
-
-extern char** environ;
 
 namespace mirvald {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AwaitFile;
 using testing::InfoText;
+using testing::RunTool;
 using testing::TempDir;
+using testing::ToolRun;
 using testing::ZipBuilder;
-
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool in folder with args, its output captured in files.
-ToolRun RunTool(const fs::path& folder, const std::vector<std::string>& args) {
-  TempDir capture;
-  std::string out = (capture / "out").string();
-  std::string err = (capture / "err").string();
-  std::vector<std::string> argv = {MIRVALD_TOOL_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (std::string& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  int spawned =
-      posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ToolRun run;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << MIRVALD_TOOL_PATH;
-    return run;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = testing::ReadBytes(out);
-  run.err = testing::ReadBytes(err);
-  return run;
-}
 
 class CatalogueToolTest : public ::testing::Test {
  protected:
@@ -205,16 +159,6 @@ TEST_F(CatalogueToolTest, ApplyFailureNamesTheModAndEndsWithTheMessage) {
   std::string message = "Cannot open file \"" + game_.str() +
                         "/temp/main.patch\". No such file or directory.\n";
   EXPECT_EQ(run.err, "mirvald-tool: mod 'First', its package:\n" + message);
-}
-
-// Polls for a file that the started program writes through a rename.
-std::string AwaitFile(const fs::path& file) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (fs::exists(file)) return testing::ReadBytes(file);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return "";
 }
 
 TEST_F(CatalogueToolTest, LaunchStartsTheGameOrReportsItMissing) {

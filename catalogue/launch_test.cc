@@ -4,10 +4,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -23,6 +21,7 @@ namespace mirvald {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AwaitFile;
 using testing::TempDir;
 using testing::ZipBuilder;
 
@@ -209,17 +208,6 @@ TEST_F(LaunchTest, EmptyListOnlyRemovesGamedata) {
   game_.Write("gamedata/textures/x.dds", "x");
   EXPECT_EQ(ApplyError({}), "");
   EXPECT_FALSE(game_.Exists("gamedata"));
-}
-
-// Polls for a file that the started program writes through a rename;
-// empty when it does not come within ten seconds.
-std::string AwaitFile(const fs::path& file) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (fs::exists(file)) return testing::ReadBytes(file);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return "";
 }
 
 TEST_F(LaunchTest, StartGameRunsTheProgramInBin) {

@@ -14,6 +14,7 @@
 #include "platform/ini_file.h"
 #include "testsupport/child_process.h"
 #include "testsupport/http_server.h"
+#include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
 
@@ -23,34 +24,10 @@ namespace {
 using testing::ChildProcess;
 using testing::HttpServer;
 using testing::InfoText;
+using testing::RunTool;
 using testing::TempDir;
+using testing::ToolRun;
 using testing::ZipBuilder;
-
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs mirvald-tool with args in the folder cwd and waits for its end.
-ToolRun RunTool(const std::vector<std::string>& args, const TempDir& cwd,
-                const TempDir& scratch) {
-  std::vector<std::string> argv = {MIRVALD_TOOL_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ChildProcess::Options options;
-  options.working_folder = cwd.str();
-  options.capture_stdout = true;
-  options.stderr_path = (scratch / "stderr.txt").string();
-  ChildProcess tool(argv, options);
-  ToolRun run;
-  while (std::optional<std::string> line = tool.ReadLine()) {
-    run.out += *line + "\n";
-  }
-  std::optional<int> status = tool.Wait();
-  if (status && WIFEXITED(*status)) run.exit_code = WEXITSTATUS(*status);
-  run.err = testing::ReadBytes(scratch / "stderr.txt");
-  return run;
-}
 
 // Two listable packages (one without a preview) and one without info.txt.
 void MakePackages(const TempDir& site) {
@@ -73,7 +50,7 @@ TEST(ToolDownloadTest, ExitCodeTellsTheOutcome) {
     res.set_content("payload", "application/octet-stream");
   });
   server.Start();
-  TempDir game, scratch;
+  TempDir game;
   struct Row {
     const char* name;
     std::string url;
@@ -91,7 +68,7 @@ TEST(ToolDownloadTest, ExitCodeTellsTheOutcome) {
   for (const Row& row : rows) {
     std::vector<std::string> args = {"download", row.url};
     if (!row.target.empty()) args.push_back(row.target);
-    ToolRun run = RunTool(args, game, scratch);
+    ToolRun run = RunTool(game.path(), args);
     EXPECT_EQ(run.exit_code, row.exit_code) << row.name << ": " << run.err;
     EXPECT_NE(run.err.find(row.err_contains), std::string::npos)
         << row.name << ": " << run.err;
@@ -103,9 +80,8 @@ TEST(ToolDownloadTest, ExitCodeTellsTheOutcome) {
 TEST(ToolMakeCatalogueTest, WritesTheCatalogueAndThePreviews) {
   TempDir site, scratch;
   MakePackages(site);
-  ToolRun run =
-      RunTool({"make-catalogue", site.str(), "http://example.org:8080/"},
-              scratch, scratch);
+  ToolRun run = RunTool(scratch.path(), {"make-catalogue", site.str(),
+                                         "http://example.org:8080/"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(site.Read("mirvald/modlist.php"),
             BuildCatalogue(site.str(), "http://example.org:8080"));
@@ -130,8 +106,8 @@ TEST(ToolMakeCatalogueTest, WritesTheCatalogueAndThePreviews) {
 
 TEST(ToolMakeCatalogueTest, RefusesWhatIsNoFolder) {
   TempDir scratch;
-  ToolRun run = RunTool({"make-catalogue", (scratch / "none").string(), "x"},
-                        scratch, scratch);
+  ToolRun run = RunTool(scratch.path(),
+                        {"make-catalogue", (scratch / "none").string(), "x"});
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find("is no folder"), std::string::npos) << run.err;
 }
@@ -247,7 +223,7 @@ TEST(ToolServeUsageTest, RefusesBadArguments) {
       {"unknown option", {"serve", scratch.str(), "--bind"}, "unknown option"},
   };
   for (const Row& row : rows) {
-    ToolRun run = RunTool(row.args, scratch, scratch);
+    ToolRun run = RunTool(scratch.path(), row.args);
     EXPECT_EQ(run.exit_code, 2) << row.name;
     EXPECT_NE(run.err.find(row.err_contains), std::string::npos)
         << row.name << ": " << run.err;

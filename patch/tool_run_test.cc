@@ -1,9 +1,6 @@
 // mirvald-tool run and commands: the real program, started in a temporary
 // game folder as its current folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,51 +9,13 @@
 #include "patch/patch_engine.h"
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
+#include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool with args in the folder cwd, capturing both streams.
-Outcome RunTool(const TempDir& cwd, const std::vector<std::string>& args) {
-  TempDir streams;
-  const std::string out_path = (streams / "out").string();
-  const std::string err_path = (streams / "err").string();
-  std::vector<std::string> argv_strings = {MIRVALD_TOOL_PATH};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string dir = cwd.str();
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(dir.c_str()) != 0) {
-      _exit(127);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  Outcome outcome;
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    outcome.exit_code = WEXITSTATUS(status);
-  }
-  outcome.out = ReadBytes(out_path);
-  outcome.err = ReadBytes(err_path);
-  return outcome;
-}
 
 TEST(ToolRunTest, RunsEveryLineOfAScript) {
   TempDir game;
@@ -68,7 +27,7 @@ TEST(ToolRunTest, RunsEveryLineOfAScript) {
              "LTXLoad@.\\gamedata\\config\\x.ltx@\r\n"
              "LTXSelectSection@s@\r\n"
              "LTXSetValue@k@+5@\r\n");
-  Outcome r = RunTool(game, {"run", "s.patch"});
+  ToolRun r = RunTool(game.path(), {"run", "s.patch"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(game.Read("gamedata/a.txt"), "A");
@@ -106,7 +65,7 @@ TEST(ToolRunTest, FailureNamesScriptAndLine) {
   for (const Row& row : rows) {
     TempDir game;
     game.Write("s.patch", row.script);
-    Outcome r = RunTool(game, {"run", "s.patch"});
+    ToolRun r = RunTool(game.path(), {"run", "s.patch"});
     EXPECT_EQ(r.exit_code, 1) << row.name;
     EXPECT_EQ(r.err, row.err) << row.name;
     EXPECT_TRUE(fs::is_directory(game / "one")) << row.name;
@@ -127,7 +86,7 @@ TEST(ToolRunTest, StateCarriesFromOneScriptToTheNext) {
              "DelStrNum@1@\n"
              "LTXSetValue@k@*7@\n"
              "LTXSetValue@k@/0@\n");
-  Outcome r = RunTool(game, {"run", "first.patch", "second.patch"});
+  ToolRun r = RunTool(game.path(), {"run", "first.patch", "second.patch"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "second.patch:4: Division by zero\n");
   GameFolder dir(game.str());
@@ -140,8 +99,8 @@ TEST(ToolRunTest, StateCarriesFromOneScriptToTheNext) {
 TEST(ToolRunTest, ScriptsAreReadWhenTheirTurnComes) {
   TempDir game;
   game.Write("first.patch", "CreateDir@.\\made@\n");
-  Outcome r =
-      RunTool(game, {"run", "first.patch", "missing.patch", "first.patch"});
+  ToolRun r = RunTool(game.path(),
+                      {"run", "first.patch", "missing.patch", "first.patch"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "Cannot open file \"" + (game / "missing.patch").string() +
                        "\". No such file or directory\n");
@@ -153,8 +112,8 @@ TEST(ToolRunTest, ScriptsBySubfolderAndAbsolutePath) {
   TempDir elsewhere;
   game.Write("temp/main.patch", "CreateDir@.\\one@\n");
   elsewhere.Write("x.patch", "CreateDir@.\\two@\n");
-  Outcome r = RunTool(
-      game, {"run", "temp/main.patch", (elsewhere / "x.patch").string()});
+  ToolRun r = RunTool(game.path(), {"run", "temp/main.patch",
+                                    (elsewhere / "x.patch").string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(fs::is_directory(game / "one"));
   EXPECT_TRUE(fs::is_directory(game / "two"));
@@ -194,7 +153,7 @@ TEST(ToolRunTest, HostileScripts) {
   for (const Row& row : rows) {
     TempDir game;
     game.Write("s.patch", row.script);
-    Outcome r = RunTool(game, {"run", "s.patch"});
+    ToolRun r = RunTool(game.path(), {"run", "s.patch"});
     EXPECT_EQ(r.exit_code, row.exit_code) << row.name;
     EXPECT_EQ(r.err, row.err) << row.name;
     if (!row.script.empty()) {
@@ -221,7 +180,7 @@ TEST(ToolRunTest, UsageErrors) {
   for (const Row& row : rows) {
     TempDir game;
     game.Write("s.patch", "CreateDir@.\\one@\n");
-    Outcome r = RunTool(game, row.args);
+    ToolRun r = RunTool(game.path(), row.args);
     EXPECT_EQ(r.exit_code, row.exit_code) << row.name;
     EXPECT_TRUE(r.err.starts_with("mirvald-tool " + row.args[0] + ": "))
         << row.name << ": " << r.err;
@@ -233,14 +192,14 @@ TEST(ToolRunTest, UsageErrors) {
 TEST(ToolRunTest, Help) {
   for (const char* command : {"run", "commands"}) {
     TempDir game;
-    Outcome r = RunTool(game, {command, "--help"});
+    ToolRun r = RunTool(game.path(), {command, "--help"});
     EXPECT_EQ(r.exit_code, 0) << command;
     EXPECT_TRUE(
         r.out.starts_with(std::string("usage: mirvald-tool ") + command))
         << command << ": " << r.out;
   }
   TempDir game;
-  Outcome r = RunTool(game, {"--help"});
+  ToolRun r = RunTool(game.path(), {"--help"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("run SCRIPT..."), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("commands"), std::string::npos) << r.out;
@@ -248,7 +207,7 @@ TEST(ToolRunTest, Help) {
 
 TEST(ToolRunTest, CommandsListsTheTable) {
   TempDir game;
-  Outcome r = RunTool(game, {"commands"});
+  ToolRun r = RunTool(game.path(), {"commands"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   for (const CommandInfo& c : CommandTable()) {
     std::string form = std::string(c.name) + "@";
@@ -268,7 +227,7 @@ TEST(ToolRunTest, ReplacedFilesAreNamed) {
   game.Write("temp/mod/b.ltx", "b");
   game.Write("gamedata/mod/a.ltx", "old");
   game.Write("s.patch", "CopyDir@.\\temp\\mod@.\\gamedata@\n");
-  Outcome r = RunTool(game, {"run", "s.patch"});
+  ToolRun r = RunTool(game.path(), {"run", "s.patch"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "replacing gamedata/mod/a.ltx\n");
   EXPECT_EQ(game.Read("gamedata/mod/a.ltx"), "new");

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,25 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-
-// Every entry below root, sorted, folders marked with a trailing '/', files
-// with their content: "a/", "a/b.txt=bytes".
-std::vector<std::string> Tree(const fs::path& root) {
-  std::vector<std::string> out;
-  for (auto it = fs::recursive_directory_iterator(root);
-       it != fs::recursive_directory_iterator(); ++it) {
-    std::string rel = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) {
-      out.push_back(rel + "->" + fs::read_symlink(it->path()).string());
-    } else if (it->is_directory()) {
-      out.push_back(rel + "/");
-    } else {
-      out.push_back(rel + "=" + testing::ReadBytes(it->path()));
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using testing::Tree;
 
 mode_t ModeOf(const fs::path& p) {
   struct stat st;

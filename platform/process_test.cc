@@ -5,13 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testsupport/temp_dir.h"
@@ -20,18 +18,8 @@ namespace mirvald {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AwaitFile;
 using testing::TempDir;
-
-// Polls for a file that a started process writes (through a rename, so it
-// appears whole); empty when it does not come within ten seconds.
-std::string AwaitFile(const fs::path& file) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (fs::exists(file)) return testing::ReadBytes(file);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return "";
-}
 
 void WriteScript(const fs::path& path, const std::string& body) {
   std::ofstream(path) << "#!/bin/sh\n" << body;

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -18,25 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-
-// Every entry below root, sorted: folders with a trailing '/', files with
-// their content ("a/b.txt=bytes"), links with their target ("l->x").
-std::vector<std::string> Tree(const fs::path& root) {
-  std::vector<std::string> out;
-  for (auto it = fs::recursive_directory_iterator(root);
-       it != fs::recursive_directory_iterator(); ++it) {
-    std::string rel = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) {
-      out.push_back(rel + "->" + fs::read_symlink(it->path()).string());
-    } else if (it->is_directory()) {
-      out.push_back(rel + "/");
-    } else {
-      out.push_back(rel + "=" + testing::ReadBytes(it->path()));
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using testing::Tree;
 
 struct Setup {
   std::vector<std::pair<std::string, std::string>> files = {};

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,19 +13,9 @@ namespace mirvald {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Listing;
 using testing::TempDir;
 using testing::ZipBuilder;
-
-// Names in a folder (links included), sorted.
-std::vector<std::string> Listing(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Replaces the first occurrence of from in the file by to (same length).
 void PatchBytes(const fs::path& file, const std::string& from,

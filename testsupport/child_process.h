@@ -23,7 +23,9 @@ class ChildProcess {
  public:
   struct Options {
     std::string working_folder;      // empty: the current one
+    std::string stdin_path;          // empty: the caller's standard input
     bool capture_stdout = false;     // read with ReadLine()
+    std::string stdout_path;         // without capture; empty: the caller's
     std::string stderr_path;         // empty: the caller's standard error
     std::vector<int> inherited_fds;  // kept open in the child
     std::vector<std::pair<std::string, std::string>> environment;  // added
@@ -33,6 +35,15 @@ class ChildProcess {
   ChildProcess(const std::vector<std::string>& argv, const Options& options) {
     int out[2] = {-1, -1};
     if (options.capture_stdout && pipe2(out, O_CLOEXEC) != 0) return;
+    int in = -1;
+    if (!options.stdin_path.empty()) {
+      in = open(options.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    int out_file = -1;
+    if (!options.capture_stdout && !options.stdout_path.empty()) {
+      out_file = open(options.stdout_path.c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
     int err = -1;
     if (!options.stderr_path.empty()) {
       err = open(options.stderr_path.c_str(),
@@ -64,7 +75,9 @@ class ChildProcess {
     // has other threads.
     pid_ = fork();
     if (pid_ == 0) {
+      if (in >= 0) dup2(in, STDIN_FILENO);
       if (options.capture_stdout) dup2(out[1], STDOUT_FILENO);
+      if (out_file >= 0) dup2(out_file, STDOUT_FILENO);
       if (err >= 0) dup2(err, STDERR_FILENO);
       for (int fd : options.inherited_fds) {
         int flags = fcntl(fd, F_GETFD);
@@ -77,6 +90,8 @@ class ChildProcess {
       execve(args[0], args.data(), env.data());
       _exit(127);
     }
+    if (in >= 0) close(in);
+    if (out_file >= 0) close(out_file);
     if (err >= 0) close(err);
     if (options.capture_stdout) {
       close(out[1]);
