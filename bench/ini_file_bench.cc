@@ -9,15 +9,12 @@
 // every call writes), against its bytes written beside it and renamed over
 // it.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
@@ -26,40 +23,13 @@ namespace mirvald {
 namespace {
 
 namespace fs = std::filesystem;
-
-class GameDir {
- public:
-  GameDir() {
-    std::string pattern =
-        (fs::temp_directory_path() / "mirvald-ini-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-    dir_ = std::make_unique<GameFolder>(path_.string());
-  }
-  ~GameDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  const GameFolder& dir() const { return *dir_; }
-
- private:
-  fs::path path_;
-  std::unique_ptr<GameFolder> dir_;
-};
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
+using bench::GameDir;
+using bench::WriteFile;
 
 std::string GameFileBytes() {
   fs::path p = fs::path(MIRVALD_SOURCE_DIR) / ".." / "shared" / "corpus" /
                "ltx" / "oxr-cop" / "stalkers_upgrade_info.ltx";
-  std::ifstream in(p, std::ios::binary);
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  std::string bytes = bench::ReadFile(p);
   if (bytes.empty()) throw std::runtime_error("corpus file missing");
   return bytes;
 }

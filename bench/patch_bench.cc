@@ -12,18 +12,16 @@
 // line must stay flat as N grows.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "patch/patch_engine.h"
 #include "platform/game_folder.h"
 #include "platform/shell_ops.h"
@@ -34,42 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using bench::GameDir;
+
 constexpr int kEdits = 1000;
-
-// A fresh game folder, removed with its content afterwards.
-class GameDir {
- public:
-  GameDir() {
-    std::string pattern =
-        (fs::temp_directory_path() / "mirvald-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-    dir_ = std::make_unique<GameFolder>(path_.string());
-  }
-  ~GameDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-
-  const fs::path& path() const { return path_; }
-  const GameFolder& dir() const { return *dir_; }
-
- private:
-  fs::path path_;
-  std::unique_ptr<GameFolder> dir_;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // The baseline: the file's bytes written to a new file beside it and renamed
 // over it.
@@ -142,8 +107,8 @@ struct LtxFixture {
   GameDir game;
   fs::path file = game.path() / "gamedata" / "config" / "misc" /
                   "stalkers_upgrade_info.ltx";
-  std::string bytes = ReadAll(LtxSource());
-  LtxFixture() { WriteAll(file, bytes); }
+  std::string bytes = bench::ReadFile(LtxSource());
+  LtxFixture() { bench::WriteFile(file, bytes); }
 };
 
 void BM_LtxSetValue(benchmark::State& state) {
@@ -213,7 +178,7 @@ struct TextFixture {
   GameDir game;
   fs::path file = game.path() / "gamedata" / "text.txt";
   std::string bytes = TextFile();
-  TextFixture() { WriteAll(file, bytes); }
+  TextFixture() { bench::WriteFile(file, bytes); }
 };
 
 void BM_TextEdits(benchmark::State& state) {
@@ -223,7 +188,7 @@ void BM_TextEdits(benchmark::State& state) {
   PatchEngine engine(f.game.dir(), prompt);
   for (auto _ : state) {
     state.PauseTiming();
-    WriteAll(f.file, f.bytes);
+    bench::WriteFile(f.file, f.bytes);
     engine.CMD("Load@.\\gamedata\\text.txt@");
     state.ResumeTiming();
     RunLines(engine, script);
@@ -269,9 +234,10 @@ void BM_Script(benchmark::State& state) {
   GameDir game;
   std::string ltx = "[s]\r\nk = 0\r\nname = value\r\n";
   for (int i = 0; i < 40; ++i) ltx += "key" + std::to_string(i) + " = 1\r\n";
-  WriteAll(game.path() / "gamedata" / "config" / "a.ltx", ltx);
-  WriteAll(game.path() / "gamedata" / "t.txt", "alpha\r\nbeta\r\ngamma\r\n");
-  WriteAll(game.path() / "temp" / "a.txt", std::string(4096, 'a'));
+  bench::WriteFile(game.path() / "gamedata" / "config" / "a.ltx", ltx);
+  bench::WriteFile(game.path() / "gamedata" / "t.txt",
+                   "alpha\r\nbeta\r\ngamma\r\n");
+  bench::WriteFile(game.path() / "temp" / "a.txt", std::string(4096, 'a'));
   const std::string script = LinearScript(n);
   SilentShellPrompt prompt;
   PatchEngine engine(game.dir(), prompt);
