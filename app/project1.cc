@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/dialogs.h"
-#include "app/error_box.h"
 #include "app/skin.h"
 #include "app/unit1.h"
 #include "platform/game_folder.h"
@@ -28,10 +27,7 @@ std::string CurrentFolder() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8(
-      mirvald::kApplicationTitle.data(),
-      static_cast<qsizetype>(mirvald::kApplicationTitle.size())));
-  mirvald::InstallSkin(app);
+  mirvald::SetUpApplication(app);
   mirvald::QtDialogs dialogs;
   mirvald::TForm1 form(mirvald::GameFolder(CurrentFolder()), dialogs);
   form.show();

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QStyleFactory>
 
+#include "app/error_box.h"
+
 // Resources of a static library are registered by hand.
 static void InitSkinResources() { Q_INIT_RESOURCE(skin); }
 
@@ -28,6 +30,13 @@ void InstallSkin(QApplication& app) {
   if (sheet.open(QIODevice::ReadOnly)) {
     app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
   }
+}
+
+void SetUpApplication(QApplication& app) {
+  QApplication::setApplicationName(
+      QString::fromUtf8(kApplicationTitle.data(),
+                        static_cast<qsizetype>(kApplicationTitle.size())));
+  InstallSkin(app);
 }
 
 QIcon SkinIcon(const QString& name) { return QIcon(":/skin/" + name); }

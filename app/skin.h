@@ -12,6 +12,10 @@ namespace mirvald {
 // after the application object exists and before windows are made.
 void InstallSkin(QApplication& app);
 
+// What the program does with its application object before it makes a
+// window: the application's name (kApplicationTitle), then InstallSkin.
+void SetUpApplication(QApplication& app);
+
 // A picture of the skin by file name, e.g. "install.png".
 QIcon SkinIcon(const QString& name);
 

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 
-#include "app/error_box.h"
 #include "app/skin.h"
 
 int main(int argc, char** argv) {
@@ -13,9 +12,6 @@ int main(int argc, char** argv) {
   }
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8(
-      mirvald::kApplicationTitle.data(),
-      static_cast<qsizetype>(mirvald::kApplicationTitle.size())));
-  mirvald::InstallSkin(app);
+  mirvald::SetUpApplication(app);
   return RUN_ALL_TESTS();
 }

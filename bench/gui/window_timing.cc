@@ -108,10 +108,7 @@ class FirstPaint : public QObject {
 
 int Startup(int argc, char** argv, const fs::path& dir) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8(
-      mirvald::kApplicationTitle.data(),
-      static_cast<qsizetype>(mirvald::kApplicationTitle.size())));
-  mirvald::InstallSkin(app);
+  mirvald::SetUpApplication(app);
   mirvald::QtDialogs dialogs;
   mirvald::TForm1 form(mirvald::GameFolder(fs::absolute(dir).string()),
                        dialogs);
@@ -154,7 +151,7 @@ int Click(int argc, char** argv, const fs::path& dir) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication app(argc, argv);
-  mirvald::InstallSkin(app);
+  mirvald::SetUpApplication(app);
   NoDialogs dialogs;
   mirvald::TForm1 form(mirvald::GameFolder(fs::absolute(dir).string()),
                        dialogs);
