@@ -99,9 +99,12 @@ std::vector<ModEntry> RefreshModList(const GameFolder& dir) {
 }
 
 InstallResult InstallMod(const GameFolder& dir, std::string_view package_path) {
-  // Only this package's own files count.
-  DeleteFile(dir, kInfoFile);
-  DeleteFile(dir, kPreviewFile);
+  // Only this package's own files count: a left-over that cannot be
+  // removed is not taken for one.
+  if (!RemoveLeftOver(dir, kInfoFile)) {
+    return {false, std::string(kBadPackage)};
+  }
+  const bool own_preview = RemoveLeftOver(dir, kPreviewFile);
   unzip(dir, package_path);
   if (!FileExists(dir, kInfoFile)) return {false, std::string(kBadPackage)};
 
@@ -124,7 +127,10 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path) {
   std::optional<std::string> from = PackageNative(dir, package_path);
   std::optional<std::string> to = dir.Resolve(stored_package);
   if (from && to) CopyPackageFile(*from, *to);
-  CopyFile(dir, kPreviewFile, Join(kPicturesFolder, file_name, ".gif"), false);
+  if (own_preview) {
+    CopyFile(dir, kPreviewFile, Join(kPicturesFolder, file_name, ".gif"),
+             false);
+  }
 
   TIniFile ini = ModList(dir);
   if (ini.SectionExists(mod_name)) {

@@ -193,8 +193,9 @@ TEST_F(CatalogueTest, ShortInfoRaisesTheIndexErrorAndChangesNothing) {
       {"empty file", ""},
   };
   for (const Case& c : cases) {
-    std::string package =
-        Package("short.mvmd", ZipBuilder().File("info.txt", c.info));
+    std::string package = Package(
+        "short.mvmd",
+        ZipBuilder().File("info.txt", c.info).File("preview.gif", "picture"));
     try {
       InstallMod(dir_, package);
       ADD_FAILURE() << c.name << ": no error";
@@ -263,6 +264,56 @@ TEST_F(CatalogueTest, OnlyThePackagesOwnInfoAndPictureCount) {
                                                  InfoText(Info("third", "C")))))
           .installed);
   EXPECT_EQ(Listing(game_ / "modpict"), std::vector<std::string>{"first.gif"});
+}
+
+// Left-overs that a plain delete would keep: read-only files and other
+// spellings of the name.
+TEST_F(CatalogueTest, StubbornLeftOversDoNotCount) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> left;  // files in .\temp before the install
+    bool read_only;
+    bool package_has_info;
+  };
+  const Case cases[] = {
+      {"read-only info.txt", {"info.txt"}, true, false},
+      {"info.txt under another letter case", {"INFO.TXT"}, false, false},
+      {"two spellings of info.txt", {"Info.txt", "info.txt"}, true, false},
+      {"read-only preview.gif", {"preview.gif"}, true, true},
+      {"preview.gif under other letter cases",
+       {"PREVIEW.GIF", "Preview.gif"},
+       false,
+       true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(game_ / "temp");
+    fs::remove_all(game_ / "mods");
+    fs::remove_all(game_ / "modpict");
+    fs::remove(game_ / "modlist.ini");
+    CreateWorkFolders(dir_);
+    for (const std::string& name : c.left) {
+      game_.Write("temp/" + name,
+                  name.ends_with(".gif") || name.ends_with(".GIF")
+                      ? "stale picture"
+                      : InfoText(Info("stale", "Stale")));
+      if (c.read_only) {
+        fs::permissions(game_ / "temp" / name, fs::perms::owner_read,
+                        fs::perm_options::replace);
+      }
+    }
+    ZipBuilder zip;
+    zip.File("main.patch", "x");
+    if (c.package_has_info) zip.File("info.txt", InfoText(Info("own", "Own")));
+    InstallResult result = InstallMod(dir_, Package("pkg.mvmd", zip));
+    if (c.package_has_info) {
+      EXPECT_TRUE(result.installed) << c.name << ": " << result.report;
+      EXPECT_TRUE(Listing(game_ / "modpict").empty()) << c.name;
+    } else {
+      EXPECT_EQ(result.report, "Неправильный патч!") << c.name;
+      EXPECT_FALSE(game_.Exists("modlist.ini")) << c.name;
+      EXPECT_TRUE(Listing(game_ / "mods").empty()) << c.name;
+    }
+  }
 }
 
 TEST_F(CatalogueTest, PackagesThatYieldNoInfoAreRefused) {

@@ -1,10 +1,13 @@
 #include "catalogue/launch.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/package_file.h"
 #include "patch/patch_engine.h"
+#include "platform/error.h"
 #include "platform/file_ops.h"
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
@@ -36,8 +39,13 @@ void ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     at.line = 0;
     std::string file_name = ini.ReadString(name, "ModFName", package);
     package = std::string(kModsFolder) + file_name + ".mvmd";
-    // Only this package's own script may run.
-    DeleteFile(dir, kScript);
+    // Only this package's own script may run: one left over that cannot be
+    // removed is not loaded in its place.
+    if (!RemoveLeftOver(dir, kScript)) {
+      const int error = errno;
+      throw Error(Format("Cannot open file \"%s\". %s",
+                         {dir.DisplayPath(kScript), SystemReason(error)}));
+    }
     unzip(dir, package);
     script.LoadFromFile(dir, kScript);
     const int count = script.Count();

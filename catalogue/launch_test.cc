@@ -117,15 +117,40 @@ TEST_F(LaunchTest, PackageWithoutScriptStopsTheLaunch) {
 }
 
 TEST_F(LaunchTest, LeftOverScriptIsNeverRun) {
-  game_.Write("temp/main.patch", "CreateDir@.\\gamedata\\stale@\r\n");
-  game_.Write(
-      "modlist.ini",
-      "[Missing]\r\nModFName=missing\r\n[Broken]\r\nModFName=broken\r\n");
+  constexpr const char* kStale = "CreateDir@.\\gamedata\\stale@\r\n";
+  game_.Write("modlist.ini",
+              "[Missing]\r\nModFName=missing\r\n[Broken]\r\nModFName=broken\r\n"
+              "[Bare]\r\nModFName=bare\r\n");
   game_.Write("mods/broken.mvmd", "not a zip archive");
-  EXPECT_EQ(ApplyError({"Missing"}), MissingScript());
-  game_.Write("temp/main.patch", "CreateDir@.\\gamedata\\stale@\r\n");
-  EXPECT_EQ(ApplyError({"Broken"}), MissingScript());
-  EXPECT_FALSE(game_.Exists("gamedata/stale"));
+  Package("bare.mvmd", "", {{"a.ltx", "no script"}});
+  struct Case {
+    const char* name;
+    std::string entry;
+    std::vector<std::string> stale;  // left-over scripts in .\temp
+    bool read_only;
+  };
+  const Case cases[] = {
+      {"package file missing", "Missing", {"main.patch"}, false},
+      {"not a zip archive", "Broken", {"main.patch"}, false},
+      {"package without a script", "Bare", {"main.patch"}, false},
+      {"read-only left-over", "Bare", {"main.patch"}, true},
+      {"left-over under another letter case", "Bare", {"MAIN.PATCH"}, false},
+      {"two spellings left over", "Bare", {"Main.Patch", "main.patch"}, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(game_ / "temp");
+    fs::create_directory(game_ / "temp");
+    for (const std::string& name : c.stale) {
+      game_.Write("temp/" + name, kStale);
+      if (c.read_only) {
+        fs::permissions(game_ / "temp" / name, fs::perms::owner_read,
+                        fs::perm_options::replace);
+      }
+    }
+    std::string error = ApplyError({c.entry});
+    EXPECT_EQ(error, MissingScript()) << c.name;
+    EXPECT_FALSE(game_.Exists("gamedata/stale")) << c.name;
+  }
 }
 
 TEST_F(LaunchTest, PackagePathCarriesOverWhenModFNameIsMissing) {
