@@ -241,6 +241,39 @@ TEST_F(CatalogueTest, ReinstallCopiesAgainButWritesNoKeys) {
   }
 }
 
+// Mod names are Windows-1251 bytes in real packages; the catalogue's
+// section match folds those letters as well as ASCII.
+TEST_F(CatalogueTest, NamesDifferingInLetterCaseAreOneMod) {
+  struct Case {
+    const char* name;
+    std::string installed;
+    std::string again;
+  };
+  const Case cases[] = {
+      {"ASCII", "Weapons [HD]", "wEAPONS [hd]"},
+      // "Оружие" and "ОРУЖИЕ" in Windows-1251.
+      {"Cyrillic", "\xCE\xF0\xF3\xE6\xE8\xE5", "\xCE\xD0\xD3\xC6\xC8\xC5"},
+      // "Ёлка" and "ёЛКА".
+      {"Yo", "\xA8\xEB\xEA\xE0", "\xB8\xCB\xCA\xC0"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(game_ / "modlist.ini");
+    ASSERT_TRUE(InstallMod(dir_, Package("a.mvmd", Info("first", c.installed)))
+                    .installed)
+        << c.name;
+    std::string catalogue = ModList();
+    InstallResult again =
+        InstallMod(dir_, Package("b.mvmd", Info("second", c.again)));
+    EXPECT_EQ(again.report, "Данный мод уже установлен!") << c.name;
+    EXPECT_EQ(ModList(), catalogue) << c.name;
+    // The copies were made all the same.
+    EXPECT_TRUE(game_.Exists("mods/second.mvmd")) << c.name;
+    std::vector<ModEntry> list = RefreshModList(dir_);
+    ASSERT_EQ(list.size(), 1u) << c.name;
+    EXPECT_EQ(list[0].name, c.installed) << c.name;
+  }
+}
+
 TEST_F(CatalogueTest, OnlyThePackagesOwnInfoAndPictureCount) {
   ASSERT_TRUE(InstallMod(dir_, Package("first.mvmd",
                                        ZipBuilder()
