@@ -91,6 +91,32 @@ TEST_F(CatalogueToolTest, InstallListMarkRemove) {
   EXPECT_TRUE(game_.Exists("mods/arm.mvmd"));
 }
 
+// Real packages carry Windows-1251 names; a UTF-8 terminal types them as
+// UTF-8, and list prints the stored bytes.
+TEST_F(CatalogueToolTest, Windows1251NamesAreFoundByBytesOrAsTyped) {
+  const std::string cp1251 = "\xCE\xF0\xF3\xE6\xE8\xE5";  // "Оружие"
+  ASSERT_EQ(Tool({"install", Package("wpn", cp1251, "w")}).exit_code, 0);
+  struct Step {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+  };
+  const Step steps[] = {
+      {"mark by stored bytes", {"mark", cp1251, "off"}, 0, ""},
+      {"list prints the bytes", {"list"}, 0, "[ ] " + cp1251 + "\n"},
+      {"mark as typed in UTF-8", {"mark", "Оружие", "on"}, 0, ""},
+      {"list after the UTF-8 mark", {"list"}, 0, "[x] " + cp1251 + "\n"},
+      {"remove as typed in UTF-8", {"remove", "Оружие"}, 0, ""},
+      {"list after remove", {"list"}, 0, ""},
+  };
+  for (const Step& s : steps) {
+    ToolRun run = Tool(s.args);
+    EXPECT_EQ(run.exit_code, s.exit_code) << s.name << "\n" << run.err;
+    EXPECT_EQ(run.out, s.out) << s.name;
+  }
+}
+
 TEST_F(CatalogueToolTest, UsageErrors) {
   const std::vector<std::string> cases[] = {
       {"install"},         {"install", "a", "b"}, {"list", "x"},

@@ -56,7 +56,9 @@ int InSession(ToolContext& ctx, Body&& body) {
 }
 
 // The list entry a name given on the command line means: the one with
-// exactly these bytes, else the first that matches without regard to case.
+// exactly these bytes, else the first that matches without regard to case,
+// else the first whose displayed form (a Windows-1251 name as UTF-8) is the
+// name as typed on a UTF-8 terminal.
 std::optional<ModEntry> FindEntry(const std::vector<ModEntry>& entries,
                                   std::string_view name) {
   for (const ModEntry& e : entries) {
@@ -64,6 +66,9 @@ std::optional<ModEntry> FindEntry(const std::vector<ModEntry>& entries,
   }
   for (const ModEntry& e : entries) {
     if (EqualsNoCase(e.name, name)) return e;
+  }
+  for (const ModEntry& e : entries) {
+    if (DisplayUtf8(e.name) == name) return e;
   }
   return std::nullopt;
 }
