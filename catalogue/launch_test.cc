@@ -1,7 +1,11 @@
 #include "catalogue/launch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -150,6 +154,64 @@ TEST_F(LaunchTest, LeftOverScriptIsNeverRun) {
     std::string error = ApplyError({c.entry});
     EXPECT_EQ(error, MissingScript()) << c.name;
     EXPECT_FALSE(game_.Exists("gamedata/stale")) << c.name;
+  }
+}
+
+// Makes the file impossible to remove and returns true, or returns false
+// when this system does not let the test do so. A folder without write
+// permission keeps its files from an ordinary user; root needs the
+// immutable flag.
+bool MakeUnremovable(const fs::path& file) {
+  if (geteuid() != 0) {
+    fs::permissions(file.parent_path(),
+                    fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perm_options::replace);
+    return true;
+  }
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done =
+      ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+      (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) == 0;
+  close(fd);
+  return done;
+}
+
+void MakeRemovable(const fs::path& file) {
+  fs::permissions(file.parent_path(), fs::perms::owner_all,
+                  fs::perm_options::replace);
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+      (flags & FS_IMMUTABLE_FL) != 0) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  close(fd);
+}
+
+// A left-over script that cannot be removed is not run for the package
+// after it, with or without a script of its own.
+TEST_F(LaunchTest, UnremovableLeftOverScriptIsNeverRun) {
+  Package("bare.mvmd", "", {{"a.ltx", "no script"}});
+  Package("own.mvmd", "CreateDir@.\\gamedata\\own@\r\n");
+  game_.Write("modlist.ini",
+              "[Bare]\r\nModFName=bare\r\n[Own]\r\nModFName=own\r\n");
+  const fs::path stale = game_ / "temp" / "main.patch";
+  for (const char* entry : {"Bare", "Own"}) {
+    game_.Write("temp/main.patch", "CreateDir@.\\gamedata\\stale@\r\n");
+    if (!MakeUnremovable(stale)) {
+      GTEST_SKIP() << "no way to make a file unremovable here";
+    }
+    std::string error = ApplyError({entry});
+    MakeRemovable(stale);
+    EXPECT_TRUE(error.starts_with(
+        "Cannot open file \"" + *dir_.Resolve(".\\temp\\main.patch") + "\". "))
+        << entry << ": " << error;
+    EXPECT_FALSE(game_.Exists("gamedata/stale")) << entry;
+    fs::remove(stale);
   }
 }
 
