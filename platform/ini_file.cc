@@ -413,6 +413,9 @@ bool TIniFile::SectionExists(std::string_view section) {
 
 void TIniFile::EraseSection(std::string_view section) {
   Content& c = LoadForWrite();
+  // A file that is there but cannot be read may hold the section: that is a
+  // failure to erase it, not a section that is missing.
+  if (c.read_error != 0) ThrowUnableToWrite(file_name_);
   const Section* s = c.Find(TrimBlanks(section));
   if (s == nullptr) return;
   std::string out;

@@ -75,7 +75,8 @@ class TIniFile {
   // True when the section holds at least one key.
   bool SectionExists(std::string_view section);
   // Removes the header and every line up to the next header. Raises
-  // "Unable to write to %s"; erasing what is not there changes nothing.
+  // "Unable to write to %s", also for a file that is there but cannot be
+  // read; erasing what is not there changes nothing.
   void EraseSection(std::string_view section);
   // Removes one key line; failures are not reported.
   void DeleteKey(std::string_view section, std::string_view key);

@@ -445,6 +445,8 @@ TEST(IniWriteTest, FailuresNameTheFileAsGiven) {
       {"missing folder", ".\\nowhere\\a.ini",
        [](TIniFile& i) { Set(i, "s", "k", "2"); }},
       {"a folder", ".\\folder.ini", [](TIniFile& i) { Set(i, "s", "k", "2"); }},
+      {"a folder, erase", ".\\folder.ini",
+       [](TIniFile& i) { i.EraseSection("s"); }},
       {"drive letter", "C:\\games\\a.ini",
        [](TIniFile& i) { Set(i, "s", "k", "2"); }},
       {"network path", "\\\\server\\share\\a.ini",
