@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -162,11 +164,23 @@ void ExtractFlat(const std::string& archive_native,
 
   // A name that is there under another letter case is that file: it keeps
   // its spelling, as it would on Windows.
+  // The archive itself, when it lies in the folder, is never replaced: it
+  // is being read (Windows keeps a file in use, too).
   std::vector<std::string> targets;
   targets.reserve(members.size());
-  for (const Candidate& c : members) {
-    targets.push_back(folder->ExistingSpelling(std::string(BaseName(c.name))));
+  std::error_code ec;
+  for (size_t i = 0; i < members.size();) {
+    std::string target =
+        folder->ExistingSpelling(std::string(BaseName(members[i].name)));
+    if (std::filesystem::equivalent(
+            archive_native, std::filesystem::path(dest_native) / target, ec)) {
+      members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    targets.push_back(std::move(target));
+    ++i;
   }
+  if (members.empty()) return;
 
   // Largest members first, so that no worker is left with a big one at the
   // end while the others wait.

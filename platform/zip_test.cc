@@ -189,6 +189,36 @@ TEST_F(ZipTest, ExistingLinkIsReplacedNotFollowed) {
   EXPECT_EQ(Read("dangling.txt"), "data");
 }
 
+// A package downloaded into the work folder may hold a member of its own
+// name: the archive being read is never replaced (Windows keeps a file in
+// use), and the other members are extracted.
+TEST_F(ZipTest, ArchiveInTheWorkFolderIsNotReplacedByAMember) {
+  struct Case {
+    const char* name;
+    std::string member;
+  };
+  const Case cases[] = {
+      {"same name", "nested/tempmod.mvmd"},
+      {"other letter case", "TempMod.MVMD"},
+  };
+  const fs::path inside = work() / "tempmod.mvmd";
+  for (const Case& c : cases) {
+    // Enough members for several workers, which open the archive again.
+    ZipBuilder zip;
+    zip.File(c.member, "member bytes");
+    for (int i = 0; i < 300; ++i) {
+      zip.File("f" + std::to_string(i) + ".txt",
+               std::string(20000, 'a' + i % 26));
+    }
+    zip.Write(inside);
+    const std::string before = testing::ReadBytes(inside);
+    ExtractFlat(inside.string(), work().string());
+    EXPECT_EQ(testing::ReadBytes(inside), before) << c.name;
+    EXPECT_EQ(Read("f299.txt"), std::string(20000, 'a' + 299 % 26)) << c.name;
+    EXPECT_EQ(Listing(work()).size(), 301u) << c.name;
+  }
+}
+
 TEST_F(ZipTest, EncryptedMembersAreSkipped) {
   ZipBuilder()
       .File("secret.txt", "hidden", ZipBuilder::kDeflated, "password")
