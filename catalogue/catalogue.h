@@ -51,7 +51,9 @@ struct InstallResult {
 };
 
 // Installs a package into the local catalogue: a left-over .\temp\info.txt
-// and .\temp\preview.gif are removed, the package is extracted, info.txt's
+// and .\temp\preview.gif are removed (any spelling, read-only or not; an
+// info.txt that cannot be removed refuses the package, a picture that
+// cannot is not copied), the package is extracted, info.txt's
 // six head lines are read, the package and its picture are copied into
 // .\mods\ and .\modpict\, and unless the mod's section already holds a
 // key, its keys are written. Refused with kBadPackage when no info.txt

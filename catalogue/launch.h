@@ -22,10 +22,11 @@ struct LaunchPosition {
 
 // Removes .\gamedata, then for every entry name in order: reads its
 // ModFName (with the running package path as default), removes a left-over
-// .\temp\main.patch, extracts .\mods\ + ModFName + .mvmd and hands every
-// line of .\temp\main.patch to engine.CMD. Failures are raised as Error and
-// end the sequence where they happen; position, when given, then tells
-// where that was.
+// .\temp\main.patch (any spelling, read-only or not; one that cannot be
+// removed raises the script's load error instead of being run), extracts
+// .\mods\ + ModFName + .mvmd and hands every line of .\temp\main.patch to
+// engine.CMD. Failures are raised as Error and end the sequence where they
+// happen; position, when given, then tells where that was.
 void ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
                PatchEngine& engine, LaunchPosition* position = nullptr);
 
