@@ -130,6 +130,8 @@ TEST_F(CatalogueToolTest, UsageErrors) {
     EXPECT_EQ(run.out, "") << args[0];
     EXPECT_NE(run.err.find("usage: mirvald-tool " + args[0]), std::string::npos)
         << args[0] << ": " << run.err;
+    EXPECT_EQ(run.err.find(" \n"), std::string::npos)
+        << args[0] << ": a line ends in a blank: " << run.err;
   }
 }
 

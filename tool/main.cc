@@ -30,6 +30,14 @@ const ToolCommand* FindCommand(std::string_view name) {
   return nullptr;
 }
 
+// "mirvald-tool NAME ARGS", without a blank at the end for a command that
+// takes no arguments.
+std::string UsageLine(const ToolCommand& c) {
+  std::string line = "mirvald-tool " + std::string(c.name);
+  if (!c.usage.empty()) line += " " + std::string(c.usage);
+  return line;
+}
+
 void PrintHelp(std::ostream& out) {
   out << "usage: mirvald-tool COMMAND [ARGS...]\n"
          "Works in the current folder as the game folder.\n\ncommands:\n";
@@ -61,8 +69,7 @@ int Main(int argc, char** argv) {
   args.erase(args.begin());
   for (const std::string& a : args) {
     if (a == "--help" || a == "-h") {
-      std::cout << "usage: mirvald-tool " << command->name << ' '
-                << command->usage << '\n'
+      std::cout << "usage: " << UsageLine(*command) << '\n'
                 << command->summary << '\n';
       return kExitDone;
     }
@@ -105,7 +112,7 @@ int UsageError(ToolContext& ctx, std::string_view command,
   const ToolCommand* c = FindCommand(command);
   ctx.err << "mirvald-tool " << command << ": " << reason << '\n';
   if (c != nullptr) {
-    ctx.err << "usage: mirvald-tool " << c->name << ' ' << c->usage << '\n';
+    ctx.err << "usage: " << UsageLine(*c) << '\n';
   }
   return kExitRefused;
 }
