@@ -138,8 +138,11 @@ TEST_F(InstalledPageTest, UnreadablePictureEndsInTheErrorBox) {
     EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{c.error});
     // Mark and labels were updated before the picture; the text box kept
     // its text.
-    EXPECT_EQ(Labels()[0], "bad author");
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"bad author", "vbad", "gbad",
+                                                  "type bad"}));
     EXPECT_EQ(Description(), "typed");
+    // The view keeps the picture it showed.
+    EXPECT_EQ(form->RxGIFAnimator1->file(), Native("modpict/good.gif"));
     EXPECT_EQ(Stored("bad", "Enabled"), "1");
   }
 }
@@ -269,6 +272,94 @@ TEST_F(InstalledPageTest, MarkUnmarkAndInvert) {
     EXPECT_EQ(Labels()[0], "b") << step.name;
   }
   EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(InstalledPageTest, CatalogueThatCannotBeWrittenStopsTheClick) {
+  Start();
+  PackageSpec first = Mod("first", "one", {"first text"});
+  first.files.push_back({"preview.gif", testing::SolidGif(6, 6, 0xFF0000)});
+  Install("first.mvmd", first);
+  Install("second.mvmd", Mod("second", "two", {"second text"}));
+  ClickEntry(0);
+  ASSERT_EQ(Labels()[0], "one");
+  const std::string before = Ini();
+  // A read-only catalogue refuses every write.
+  fs::permissions(dir / "modlist.ini", fs::perms::owner_read);
+
+  // The press on the mark box changes the mark, so the click has to write.
+  ClickMarkBox(1);
+  EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{ErrorBoxText(
+                                  "Unable to write to .\\modlist.ini")});
+  // No details of the second mod are shown.
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"one", "vfirst", "gfirst",
+                                                "type first"}));
+  EXPECT_EQ(Description(), "first text\n");
+  EXPECT_EQ(form->RxGIFAnimator1->file(), Native("modpict/first.gif"));
+  EXPECT_EQ(Ini(), before);
+  EXPECT_EQ(list()->SelectedRow(), 1);
+}
+
+TEST_F(InstalledPageTest, FailedWriteOfTheMarksKeepsEarlierWritesAndTheList) {
+  struct Case {
+    const char* name;
+    QToolButton* TForm1::*button;
+    std::vector<bool> shown;
+    std::vector<std::string> stored_before;  // of a and b
+    std::vector<std::string> stored;         // of a and b afterwards
+  };
+  const Case cases[] = {
+      {"mark all",
+       &TForm1::spSkinSpeedButton3,
+       {false, false, true},
+       {"0", "0"},
+       {"1", "1"}},
+      {"unmark all",
+       &TForm1::spSkinSpeedButton4,
+       {true, true, false},
+       {"1", "1"},
+       {"0", "0"}},
+      {"invert",
+       &TForm1::spSkinSpeedButton5,
+       {true, false, false},
+       {"1", "0"},
+       {"0", "1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.reset();
+    dialogs.shown.clear();
+    fs::remove(dir / "modlist.ini");
+    Start();
+    Install("a.mvmd", Mod("a", "x"));
+    Install("b.mvmd", Mod("b", "y"));
+    // A third entry whose section the profile file refuses (a line break in
+    // the name): the writes for a and b come before its failure.
+    list()->AddEntry("bad\r\nname", true);
+    ClickEntry(1);
+    {
+      GameFolder game(dir.str());
+      TIniFile ini(game, ".\\modlist.ini");
+      ini.WriteString("a", "Enabled", c.stored_before[0]);
+      ini.WriteString("b", "Enabled", c.stored_before[1]);
+    }
+    for (int row = 0; row < 3; ++row) {
+      list()->SetMarked(row, c.shown[static_cast<size_t>(row)]);
+    }
+    QTest::mouseClick(form.get()->*c.button, Qt::LeftButton);
+
+    EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{ErrorBoxText(
+                                    "Unable to write to .\\modlist.ini")});
+    EXPECT_EQ(Stored("a", "Enabled"), c.stored[0]);
+    EXPECT_EQ(Stored("b", "Enabled"), c.stored[1]);
+    // The list was not rebuilt: the same entries, marks and selection.
+    ASSERT_EQ(list()->count(), 3);
+    EXPECT_EQ(list()->EntryName(2), "bad\r\nname");
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(list()->IsMarked(row), c.shown[static_cast<size_t>(row)])
+          << row;
+    }
+    EXPECT_EQ(list()->SelectedRow(), 1);
+  }
 }
 
 TEST_F(InstalledPageTest, DeleteLeavesTheFilesAndReinstallAppends) {

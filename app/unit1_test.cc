@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -607,6 +608,46 @@ TEST_F(LaunchButtonTest, MissingGameIsReportedThenTheWindowCloses) {
   EXPECT_TRUE(dialogs.Errors().empty());
   EXPECT_EQ(dir.Read("gamedata/config/a.ltx"), "data");
   EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(LaunchButtonTest, GameThatIsNoProgramFileStillClosesTheWindow) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::TempDir&)> lay_out;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      // Only a file counts as the game's program file.
+      {"a folder named XR_3DA.exe",
+       [](testing::TempDir& game) {
+         fs::create_directories(game / "bin/XR_3DA.exe");
+       },
+       {std::string(kGameMissing)}},
+      // The shell cannot start it: nothing is reported.
+      {"a file that cannot be run",
+       [](testing::TempDir& game) {
+         game.Write("bin/XR_3DA.exe", "neither a script nor a program");
+         fs::permissions(game / "bin/XR_3DA.exe",
+                         fs::perms::owner_read | fs::perms::owner_write);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir game;
+    testing::ScriptedDialogs answers;
+    c.lay_out(game);
+    game.Write("gamedata/old.txt", "stale");
+    TForm1 window(GameFolder(game.str()), answers);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.spSkinButton2, Qt::LeftButton);
+    EXPECT_EQ(answers.Messages(), c.messages);
+    EXPECT_TRUE(answers.Errors().empty());
+    EXPECT_FALSE(game.Exists("gamedata"));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(game.Exists("temp"));
+  }
 }
 
 TEST_F(LaunchButtonTest, FailingScriptShowsTheErrorAndTheWindowStays) {
