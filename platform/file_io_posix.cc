@@ -100,9 +100,9 @@ bool ReplaceFileContent(const std::string& native_path, std::string_view bytes,
       *error_number = EISDIR;
       return false;
     }
-    // The read-only attribute: no write permission for anybody. Checked on
-    // the bits, since a privileged user would otherwise write anyway.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    // Checked on the bits, since a privileged user would otherwise write
+    // anyway.
+    if (IsReadOnlyMode(st.st_mode)) {
       *error_number = EACCES;
       return false;
     }

@@ -14,8 +14,8 @@ class GameFolder;
 // that exists under another letter case is that file and keeps its
 // spelling. The source must be a file (a link to one is followed); the copy
 // gets its permission bits and modification time. Fails, changing nothing,
-// onto a folder, onto the source itself, onto a read-only file (no owner
-// write bit: Windows refuses those), and when the target's folder is
+// onto a folder, onto the source itself, onto a read-only file (no write
+// bit for anybody: Windows refuses those), and when the target's folder is
 // missing. A symbolic link at the target is replaced, never followed.
 bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
               bool fail_if_exists);

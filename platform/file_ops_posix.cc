@@ -9,16 +9,16 @@
 #include "platform/file_copy_posix.h"
 #include "platform/file_ops.h"
 #include "platform/game_folder.h"
+#include "platform/posix_fd.h"
 
 namespace mirvald {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A regular file that Windows would call read-only: no write bit for its
-// owner.
+// A regular file that Windows would call read-only.
 bool IsReadOnlyFile(const struct stat& st) {
-  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+  return S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode);
 }
 
 // The last element of a Windows-style name as written.

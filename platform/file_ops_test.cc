@@ -195,13 +195,27 @@ TEST(CopyFileTest, LongestNamesCopyAndReplace) {
 }
 
 TEST(CopyFileTest, ReadOnlyTargetIsRefusedAsWindowsDoes) {
-  TempDir tmp;
-  tmp.Write("a.txt", "new");
-  tmp.Write("b.txt", "old");
-  fs::permissions(tmp / "b.txt", static_cast<fs::perms>(0444));
-  GameFolder dir(tmp.str());
-  EXPECT_FALSE(CopyFile(dir, "a.txt", "b.txt", false));
-  EXPECT_EQ(tmp.Read("b.txt"), "old");
+  // Read-only means no write bit for anybody, the same rule as for saving
+  // a file; any write bit makes the file writable.
+  const struct {
+    const char* name;
+    unsigned mode;
+    bool replaced;
+  } kRows[] = {
+      {"no write bit", 0444, false},
+      {"owner only", 0644, true},
+      {"group only", 0464, true},
+  };
+  for (const auto& row : kRows) {
+    TempDir tmp;
+    tmp.Write("a.txt", "new");
+    tmp.Write("b.txt", "old");
+    fs::permissions(tmp / "b.txt", static_cast<fs::perms>(row.mode));
+    GameFolder dir(tmp.str());
+    EXPECT_EQ(CopyFile(dir, "a.txt", "b.txt", false), row.replaced) << row.name;
+    EXPECT_EQ(tmp.Read("b.txt"), row.replaced ? "new" : "old") << row.name;
+    EXPECT_EQ(DeleteFile(dir, "b.txt"), row.replaced) << row.name;
+  }
 }
 
 TEST(CopyFileTest, SymbolicLinkTargetIsReplacedNotFollowed) {

@@ -2,6 +2,7 @@
 // header: only *_posix.cc files include it.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,12 @@
 #include <string_view>
 
 namespace mirvald {
+
+// Permission bits that stand for the read-only attribute of Windows: no
+// write bit for anybody (as Wine maps it).
+inline bool IsReadOnlyMode(mode_t mode) {
+  return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
 
 // Owns a descriptor and closes it when it goes out of scope.
 class Fd {
