@@ -68,8 +68,7 @@ constexpr std::string_view kLineTextFields[] = {"номер строки", "те
 constexpr std::string_view kTwoLinesFields[] = {"номер строки", "номер строки"};
 constexpr std::string_view kTextField[] = {"текст"};
 constexpr std::string_view kSetStrFields[] = {"текст", "замена"};
-constexpr std::string_view kInsertStrFields[] = {"текст", "образец",
-                                                 "b — перед"};
+constexpr std::string_view kInsertStrFields[] = {"текст", "образец", "где"};
 
 constexpr Command kCommands[] = {
     {{"CopyFile", CommandFamily::kFile, kCopyFileFields,
