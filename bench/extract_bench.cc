@@ -66,6 +66,10 @@ void Fresh(const fs::path& folder) {
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  if (argc > 2 || rounds < 1) {
+    std::fprintf(stderr, "usage: extract_bench [ROUNDS]\n");
+    return 2;
+  }
   std::string pattern = (fs::temp_directory_path() / "extract-bench-XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   fs::path root = pattern;

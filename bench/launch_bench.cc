@@ -132,6 +132,10 @@ size_t CountFiles(const fs::path& folder) {
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  if (argc > 2 || rounds < 1) {
+    std::fprintf(stderr, "usage: launch_bench [ROUNDS]\n");
+    return 2;
+  }
   bool ours_only = argc > 2 && std::string(argv[2]) == "--ours-only";
   std::string pattern = (fs::temp_directory_path() / "launch-bench-XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) return 1;

@@ -19,6 +19,10 @@ using namespace mirvald::bench;
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
+  if (argc > 2 || rounds < 1) {
+    std::fprintf(stderr, "usage: modlist_bench [ROUNDS]\n");
+    return 2;
+  }
   constexpr int kSections = 5000;
   std::string pattern = (fs::temp_directory_path() / "modlist-bench-XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) return 1;
