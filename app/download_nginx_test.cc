@@ -40,15 +40,15 @@ using DownloadNginxTest = FormTest;
 TEST_F(DownloadNginxTest, ModFromTheServedCatalogueIsInstalled) {
   TempDir site, state;
   const std::string night = "\xcd\xee\xf7\xed\xee\xe5 \xed\xe5\xe1\xee";
-  testing::GifSpec spec;
-  spec.width = 16;
-  spec.height = 12;
-  spec.palette = {0x000000, 0xFFFFFF};
-  spec.frames = {std::vector<uint8_t>(16 * 12, 0),
+  testing::GifSpec desc;
+  desc.width = 16;
+  desc.height = 12;
+  desc.palette = {0x000000, 0xFFFFFF};
+  desc.frames = {std::vector<uint8_t>(16 * 12, 0),
                  std::vector<uint8_t>(16 * 12, 1)};
-  spec.delay_cs = 5;
-  spec.loop_forever = true;
-  const std::string preview = testing::MakeGif(spec);
+  desc.delay_cs = 5;
+  desc.loop_forever = true;
+  const std::string preview = testing::MakeGif(desc);
   ZipBuilder()
       .File("mod/info.txt",
             InfoText({"nightsky", night, "Textures", "Ivan", "1.2", "1.0006",

@@ -119,10 +119,10 @@ class DownloadPageTest : public FormTest {
   void ServeCatalogue(const std::vector<Section>& sections) {
     Serve(std::string(kCataloguePath), CatalogueBody(sections));
   }
-  // A package built from the spec, served at path; returns its bytes.
-  std::string ServePackage(const std::string& path, const PackageSpec& spec) {
+  // A package built from its description, served at path; returns its bytes.
+  std::string ServePackage(const std::string& path, const PackageSpec& desc) {
     const std::string bytes = testing::ReadBytes(
-        WritePackage(fs::path(path).filename().string(), spec));
+        WritePackage(fs::path(path).filename().string(), desc));
     Serve(path, bytes);
     return bytes;
   }

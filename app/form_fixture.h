@@ -38,10 +38,10 @@ class FormTest : public ::testing::Test {
 
   // Writes a package file outside the game folder's own folders and
   // returns its native path.
-  std::string WritePackage(const std::string& file, const PackageSpec& spec) {
+  std::string WritePackage(const std::string& file, const PackageSpec& desc) {
     ZipBuilder zip;
-    if (!spec.info.empty()) zip.File("info.txt", InfoText(spec.info));
-    for (const auto& [name, bytes] : spec.files) zip.File(name, bytes);
+    if (!desc.info.empty()) zip.File("info.txt", InfoText(desc.info));
+    for (const auto& [name, bytes] : desc.files) zip.File(name, bytes);
     std::filesystem::create_directories(dir / "packages");
     std::filesystem::path path = dir / "packages" / file;
     zip.Write(path);
@@ -49,8 +49,8 @@ class FormTest : public ::testing::Test {
   }
 
   // Installs through the window's own method.
-  void Install(const std::string& file, const PackageSpec& spec) {
-    form->InstallMod(WritePackage(file, spec));
+  void Install(const std::string& file, const PackageSpec& desc) {
+    form->InstallMod(WritePackage(file, desc));
   }
 
   SkinListBox* list() const { return form->spSkinCheckListBox1; }

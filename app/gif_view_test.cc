@@ -78,14 +78,14 @@ TEST(GifViewTest, FailuresKeepThePictureShown) {
 TEST(GifViewTest, AnimationLoopsForEver) {
   TempDir dir;
   for (bool loop_block : {false, true}) {
-    GifSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.palette = {0xFF0000, 0x0000FF};
-    spec.frames = {{0, 0, 0, 0}, {1, 1, 1, 1}};
-    spec.delay_cs = 1;
-    spec.loop_forever = loop_block;
-    dir.Write("anim.gif", MakeGif(spec));
+    GifSpec desc;
+    desc.width = 2;
+    desc.height = 2;
+    desc.palette = {0xFF0000, 0x0000FF};
+    desc.frames = {{0, 0, 0, 0}, {1, 1, 1, 1}};
+    desc.delay_cs = 1;
+    desc.loop_forever = loop_block;
+    dir.Write("anim.gif", MakeGif(desc));
     GifView view(true);
     ASSERT_EQ(LoadError(view, (dir / "anim.gif").string()), "");
     EXPECT_EQ(view.frame_count(), 2);

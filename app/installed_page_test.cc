@@ -53,11 +53,11 @@ class InstalledPageTest : public FormTest {
 
   PackageSpec Mod(const std::string& name, const std::string& author,
                   std::vector<std::string> description = {}) {
-    PackageSpec spec{
+    PackageSpec desc{
         {name, name, "type " + name, author, "v" + name, "g" + name},
         {{"main.patch", kScript}}};
-    for (std::string& line : description) spec.info.push_back(line);
-    return spec;
+    for (std::string& line : description) desc.info.push_back(line);
+    return desc;
   }
 };
 
@@ -80,9 +80,9 @@ TEST_F(InstalledPageTest, EmptyListDoesNothing) {
 TEST_F(InstalledPageTest, ClickShowsTheDetailsAndStoresTheMark) {
   Start();
   const std::string picture = testing::SolidGif(30, 20, 0x00FF00);
-  PackageSpec spec = Mod("alpha", "Автор", {"первая строка", "вторая строка"});
-  spec.files.push_back({"preview.gif", picture});
-  Install("alpha.mvmd", spec);
+  PackageSpec desc = Mod("alpha", "Автор", {"первая строка", "вторая строка"});
+  desc.files.push_back({"preview.gif", picture});
+  Install("alpha.mvmd", desc);
   ASSERT_EQ(list()->count(), 1);
   ASSERT_EQ(list()->SelectedRow(), -1);
 

@@ -19,10 +19,10 @@ using testing::FormTest;
 
 // A picture with a frame and a diagonal, in two colours.
 std::string Preview() {
-  testing::GifSpec spec;
-  spec.width = 120;
-  spec.height = 90;
-  spec.palette = {0x203040, 0x6FA8FF, 0xF0DC78};
+  testing::GifSpec desc;
+  desc.width = 120;
+  desc.height = 90;
+  desc.palette = {0x203040, 0x6FA8FF, 0xF0DC78};
   std::vector<uint8_t> pixels(static_cast<size_t>(120 * 90), 0);
   for (int y = 0; y < 90; ++y) {
     for (int x = 0; x < 120; ++x) {
@@ -32,8 +32,8 @@ std::string Preview() {
     }
   }
   pixels[45 * 120 + 60] = 2;
-  spec.frames = {pixels};
-  return testing::MakeGif(spec);
+  desc.frames = {pixels};
+  return testing::MakeGif(desc);
 }
 
 class RenderTest : public FormTest {};

@@ -18,39 +18,39 @@ struct GifSpec {
   bool loop_forever = false;                 // a NETSCAPE2.0 block
 };
 
-inline std::string MakeGif(const GifSpec& spec) {
+inline std::string MakeGif(const GifSpec& desc) {
   std::string gif = "GIF89a";
   auto u16 = [&gif](int v) {
     gif += static_cast<char>(v & 0xFF);
     gif += static_cast<char>((v >> 8) & 0xFF);
   };
-  u16(spec.width);
-  u16(spec.height);
+  u16(desc.width);
+  u16(desc.height);
   gif += static_cast<char>(0xF7);  // global table of 256 entries
   gif += '\0';
   gif += '\0';
   for (int i = 0; i < 256; ++i) {
     uint32_t c =
-        i < static_cast<int>(spec.palette.size()) ? spec.palette[i] : 0;
+        i < static_cast<int>(desc.palette.size()) ? desc.palette[i] : 0;
     gif += static_cast<char>((c >> 16) & 0xFF);
     gif += static_cast<char>((c >> 8) & 0xFF);
     gif += static_cast<char>(c & 0xFF);
   }
-  if (spec.loop_forever) {
+  if (desc.loop_forever) {
     gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
   }
-  for (const std::vector<uint8_t>& frame : spec.frames) {
+  for (const std::vector<uint8_t>& frame : desc.frames) {
     gif += "\x21\xF9\x04";
-    gif += static_cast<char>((1 << 2) | (spec.transparent_index >= 0 ? 1 : 0));
-    u16(spec.delay_cs);
+    gif += static_cast<char>((1 << 2) | (desc.transparent_index >= 0 ? 1 : 0));
+    u16(desc.delay_cs);
     gif += static_cast<char>(
-        spec.transparent_index >= 0 ? spec.transparent_index : 0);
+        desc.transparent_index >= 0 ? desc.transparent_index : 0);
     gif += '\0';
     gif += ',';
     u16(0);
     u16(0);
-    u16(spec.width);
-    u16(spec.height);
+    u16(desc.width);
+    u16(desc.height);
     gif += '\0';
     gif += '\x08';  // minimum code size
     // 9-bit codes: clear (256), pixels, a clear before the table would
@@ -92,12 +92,12 @@ inline std::string MakeGif(const GifSpec& spec) {
 
 // A one-colour picture.
 inline std::string SolidGif(int width, int height, uint32_t colour) {
-  GifSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.palette = {colour};
-  spec.frames = {std::vector<uint8_t>(static_cast<size_t>(width * height), 0)};
-  return MakeGif(spec);
+  GifSpec desc;
+  desc.width = width;
+  desc.height = height;
+  desc.palette = {colour};
+  desc.frames = {std::vector<uint8_t>(static_cast<size_t>(width * height), 0)};
+  return MakeGif(desc);
 }
 
 }  // namespace mirvald::testing
