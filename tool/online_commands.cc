@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -160,14 +161,21 @@ int Serve(ToolContext& ctx, const std::vector<std::string>& args) {
   });
 
   std::atomic<bool> stopping{false};
+  std::atomic<bool> listener_done{false};
   std::thread listener([&] {
     server.listen_after_bind();
+    listener_done = true;
     if (!stopping) signals.Interrupt();
   });
   ctx.out << "serving " << *folder << " at " << base_url << "/ (catalogue "
           << base_url << kCataloguePath << "); stop with Ctrl+C" << std::endl;
   signals.Wait();
   stopping = true;
+  // stop() does nothing until the listener runs; a stop signal may come
+  // before it has started.
+  while (!server.is_running() && !listener_done) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   server.stop();
   listener.join();
   ctx.out << "stopped" << std::endl;
