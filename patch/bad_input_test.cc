@@ -31,14 +31,25 @@ std::vector<std::pair<std::string, std::string>> Snapshot(
 }
 
 // A game folder with a text buffer loaded and an LTX selection made.
-void Prepare(const TempDir& game, PatchEngine& engine) {
-  game.Write("gamedata/config/a.ltx", "[s]\r\nk = 10\r\n");
-  game.Write("gamedata/t.txt", "alpha\r\nbeta\r\n");
-  game.Write("keep.txt", "keep");
-  ASSERT_EQ(RunLine(engine, "Load@.\\gamedata\\t.txt@"), "");
-  ASSERT_EQ(RunLine(engine, "LTXLoad@.\\gamedata\\config\\a.ltx@"), "");
-  ASSERT_EQ(RunLine(engine, "LTXSelectSection@s@"), "");
-}
+// A game folder with an LTX file and a text file, and an engine that has
+// loaded the text file and selected section s of the LTX file.
+struct PreparedGame {
+  PreparedGame() {
+    game.Write("gamedata/config/a.ltx", "[s]\r\nk = 10\r\n");
+    game.Write("gamedata/t.txt", "alpha\r\nbeta\r\n");
+    game.Write("keep.txt", "keep");
+    for (const char* line :
+         {"Load@.\\gamedata\\t.txt@", "LTXLoad@.\\gamedata\\config\\a.ltx@",
+          "LTXSelectSection@s@"}) {
+      EXPECT_EQ(RunLine(engine, line), "") << line;
+    }
+  }
+
+  TempDir game;
+  GameFolder dir{game.str()};
+  RecordingPrompt prompt;
+  PatchEngine engine{dir, prompt};
+};
 
 TEST(BadInputTest, EveryCommandWithMissingFields) {
   struct Row {
@@ -77,11 +88,8 @@ TEST(BadInputTest, EveryCommandWithMissingFields) {
       {"LTXLoad@", "", false},
   };
   for (const Row& row : rows) {
-    TempDir game;
-    GameFolder dir(game.str());
-    RecordingPrompt prompt;
-    PatchEngine engine(dir, prompt);
-    Prepare(game, engine);
+    PreparedGame prepared;
+    auto& [game, dir, prompt, engine] = prepared;
     const auto before = Snapshot(game.path());
     EXPECT_EQ(RunLine(engine, row.line), row.error) << row.line;
     if (!row.changes_files) {
@@ -103,11 +111,8 @@ TEST(BadInputTest, LtxCommandsWithEmptyFieldsAfterAnEmptySelection) {
       {"LTXDeleteKey@", "No LTX file selected (LTXLoad)"},
   };
   for (const Row& row : rows) {
-    TempDir game;
-    GameFolder dir(game.str());
-    RecordingPrompt prompt;
-    PatchEngine engine(dir, prompt);
-    Prepare(game, engine);
+    PreparedGame prepared;
+    auto& [game, dir, prompt, engine] = prepared;
     ASSERT_EQ(RunLine(engine, "LTXLoad@@"), "");
     const auto before = Snapshot(game.path());
     EXPECT_EQ(RunLine(engine, row.line), row.error) << row.line;
@@ -121,11 +126,8 @@ TEST(BadInputTest, LtxCommandsWithEmptyFieldsAfterAnEmptySelection) {
 }
 
 TEST(BadInputTest, LinesOfOnlyAt) {
-  TempDir game;
-  GameFolder dir(game.str());
-  RecordingPrompt prompt;
-  PatchEngine engine(dir, prompt);
-  Prepare(game, engine);
+  PreparedGame prepared;
+  auto& [game, dir, prompt, engine] = prepared;
   const auto before = Snapshot(game.path());
   for (size_t n : {1, 2, 3, 4, 11, 12, 100, 100000}) {
     EXPECT_EQ(RunLine(engine, std::string(n, '@')), "") << n;
@@ -136,11 +138,8 @@ TEST(BadInputTest, LinesOfOnlyAt) {
 }
 
 TEST(BadInputTest, VeryLongLines) {
-  TempDir game;
-  GameFolder dir(game.str());
-  RecordingPrompt prompt;
-  PatchEngine engine(dir, prompt);
-  Prepare(game, engine);
+  PreparedGame prepared;
+  auto& [game, dir, prompt, engine] = prepared;
   const std::string long_text(100000, 'x');
 
   // A long value and a long key are written and read back whole.
@@ -186,11 +185,8 @@ TEST(BadInputTest, VeryLongLines) {
 }
 
 TEST(BadInputTest, NulBytesInFields) {
-  TempDir game;
-  GameFolder dir(game.str());
-  RecordingPrompt prompt;
-  PatchEngine engine(dir, prompt);
-  Prepare(game, engine);
+  PreparedGame prepared;
+  auto& [game, dir, prompt, engine] = prepared;
   // A name holding a NUL is not cut at it: it does not name keep.txt.
   const auto before = Snapshot(game.path());
   for (const std::string& line :
@@ -220,11 +216,8 @@ TEST(BadInputTest, NulBytesInFields) {
 }
 
 TEST(BadInputTest, BytesThatAreNotUtf8) {
-  TempDir game;
-  GameFolder dir(game.str());
-  RecordingPrompt prompt;
-  PatchEngine engine(dir, prompt);
-  Prepare(game, engine);
+  PreparedGame prepared;
+  auto& [game, dir, prompt, engine] = prepared;
   // CP1251 names pass through as bytes.
   const std::string name = "\xcf\xf0\xe8\xe2\xe5\xf2.txt";  // not UTF-8
   EXPECT_EQ(RunLine(engine, "CopyFile@keep.txt@" + name + "@0@"), "");
@@ -267,11 +260,8 @@ TEST(BadInputTest, DriveLetterAndNetworkPaths) {
       {"Load@\\\\server\\keep.txt@", ""},
   };
   for (const Row& row : rows) {
-    TempDir game;
-    GameFolder dir(game.str());
-    RecordingPrompt prompt;
-    PatchEngine engine(dir, prompt);
-    Prepare(game, engine);
+    PreparedGame prepared;
+    auto& [game, dir, prompt, engine] = prepared;
     const auto before = Snapshot(game.path());
     EXPECT_EQ(RunLine(engine, row.line), row.error) << row.line;
     EXPECT_EQ(Snapshot(game.path()), before) << row.line;

@@ -512,35 +512,53 @@ TEST(IniWriteTest, WriteSeesChangesOfAnotherWriter) {
 
 // Files made of the characters that matter to the format, in random order:
 // a write must read back, and must change no other key and no section list.
+// Small random files over the bytes that matter to the parser, and the
+// names and values the random write tests use.
+class RandomIni {
+ public:
+  explicit RandomIni(unsigned seed) : random_(seed) {}
+  size_t Pick(size_t n) {
+    return static_cast<size_t>(random_() % static_cast<unsigned>(n));
+  }
+  std::string File() {
+    static constexpr char kAlphabet[] = "[]=; \t\r\naAb\"";
+    std::string file;
+    for (size_t i = Pick(60); i > 0; --i) {
+      file.push_back(kAlphabet[Pick(sizeof kAlphabet - 1)]);
+    }
+    return file;
+  }
+  // Every value read for each section and key of names ("<none>" if none).
+  static std::vector<std::string> Values(
+      TIniFile ini, const std::vector<std::string>& names) {
+    std::vector<std::string> values;
+    for (const std::string& s : names)
+      for (const std::string& k : names)
+        values.push_back(ini.ReadString(s, k, "<none>"));
+    return values;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
 TEST(IniWriteTest, RandomFilesKeepEverythingButTheKeyWritten) {
-  const char kAlphabet[] = "[]=; \t\r\naAb\"";
   const std::vector<std::string> names = {"a", "b", "ab", "A", "", "a b"};
   const std::vector<std::string> values = {"1", "xy", "v=w", "[a]", ";c"};
-  std::mt19937 random(12345);
-  auto pick = [&](size_t n) {
-    return static_cast<size_t>(random() % static_cast<unsigned>(n));
-  };
+  RandomIni random(12345);
   IniFixture f;
   for (int round = 0; round < 3000; ++round) {
-    std::string file;
-    for (size_t i = pick(60); i > 0; --i) {
-      file.push_back(kAlphabet[pick(sizeof kAlphabet - 1)]);
-    }
+    const std::string file = random.File();
     f.dir().Write(kPath, file);
-    const std::string& section = names[pick(names.size())];
-    const std::string& key = names[pick(names.size() - 1)];
-    const std::string& value = values[pick(values.size())];
+    const std::string& section = names[random.Pick(names.size())];
+    const std::string& key = names[random.Pick(names.size() - 1)];
+    const std::string& value = values[random.Pick(values.size())];
     const std::string row = "round " + std::to_string(round) + " file \"" +
                             file + "\" [" + section + "] " + key;
 
     std::vector<std::string> sections_before = f.Open().ReadSections();
-    std::vector<std::string> values_before;
-    {
-      TIniFile before = f.Open();
-      for (const std::string& s : names)
-        for (const std::string& k : names)
-          values_before.push_back(before.ReadString(s, k, "<none>"));
-    }
+    const std::vector<std::string> values_before =
+        RandomIni::Values(f.Open(), names);
     bool had_section =
         f.Open().SectionExists(section) ||
         std::any_of(
@@ -569,34 +587,22 @@ TEST(IniWriteTest, RandomFilesKeepEverythingButTheKeyWritten) {
 // The same files, with a key deleted or a section erased: only what was
 // removed changes (a later duplicate may come to light in its place).
 TEST(IniWriteTest, RandomFilesLoseOnlyWhatIsRemoved) {
-  const char kAlphabet[] = "[]=; \t\r\naAb\"";
   const std::vector<std::string> names = {"a", "b", "ab", "A", "", "a b"};
-  std::mt19937 random(54321);
-  auto pick = [&](size_t n) {
-    return static_cast<size_t>(random() % static_cast<unsigned>(n));
-  };
+  RandomIni random(54321);
   IniFixture f;
   for (int round = 0; round < 3000; ++round) {
-    std::string file;
-    for (size_t i = pick(60); i > 0; --i) {
-      file.push_back(kAlphabet[pick(sizeof kAlphabet - 1)]);
-    }
+    const std::string file = random.File();
     f.dir().Write(kPath, file);
-    const std::string& section = names[pick(names.size())];
-    const std::string& key = names[pick(names.size())];
-    const bool erase = pick(2) == 0;
+    const std::string& section = names[random.Pick(names.size())];
+    const std::string& key = names[random.Pick(names.size())];
+    const bool erase = random.Pick(2) == 0;
     const std::string row = "round " + std::to_string(round) + " file \"" +
                             file + "\" " + (erase ? "erase [" : "delete [") +
                             section + "] " + key;
 
     std::vector<std::string> sections = f.Open().ReadSections();
-    std::vector<std::string> values_before;
-    {
-      TIniFile before = f.Open();
-      for (const std::string& s : names)
-        for (const std::string& k : names)
-          values_before.push_back(before.ReadString(s, k, "<none>"));
-    }
+    const std::vector<std::string> values_before =
+        RandomIni::Values(f.Open(), names);
     if (erase) {
       f.Open().EraseSection(section);
       auto first = std::find_if(
