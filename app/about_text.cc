@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/error_box.h"
+#include "mirvald_version.h"
 #include "patch/patch_engine.h"
 
 namespace mirvald {
@@ -35,7 +36,8 @@ std::string_view GroupComment(CommandFamily family) {
 
 std::string AboutText() {
   std::string text;
-  text.append(kApplicationTitle).append("\n\n");
+  text.append(kApplicationTitle).append("\n");
+  text.append("Версия ").append(kVersion).append("\n\n");
 
   Heading(text, "О программе");
   text +=

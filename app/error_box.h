@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "mirvald_version.h"
 #include "platform/error.h"
 
 namespace mirvald {
@@ -12,8 +13,10 @@ namespace mirvald {
 // and error box.
 inline constexpr std::string_view kApplicationTitle =
     "M.I.R.V.A.L.D. Mod Manager";
-// The main window's own caption.
-inline constexpr std::string_view kWindowCaption =
-    "M.I.R.V.A.L.D. Mod Manager v.1.0";
+// The main window's own caption: the title and "v." with the version's
+// major and minor numbers.
+inline std::string WindowCaption() {
+  return std::string(kApplicationTitle) + " v." + std::string(kShortVersion);
+}
 
 }  // namespace mirvald

@@ -1,14 +1,18 @@
-// The program: the application object, the main window on the current
-// folder as the game folder, the event loop.
+// The program: the application object, the main window on the game folder,
+// the event loop.
 #include <unistd.h>
 
 #include <QApplication>
 #include <cerrno>
+#include <filesystem>
+#include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/dialogs.h"
 #include "app/skin.h"
+#include "app/start_options.h"
 #include "app/unit1.h"
 #include "platform/game_folder.h"
 
@@ -23,13 +27,49 @@ std::string CurrentFolder() {
   return buffer.data();
 }
 
+constexpr int kExitUsage = 2;
+
+int Usage(const std::string& error) {
+  std::cerr << "mirvald: " << error << "\nTry 'mirvald --help'.\n";
+  return kExitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  using mirvald::StartOptions;
+  // --version and --help need no display: answered before Qt starts.
+  const StartOptions early =
+      mirvald::ParseStartArguments({argv + 1, argv + argc});
+  if (early.action == StartOptions::Action::kVersion) {
+    std::cout << mirvald::VersionText();
+    return 0;
+  }
+  if (early.action == StartOptions::Action::kHelp) {
+    std::cout << mirvald::HelpText();
+    return 0;
+  }
+
+  QApplication app(argc, argv);  // takes Qt's own options out of argv
+  const StartOptions options =
+      mirvald::ParseStartArguments({argv + 1, argv + argc});
+  if (options.action == StartOptions::Action::kUsageError) {
+    return Usage(options.error);
+  }
+  std::string root = CurrentFolder();
+  if (options.game_folder) {
+    std::error_code ec;
+    const std::filesystem::path given =
+        std::filesystem::absolute(*options.game_folder, ec);
+    if (ec || !std::filesystem::is_directory(given, ec)) {
+      return Usage("'" + *options.game_folder + "' is not a folder");
+    }
+    root = given.lexically_normal().string();
+    if (root.size() > 1 && root.back() == '/') root.pop_back();
+  }
   mirvald::SetUpApplication(app);
   mirvald::QtDialogs dialogs;
-  mirvald::TForm1 form(mirvald::GameFolder(CurrentFolder()), dialogs);
+  mirvald::TForm1 form(mirvald::GameFolder(root), dialogs);
   form.show();
   return app.exec();
 }

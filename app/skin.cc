@@ -9,6 +9,7 @@
 #include <QStyleFactory>
 
 #include "app/error_box.h"
+#include "mirvald_version.h"
 
 // Resources of a static library are registered by hand.
 static void InitSkinResources() { Q_INIT_RESOURCE(skin); }
@@ -36,6 +37,8 @@ void SetUpApplication(QApplication& app) {
   QApplication::setApplicationName(
       QString::fromUtf8(kApplicationTitle.data(),
                         static_cast<qsizetype>(kApplicationTitle.size())));
+  QApplication::setApplicationVersion(QString::fromUtf8(
+      kVersion.data(), static_cast<qsizetype>(kVersion.size())));
   InstallSkin(app);
 }
 

@@ -13,7 +13,8 @@ namespace mirvald {
 void InstallSkin(QApplication& app);
 
 // What the program does with its application object before it makes a
-// window: the application's name (kApplicationTitle), then InstallSkin.
+// window: the application's name (kApplicationTitle) and version, then
+// InstallSkin.
 void SetUpApplication(QApplication& app);
 
 // A picture of the skin by file name, e.g. "install.png".

@@ -144,7 +144,7 @@ TForm1::~TForm1() = default;
 void TForm1::BuildWindow() {
   setObjectName("Form1");
   setAttribute(Qt::WA_StyledBackground, true);
-  setWindowTitle(Qs(kWindowCaption));
+  setWindowTitle(Qs(WindowCaption()));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -30,6 +30,7 @@
 #include "app/skin_list_box.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
+#include "mirvald_version.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
 
@@ -54,7 +55,8 @@ class WindowTest : public FormTest {};
 
 TEST_F(WindowTest, CaptionSizeAndTitleBar) {
   Start();
-  EXPECT_EQ(form->windowTitle().toStdString(), kWindowCaption);
+  EXPECT_EQ(form->windowTitle().toStdString(),
+            "M.I.R.V.A.L.D. Mod Manager v." + std::string(kShortVersion));
   EXPECT_EQ(QApplication::applicationName().toStdString(), kApplicationTitle);
   EXPECT_EQ(form->size(), QSize(507, 422));
   EXPECT_EQ(form->minimumSize(), QSize(507, 422));
@@ -385,7 +387,8 @@ TEST(AboutTextTest, HasEveryBlockInOrder) {
   const std::vector<std::string> lines = Lines(AboutText());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], kApplicationTitle);
-  EXPECT_GE(lines.size(), 50u);
+  ASSERT_GE(lines.size(), 50u);
+  EXPECT_EQ(lines[1], "Версия " + std::string(kVersion));
 
   // Headings underlined with dashes, in order.
   std::vector<size_t> headings;

@@ -1,0 +1,56 @@
+#include "app/start_options.h"
+
+#include "mirvald_version.h"
+
+namespace mirvald {
+
+StartOptions ParseStartArguments(const std::vector<std::string>& args) {
+  StartOptions options;
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--version") {
+      options.action = StartOptions::Action::kVersion;
+      return options;
+    }
+    if (arg == "--help" || arg == "-h") {
+      options.action = StartOptions::Action::kHelp;
+      return options;
+    }
+  }
+  auto refuse = [&options](std::string error) {
+    options.action = StartOptions::Action::kUsageError;
+    options.game_folder.reset();
+    options.error = std::move(error);
+    return options;
+  };
+  bool options_end = false;
+  for (const std::string& arg : args) {
+    if (!options_end && arg == "--") {
+      options_end = true;
+    } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
+      return refuse("unknown option '" + arg + "'");
+    } else if (options.game_folder) {
+      return refuse("more than one game folder given");
+    } else if (arg.empty()) {
+      return refuse("the game folder's name is empty");
+    } else {
+      options.game_folder = arg;
+    }
+  }
+  return options;
+}
+
+std::string VersionText() { return "mirvald " + std::string(kVersion) + "\n"; }
+
+std::string HelpText() {
+  return "usage: mirvald [GAME_FOLDER]\n"
+         "Opens the mod manager's window on the game folder: GAME_FOLDER when\n"
+         "given, otherwise the current folder.\n"
+         "\n"
+         "  -h, --help   show this help and exit\n"
+         "  --version    show the version and exit\n"
+         "\n"
+         "Exit status: 0 when the window was closed, 2 on a usage error.\n";
+}
+
+}  // namespace mirvald

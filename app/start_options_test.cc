@@ -1,0 +1,145 @@
+// The window's command line, parsed and as the real program answers it.
+#include "app/start_options.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mirvald_version.h"
+#include "testsupport/child_process.h"
+#include "testsupport/temp_dir.h"
+
+namespace mirvald {
+namespace {
+
+using Action = StartOptions::Action;
+using testing::TempDir;
+
+TEST(StartOptionsTest, Arguments) {
+  struct Row {
+    std::vector<std::string> args;
+    Action action;
+    std::optional<std::string> folder;
+    std::string error;
+  };
+  const Row rows[] = {
+      {{}, Action::kRun, std::nullopt, ""},
+      {{"/games/zone"}, Action::kRun, "/games/zone", ""},
+      {{"relative/zone"}, Action::kRun, "relative/zone", ""},
+      {{"--version"}, Action::kVersion, std::nullopt, ""},
+      {{"--help"}, Action::kHelp, std::nullopt, ""},
+      {{"-h"}, Action::kHelp, std::nullopt, ""},
+      // Information wins over what else is there, even an unknown option.
+      {{"-platform", "xcb", "--version"}, Action::kVersion, std::nullopt, ""},
+      {{"/games/zone", "--help"}, Action::kHelp, std::nullopt, ""},
+      // "--" ends options: what follows is a folder.
+      {{"--", "--version"}, Action::kRun, "--version", ""},
+      {{"--", "-h"}, Action::kRun, "-h", ""},
+      {{"-"}, Action::kRun, "-", ""},
+      {{"--bogus"},
+       Action::kUsageError,
+       std::nullopt,
+       "unknown option '--bogus'"},
+      {{"-x", "/games/zone"},
+       Action::kUsageError,
+       std::nullopt,
+       "unknown option '-x'"},
+      {{"/a", "/b"},
+       Action::kUsageError,
+       std::nullopt,
+       "more than one game folder given"},
+      {{"/a", "--", "/b"},
+       Action::kUsageError,
+       std::nullopt,
+       "more than one game folder given"},
+      {{""},
+       Action::kUsageError,
+       std::nullopt,
+       "the game folder's name is empty"},
+  };
+  for (const Row& row : rows) {
+    std::string name;
+    for (const std::string& a : row.args) name += "[" + a + "]";
+    const StartOptions options = ParseStartArguments(row.args);
+    EXPECT_EQ(options.action, row.action) << name;
+    EXPECT_EQ(options.game_folder, row.folder) << name;
+    EXPECT_EQ(options.error, row.error) << name;
+  }
+}
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// The built window program with args, on an X display that does not exist,
+// so that anything needing the window system fails.
+ProgramRun RunWindowProgram(const std::vector<std::string>& args,
+                            const std::string& platform) {
+  TempDir streams;
+  std::vector<std::string> argv = {MIRVALD_WINDOW_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing::ChildProcess::Options options;
+  options.working_folder = streams.str();
+  options.stdin_path = "/dev/null";
+  options.stdout_path = (streams / "out").string();
+  options.stderr_path = (streams / "err").string();
+  options.environment = {{"QT_QPA_PLATFORM", platform},
+                         {"DISPLAY", ":9999"},
+                         {"WAYLAND_DISPLAY", "nowhere"}};
+  testing::ChildProcess program(argv, options);
+  ProgramRun run;
+  if (!program.started()) {
+    ADD_FAILURE() << "cannot start " << MIRVALD_WINDOW_PATH;
+    return run;
+  }
+  std::optional<int> status = program.Wait();
+  if (status && WIFEXITED(*status)) run.exit_code = WEXITSTATUS(*status);
+  run.out = testing::ReadBytes(streams / "out");
+  run.err = testing::ReadBytes(streams / "err");
+  return run;
+}
+
+TEST(WindowProgramTest, VersionAndHelpNeedNoDisplay) {
+  const ProgramRun version = RunWindowProgram({"--version"}, "xcb");
+  EXPECT_EQ(version.exit_code, 0) << version.err;
+  EXPECT_EQ(version.out, "mirvald " + std::string(kVersion) + "\n");
+  EXPECT_EQ(version.err, "");
+
+  const ProgramRun help = RunWindowProgram({"--help"}, "xcb");
+  EXPECT_EQ(help.exit_code, 0) << help.err;
+  EXPECT_EQ(help.out, HelpText());
+  EXPECT_EQ(help.err, "");
+}
+
+TEST(WindowProgramTest, UsageErrorsGoToStandardErrorWithStatusTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err_head;
+  } rows[] = {
+      {{"--bogus"}, "mirvald: unknown option '--bogus'\n"},
+      {{"/a", "/b"}, "mirvald: more than one game folder given\n"},
+      {{"/nonexistent/zone"}, "mirvald: '/nonexistent/zone' is not a folder\n"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunWindowProgram(row.args, "offscreen");
+    EXPECT_EQ(run.exit_code, 2) << row.err_head;
+    EXPECT_EQ(run.out, "") << row.err_head;
+    // A line of its own; Qt may say something first.
+    EXPECT_NE(("\n" + run.err).find("\n" + row.err_head), std::string::npos)
+        << run.err;
+  }
+}
+
+TEST(VersionTest, ShortVersionIsTheHeadOfTheVersion) {
+  const std::string version(kVersion);
+  const std::string short_version(kShortVersion);
+  EXPECT_EQ(version.rfind(short_version + ".", 0), 0u) << version;
+}
+
+}  // namespace
+}  // namespace mirvald
