@@ -25,16 +25,30 @@ constexpr std::string_view kGameFolder = ".\\bin\\";
 
 }  // namespace
 
-void ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
-               PatchEngine& engine, LaunchPosition* position) {
+bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
+               PatchEngine& engine, LaunchPosition* position,
+               const LaunchProgress& progress) {
   LaunchPosition unused;
   LaunchPosition& at = position != nullptr ? *position : unused;
+  bool stop = false;
+  LaunchStep step;
+  step.count = static_cast<int>(names.size());
+  // Asks the caller whether to go on; once asked to stop, stays stopped.
+  auto report = [&] {
+    if (progress && !progress(step)) stop = true;
+  };
   ShellDeleteFolder(dir, kGameData);
   TStringList script;
   TIniFile ini(dir, std::string(kModList));
   // A section without ModFName takes the path built for the entry before.
   std::string package;
   for (const std::string& name : names) {
+    if (stop) return false;
+    ++step.index;
+    step.name = name;
+    step.line = 0;
+    report();
+    if (stop) return false;
     at.name = name;
     at.line = 0;
     std::string file_name = ini.ReadString(name, "ModFName", package);
@@ -51,9 +65,12 @@ void ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     const int count = script.Count();
     for (int i = 0; i < count; ++i) {
       at.line = i + 1;
+      step.line = i + 1;
+      report();
       engine.CMD(script.Get(i));
     }
   }
+  return !stop;
 }
 
 bool StartGame(const GameFolder& dir) {

@@ -1,6 +1,7 @@
 // The game launch: rebuild gamedata from every installed mod, start the game.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,15 +21,34 @@ struct LaunchPosition {
   int line = 0;
 };
 
+// What a launch reports as it goes: package `index` (from 1) of `count`,
+// its entry name, and the script line about to run (from 1; 0 before the
+// package is extracted).
+struct LaunchStep {
+  int index = 0;
+  int count = 0;
+  std::string_view name;
+  int line = 0;
+};
+
+// Called before each package and before each of its script lines, so a
+// caller can show the package and keep a window alive. Returning false asks
+// the launch to stop: the running package's script is carried out to its
+// end, no later package is started, and ApplyMods returns false.
+using LaunchProgress = std::function<bool(const LaunchStep& step)>;
+
 // Removes .\gamedata, then for every entry name in order: reads its
 // ModFName (with the running package path as default), removes a left-over
 // .\temp\main.patch (any spelling, read-only or not; one that cannot be
 // removed raises the script's load error instead of being run), extracts
 // .\mods\ + ModFName + .mvmd and hands every line of .\temp\main.patch to
 // engine.CMD. Failures are raised as Error and end the sequence where they
-// happen; position, when given, then tells where that was.
-void ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
-               PatchEngine& engine, LaunchPosition* position = nullptr);
+// happen; position, when given, then tells where that was. Returns true
+// when every package was applied, false when progress asked to stop (at any
+// point, the last package included).
+bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
+               PatchEngine& engine, LaunchPosition* position = nullptr,
+               const LaunchProgress& progress = {});
 
 // Starts .\bin\XR_3DA.exe in .\bin\ without waiting. Returns false when no
 // such file exists (the caller reports kGameMissing); a start that fails is

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -289,6 +290,71 @@ TEST_F(LaunchTest, FailingLineEndsTheLaunchThere) {
   EXPECT_TRUE(game_.Exists("gamedata/before"));
   EXPECT_FALSE(game_.Exists("gamedata/after"));
   EXPECT_FALSE(game_.Exists("gamedata/b"));
+}
+
+TEST_F(LaunchTest, ProgressNamesEachPackageAndAStopWaitsForItsEnd) {
+  Package("a.mvmd", "CreateDir@.\\gamedata\\a@\r\n");
+  Package("b.mvmd",
+          "CreateDir@.\\gamedata\\b1@\r\nCreateDir@.\\gamedata\\b2@\r\n");
+  Package("c.mvmd", "CreateDir@.\\gamedata\\c@\r\n");
+  game_.Write("modlist.ini",
+              "[A]\r\nModFName=a\r\n[B]\r\nModFName=b\r\n"
+              "[C]\r\nModFName=c\r\n");
+  struct Row {
+    const char* name;
+    // The step at which progress first answers false; index 0: never.
+    int stop_index;
+    int stop_line;
+    bool applied;
+    std::vector<std::string> made;
+    std::vector<std::string> steps;
+  };
+  const Row rows[] = {
+      {"never stopped",
+       0,
+       0,
+       true,
+       {"a", "b1", "b2", "c"},
+       {"1/3 A:0", "1/3 A:1", "2/3 B:0", "2/3 B:1", "2/3 B:2", "3/3 C:0",
+        "3/3 C:1"}},
+      {"stopped on B's first line",
+       2,
+       1,
+       false,
+       {"a", "b1", "b2"},
+       {"1/3 A:0", "1/3 A:1", "2/3 B:0", "2/3 B:1", "2/3 B:2"}},
+      {"stopped before B",
+       2,
+       0,
+       false,
+       {"a"},
+       {"1/3 A:0", "1/3 A:1", "2/3 B:0"}},
+      {"stopped on the last line",
+       3,
+       1,
+       false,
+       {"a", "b1", "b2", "c"},
+       {"1/3 A:0", "1/3 A:1", "2/3 B:0", "2/3 B:1", "2/3 B:2", "3/3 C:0",
+        "3/3 C:1"}},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> steps;
+    bool applied =
+        ApplyMods(dir_, Names(), engine_, nullptr, [&](const LaunchStep& step) {
+          steps.push_back(
+              std::to_string(step.index) + "/" + std::to_string(step.count) +
+              " " + std::string(step.name) + ":" + std::to_string(step.line));
+          return !(step.index == row.stop_index && step.line == row.stop_line);
+        });
+    EXPECT_EQ(applied, row.applied) << row.name;
+    EXPECT_EQ(steps, row.steps) << row.name;
+    for (const char* folder : {"a", "b1", "b2", "c"}) {
+      const bool want =
+          std::find(row.made.begin(), row.made.end(), folder) != row.made.end();
+      EXPECT_EQ(game_.Exists(std::string("gamedata/") + folder), want)
+          << row.name << ": " << folder;
+    }
+  }
 }
 
 TEST_F(LaunchTest, EmptyListOnlyRemovesGamedata) {

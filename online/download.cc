@@ -51,11 +51,13 @@ class Transfer {
   using Clock = std::chrono::steady_clock;
 
   Transfer(const GameFolder& dir, std::string_view target, CURL* curl,
-           std::chrono::milliseconds stall_timeout)
+           std::chrono::milliseconds stall_timeout,
+           const DownloadProgress& progress)
       : dir_(dir),
         target_(target),
         curl_(curl),
         stall_timeout_(stall_timeout),
+        progress_(progress),
         last_activity_(Clock::now()) {}
 
   // The target file's error, raised once curl has let go of the transfer.
@@ -91,12 +93,13 @@ class Transfer {
     static_cast<Transfer*>(self)->last_activity_ = Clock::now();
     return CURL_PREREQFUNC_OK;
   }
-  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t,
+  static int OnProgress(void* self, curl_off_t total, curl_off_t, curl_off_t,
                         curl_off_t) {
     auto* transfer = static_cast<Transfer*>(self);
-    return Clock::now() - transfer->last_activity_ > transfer->stall_timeout_
-               ? 1
-               : 0;
+    if (Clock::now() - transfer->last_activity_ > transfer->stall_timeout_) {
+      return 1;
+    }
+    return transfer->Report(total) ? 0 : 1;
   }
 
  private:
@@ -115,7 +118,19 @@ class Transfer {
       file_.reset();
       return CURL_WRITEFUNC_ERROR;
     }
+    received_ += size;
     return size;
+  }
+
+  // The caller's progress; the announced size counts only for the answer
+  // whose body is stored.
+  bool Report(curl_off_t total) {
+    if (!progress_) return true;
+    long status = 0;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    const uint64_t whole =
+        IsSuccessStatus(status) && total > 0 ? static_cast<uint64_t>(total) : 0;
+    return progress_(received_, whole);
   }
 
   bool OpenFile() {
@@ -137,7 +152,9 @@ class Transfer {
   std::string_view target_;
   CURL* curl_;
   std::chrono::milliseconds stall_timeout_;
+  const DownloadProgress& progress_;
   Clock::time_point last_activity_;
+  uint64_t received_ = 0;
   std::unique_ptr<StagedFile> file_;
   int file_error_ = 0;
 };
@@ -160,7 +177,8 @@ std::string EncodeSpaces(std::string_view url) {
 }  // namespace
 
 bool DownloadFile(const GameFolder& dir, std::string_view url,
-                  std::string_view target, const DownloadLimits& limits) {
+                  std::string_view target, const DownloadLimits& limits,
+                  const DownloadProgress& progress) {
   if (!IsHttpUrl(url)) return false;
   InitCurlOnce();
   CurlHandle curl(curl_easy_init());
@@ -169,7 +187,7 @@ bool DownloadFile(const GameFolder& dir, std::string_view url,
 
   const std::string url_text = EncodeSpaces(url);
   static const std::string agent = ProgramFileName();
-  Transfer transfer(dir, target, c, limits.stall_timeout);
+  Transfer transfer(dir, target, c, limits.stall_timeout, progress);
 
   if (curl_easy_setopt(c, CURLOPT_URL, url_text.c_str()) != CURLE_OK ||
       curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||

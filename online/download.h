@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,12 @@ struct DownloadLimits {
   int max_redirects = 10;
 };
 
+// Called while a download runs, at least about once a second and after each
+// piece of the body: the bytes of the body received so far, and the body's
+// whole size when the answer announced it (else 0). Returning false cancels
+// the download: it fails as a broken transfer does.
+using DownloadProgress = std::function<bool(uint64_t received, uint64_t total)>;
+
 // Fetches url and stores the body in target (a name in the game folder,
 // resolved through GameFolder::Resolve once the answer has arrived).
 // - Only absolute http and https addresses are fetched, also after
@@ -26,12 +34,14 @@ struct DownloadLimits {
 //   target only when the whole body has arrived with a 2xx status; the body
 //   of any other answer is never written.
 // - Returns false when the URL cannot be opened, the final status is no
-//   success, a limit is reached, or the transfer breaks off; an existing
+//   success, a limit is reached, the transfer breaks off, or progress
+//   cancels it; an existing
 //   target then stays as it was and no new file is left behind.
 // - A target that cannot be created, written or put in place raises
 //   Error("Cannot create file "%s". %s") with the full path and the system's
 //   reason; the curl handle is released as the error leaves.
 bool DownloadFile(const GameFolder& dir, std::string_view url,
-                  std::string_view target, const DownloadLimits& limits = {});
+                  std::string_view target, const DownloadLimits& limits = {},
+                  const DownloadProgress& progress = {});
 
 }  // namespace mirvald

@@ -423,6 +423,76 @@ TEST_F(DownloadTest, SendsTheProgramFileNameAsUserAgent) {
   EXPECT_EQ(ProgramFileName(), "online_tests");
 }
 
+TEST_F(DownloadTest, ProgressCountsTheStoredBody) {
+  // A chunked body announces no size.
+  server_.server().Get("/chunked", [](const httplib::Request&,
+                                      httplib::Response& res) {
+    res.set_chunked_content_provider(
+        "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+          if (offset >= 3000) {
+            sink.done();
+            return true;
+          }
+          std::string part = Bytes(1000);
+          sink.write(part.data(), part.size());
+          return true;
+        });
+  });
+  struct Row {
+    const char* name;
+    std::string path;
+    uint64_t size;
+    uint64_t announced;
+  };
+  const Row rows[] = {
+      {"announced size", "/body/300000", 300000, 300000},
+      {"after a redirect", "/redirect/2", 7, 7},
+      {"chunked", "/chunked", 3000, 0},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    ASSERT_TRUE(DownloadFile(dir_, Url(row.path), "p.bin", {},
+                             [&](uint64_t received, uint64_t total) {
+                               calls.emplace_back(received, total);
+                               return true;
+                             }))
+        << row.name;
+    ASSERT_FALSE(calls.empty()) << row.name;
+    for (size_t i = 1; i < calls.size(); ++i) {
+      EXPECT_LE(calls[i - 1].first, calls[i].first) << row.name;
+    }
+    EXPECT_EQ(calls.back().first, row.size) << row.name;
+    EXPECT_EQ(calls.back().second, row.announced) << row.name;
+    for (auto [received, total] : calls) {
+      EXPECT_TRUE(total == 0 || total == row.announced) << row.name;
+    }
+  }
+}
+
+TEST_F(DownloadTest, CancelledDownloadFailsAndReplacesNothing) {
+  struct Row {
+    const char* name;
+    uint64_t cancel_after;  // bytes received
+  };
+  const Row rows[] = {
+      {"before any byte", 0},
+      {"part-way", 1},
+  };
+  for (const Row& row : rows) {
+    temp_.Write("temp/old.bin", kOldContent);
+    uint64_t seen = 0;
+    EXPECT_FALSE(DownloadFile(dir_, Url("/generated"), ".\\temp\\old.bin", {},
+                              [&](uint64_t received, uint64_t) {
+                                seen = received;
+                                return received < row.cancel_after;
+                              }))
+        << row.name;
+    EXPECT_LT(seen, 64u << 20) << row.name;
+    EXPECT_EQ(temp_.Read("temp/old.bin"), kOldContent) << row.name;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"old.bin"}) << row.name;
+  }
+}
+
 TEST_F(DownloadTest, MemoryStaysFlatForALargeBody) {
   // The server makes the body as it goes, so what this process holds
   // beyond that is the download's own.
