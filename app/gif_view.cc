@@ -35,8 +35,7 @@ void GifView::LoadFromFile(const std::string& native_path) {
   std::string bytes;
   int error_number = 0;
   if (!ReadWholeFile(native_path, &bytes, &error_number)) {
-    throw Error(Format("Cannot open file \"%s\". %s",
-                       {native_path, SystemReason(error_number)}));
+    throw CannotOpenFile(native_path, error_number);
   }
   if (!HasGifSignature(bytes)) throw Error("Unknown GIF version");
 

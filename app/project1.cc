@@ -1,31 +1,19 @@
 // The program: the application object, the main window on the game folder,
 // the event loop.
-#include <unistd.h>
-
 #include <QApplication>
-#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "app/dialogs.h"
 #include "app/skin.h"
 #include "app/start_options.h"
 #include "app/unit1.h"
 #include "platform/game_folder.h"
+#include "platform/native_path.h"
 
 namespace {
-
-std::string CurrentFolder() {
-  std::vector<char> buffer(4096);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return ".";
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
-}
 
 constexpr int kExitUsage = 2;
 
@@ -56,7 +44,8 @@ int main(int argc, char** argv) {
   if (options.action == StartOptions::Action::kUsageError) {
     return Usage(options.error);
   }
-  std::string root = CurrentFolder();
+  int error_number = 0;
+  std::string root = mirvald::CurrentFolder(&error_number).value_or(".");
   if (options.game_folder) {
     std::error_code ec;
     const std::filesystem::path given =
@@ -65,7 +54,10 @@ int main(int argc, char** argv) {
       return Usage("'" + *options.game_folder + "' is not a folder");
     }
     root = given.lexically_normal().string();
-    if (root.size() > 1 && root.back() == '/') root.pop_back();
+    while (root.size() > mirvald::NativeRootLength(root) &&
+           mirvald::IsNativeSeparator(root.back())) {
+      root.pop_back();
+    }
   }
   mirvald::SetUpApplication(app);
   mirvald::QtDialogs dialogs;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/bench_packages.h"
-#include "platform/extract_folder.h"
+#include "platform/process.h"
 #include "platform/zip.h"
 
 namespace fs = std::filesystem;

@@ -17,8 +17,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
 #include "patch/patch_engine.h"
-#include "platform/extract_folder.h"
 #include "platform/game_folder.h"
+#include "platform/process.h"
 #include "platform/shell_ops.h"
 
 namespace fs = std::filesystem;

@@ -7,6 +7,7 @@
 #include "platform/file_ops.h"
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
+#include "platform/native_path.h"
 #include "platform/shell_ops.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
@@ -35,7 +36,7 @@ std::string Join(std::string_view a, std::string_view b,
 std::optional<std::string> PackageNative(const GameFolder& dir,
                                          std::string_view path) {
   if (std::optional<std::string> native = dir.Resolve(path)) return native;
-  if (!path.empty() && path.front() == '/') return std::string(path);
+  if (IsNativeAbsolute(path)) return std::string(path);
   return std::nullopt;
 }
 

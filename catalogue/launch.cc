@@ -57,8 +57,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     // removed is not loaded in its place.
     if (!RemoveLeftOver(dir, kScript)) {
       const int error = errno;
-      throw Error(Format("Cannot open file \"%s\". %s",
-                         {dir.DisplayPath(kScript), SystemReason(error)}));
+      throw CannotOpenFile(dir.DisplayPath(kScript), error);
     }
     unzip(dir, package);
     script.LoadFromFile(dir, kScript);

@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "online/download_platform.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
+#include "platform/process.h"
+#include "platform/staged_file.h"
 #include "platform/text.h"
 
 namespace mirvald {
@@ -63,9 +64,7 @@ class Transfer {
   // The target file's error, raised once curl has let go of the transfer.
   void RaiseFileError() const {
     if (file_error_ != 0) {
-      throw Error(
-          Format("Cannot create file \"%s\". %s",
-                 {dir_.DisplayPath(target_), SystemReason(file_error_)}));
+      throw CannotCreateFile(dir_.DisplayPath(target_), file_error_);
     }
   }
 
@@ -74,7 +73,7 @@ class Transfer {
   void Finish() {
     if (file_ == nullptr && !OpenFile()) RaiseFileError();
     int error_number = 0;
-    if (!file_->Commit(&error_number)) {
+    if (!file_->Commit(/*sync=*/false, &error_number)) {
       file_error_ = error_number;
       file_.reset();
       RaiseFileError();
@@ -113,7 +112,7 @@ class Transfer {
       if (!OpenFile()) return CURL_WRITEFUNC_ERROR;
     }
     int error_number = 0;
-    if (!file_->Write(data, size, &error_number)) {
+    if (!file_->Append(data, size, &error_number)) {
       file_error_ = error_number;
       file_.reset();
       return CURL_WRITEFUNC_ERROR;
@@ -140,7 +139,7 @@ class Transfer {
       return false;
     }
     int error_number = 0;
-    file_ = StagedFile::Create(*native, &error_number);
+    file_ = StagedFile::Beside(*native, &error_number);
     if (file_ == nullptr) {
       file_error_ = error_number;
       return false;

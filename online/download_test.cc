@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "online/download_platform.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
+#include "platform/process.h"
 #include "testsupport/http_server.h"
 #include "testsupport/temp_dir.h"
 

@@ -1,11 +1,11 @@
 #include "online/online_catalogue.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <unordered_map>
 
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
 #include "platform/zip.h"
@@ -81,22 +81,17 @@ std::string PreviewUrlPath(std::string_view package_file) {
 
 CatalogueFolder ScanCatalogueFolder(const std::string& folder_native) {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder_native, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    std::error_code type_ec;
-    if (HasPackageExtension(name) && it->is_regular_file(type_ec)) {
+  for (std::string& name : ListFolder(folder_native)) {
+    if (HasPackageExtension(name) && IsFile(JoinNative(folder_native, name))) {
       names.push_back(std::move(name));
     }
   }
-  std::sort(names.begin(), names.end());
 
   CatalogueFolder folder;
   // Folded mod name -> the file that uses it.
   std::unordered_map<std::string, std::string> taken;
   for (std::string& name : names) {
-    std::string path = folder_native + "/" + name;
+    std::string path = JoinNative(folder_native, name);
     std::optional<std::string> info = ReadMemberByBaseName(path, "info.txt");
     if (!info) {
       folder.skipped.push_back({name, "no info.txt"});

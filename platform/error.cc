@@ -1,7 +1,5 @@
 #include "platform/error.h"
 
-#include <cstring>
-
 namespace mirvald {
 
 std::string Format(std::string_view pattern,
@@ -31,11 +29,17 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
-std::string SystemReason(int error_number) {
-  char buffer[256];
-  // GNU strerror_r may return a static string instead of filling buffer.
-  const char* text = strerror_r(error_number, buffer, sizeof buffer);
-  return text;
+Error FileError(std::string_view pattern, std::string_view path,
+                int error_number) {
+  return Error(Format(pattern, {path, SystemReason(error_number)}));
+}
+
+Error CannotOpenFile(std::string_view path, int error_number) {
+  return FileError("Cannot open file \"%s\". %s", path, error_number);
+}
+
+Error CannotCreateFile(std::string_view path, int error_number) {
+  return FileError("Cannot create file \"%s\". %s", path, error_number);
 }
 
 }  // namespace mirvald

@@ -32,4 +32,9 @@ std::string ErrorBoxText(std::string_view message);
 // The system's description of an errno value ("No such file or directory").
 std::string SystemReason(int error_number);
 
+// Error("Cannot open file "%s". %s") and Error("Cannot create file "%s". %s")
+// with a path and the system's reason for error_number.
+Error CannotOpenFile(std::string_view path, int error_number);
+Error CannotCreateFile(std::string_view path, int error_number);
+
 }  // namespace mirvald

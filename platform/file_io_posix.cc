@@ -3,11 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <string>
 
-#include "platform/file_copy_posix.h"
 #include "platform/file_io.h"
 #include "platform/posix_fd.h"
 
@@ -75,60 +72,6 @@ bool GetFileStamp(const std::string& native_path, FileStamp* stamp) {
   struct stat st;
   if (::stat(native_path.c_str(), &st) != 0) return false;
   *stamp = StampOf(st);
-  return true;
-}
-
-bool ReplaceFileContent(const std::string& native_path, std::string_view bytes,
-                        bool sync, int* error_number) {
-  // A link to a file is written through: the file it names is replaced and
-  // the link stays.
-  std::string target = native_path;
-  struct stat st;
-  bool exists = false;
-  if (::lstat(target.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      char real[PATH_MAX];
-      if (::realpath(target.c_str(), real) != nullptr) target = real;
-    }
-    if (::stat(target.c_str(), &st) == 0) exists = true;
-  } else if (errno != ENOENT) {
-    *error_number = errno;
-    return false;
-  }
-  if (exists) {
-    if (S_ISDIR(st.st_mode)) {
-      *error_number = EISDIR;
-      return false;
-    }
-    // Checked on the bits, since a privileged user would otherwise write
-    // anyway.
-    if (IsReadOnlyMode(st.st_mode)) {
-      *error_number = EACCES;
-      return false;
-    }
-  }
-
-  std::string temp;
-  Fd fd = CreateTempBeside(target, ".tmp", &temp);
-  if (!fd.valid()) {
-    *error_number = errno;
-    return false;
-  }
-  auto fail = [&](int err) {
-    fd.Reset();
-    ::unlink(temp.c_str());
-    *error_number = err;
-    return false;
-  };
-  if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
-    return fail(errno);
-  }
-  if (!WriteAll(fd.get(), bytes)) return fail(errno);
-  // The data reaches the disk before the rename, so that after a crash the
-  // target holds either the old or the new content, whole.
-  if (sync && ::fdatasync(fd.get()) != 0) return fail(errno);
-  if (fd.Close() != 0) return fail(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
   return true;
 }
 

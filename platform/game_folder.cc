@@ -1,16 +1,78 @@
 #include "platform/game_folder.h"
 
 #include <utility>
+#include <vector>
+
+#include "platform/dir_lookup.h"
+#include "platform/native_path.h"
 
 namespace mirvald {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
 
 GameFolder::GameFolder(std::string root) : root_(std::move(root)) {
-  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+  while (root_.size() > NativeRootLength(root_) &&
+         IsNativeSeparator(root_.back())) {
+    root_.pop_back();
+  }
 }
 
 std::string GameFolder::DisplayPath(std::string_view name) const {
   std::optional<std::string> native = Resolve(name);
   return native ? *native : std::string(name);
+}
+
+std::optional<std::string> GameFolder::Resolve(std::string_view name) const {
+  if (name.empty() || name.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (IsSeparator(name[0])) return std::nullopt;  // rooted or network
+  if (name.size() >= 2 && name[1] == ':' && IsAsciiLetter(name[0])) {
+    return std::nullopt;  // drive letter
+  }
+
+  // Elements, with '.' dropped and '..' taken back lexically as Windows
+  // does; levels above the game folder count as steps up from it.
+  std::vector<std::string_view> elements;
+  int above = 0;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    std::string_view element = name.substr(start, end - start);
+    if (element == "..") {
+      if (elements.empty()) {
+        ++above;
+      } else {
+        elements.pop_back();
+      }
+    } else if (!element.empty() && element != ".") {
+      elements.push_back(element);
+    }
+    start = end + 1;
+  }
+
+  std::string path = root_;
+  for (int i = 0; i < above; ++i) path = NativeDirName(path);
+  bool existing = true;
+  for (std::string_view element : elements) {
+    if (existing) {
+      if (std::optional<std::string> found = FindEntryNoCase(path, element)) {
+        path = JoinNative(path, *found);
+        continue;
+      }
+      existing = false;
+    }
+    path = JoinNative(path, element);
+  }
+  return path;
 }
 
 }  // namespace mirvald

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace mirvald {
@@ -74,5 +75,13 @@ inline bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+// Creates a new file for writing beside `path` under a hidden name of its
+// own (TempNameBeside with suffix and a UniqueNamePart), never opening one
+// that exists. The file gets the permission bits mode (less the umask).
+// Returns the descriptor and sets *temp to the name; on failure the
+// descriptor is invalid and errno is set.
+Fd CreateTempBeside(const std::string& path, std::string_view suffix,
+                    std::string* temp, unsigned mode = 0666);
 
 }  // namespace mirvald

@@ -13,4 +13,11 @@ namespace mirvald {
 bool StartDetached(const std::string& executable_native,
                    const std::string& working_folder_native);
 
+// The file name of the running program, without its folder ("mirvald").
+// Empty when it cannot be found.
+std::string ProgramFileName();
+
+// The number of processors this process may run on (at least 1).
+unsigned UsableCores();
+
 }  // namespace mirvald

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/native_path.h"
 #include "platform/posix_fd.h"
 #include "platform/process.h"
 
@@ -38,26 +40,11 @@ std::string FindOnPath(const std::string& name) {
     // An empty element stands for the current folder.
     std::string folder =
         end > start ? folders.substr(start, end - start) : std::string(".");
-    std::string candidate = folder + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) {
-      if (candidate[0] != '/') {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) != nullptr) {
-          candidate = std::string(cwd) + "/" + candidate;
-        }
-      }
-      return candidate;
-    }
+    std::string candidate = JoinNative(folder, name);
+    if (access(candidate.c_str(), X_OK) == 0) return AbsoluteNative(candidate);
     start = end + 1;
   }
   return "";
-}
-
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
-  return std::string(cwd) + "/" + path;
 }
 
 // Sends an errno value through the report pipe (async-signal-safe).
@@ -98,9 +85,22 @@ void ReportError(int report_fd, int error) {
 
 }  // namespace
 
+std::string ProgramFileName() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < buffer.size()) {
+      return NativeBaseName(
+          std::string_view(buffer.data(), static_cast<size_t>(n)));
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 bool StartDetached(const std::string& executable_native,
                    const std::string& working_folder_native) {
-  std::string executable = Absolute(executable_native);
+  std::string executable = AbsoluteNative(executable_native);
   std::vector<std::string> args;
   std::string program;
   if (IsWindowsProgram(executable)) {
@@ -153,6 +153,17 @@ bool StartDetached(const std::string& executable_native,
   } while (n < 0 && errno == EINTR);
   close(report[0]);
   return n == 0;
+}
+
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 }  // namespace mirvald

@@ -39,14 +39,12 @@ std::vector<std::string> SplitLines(std::string_view text) {
 void TStringList::LoadFromFile(const GameFolder& dir, std::string_view name) {
   std::optional<std::string> native = dir.Resolve(name);
   if (!native) {
-    throw Error(Format("Cannot open file \"%s\". %s",
-                       {dir.DisplayPath(name), SystemReason(ENOENT)}));
+    throw CannotOpenFile(dir.DisplayPath(name), ENOENT);
   }
   std::string bytes;
   int error_number = 0;
   if (!ReadWholeFile(*native, &bytes, &error_number)) {
-    throw Error(Format("Cannot open file \"%s\". %s",
-                       {*native, SystemReason(error_number)}));
+    throw CannotOpenFile(*native, error_number);
   }
   SetText(bytes);
 }
@@ -55,13 +53,11 @@ void TStringList::SaveToFile(const GameFolder& dir,
                              std::string_view name) const {
   std::optional<std::string> native = dir.Resolve(name);
   if (!native) {
-    throw Error(Format("Cannot create file \"%s\". %s",
-                       {dir.DisplayPath(name), SystemReason(ENOENT)}));
+    throw CannotCreateFile(dir.DisplayPath(name), ENOENT);
   }
   int error_number = 0;
   if (!ReplaceFileContent(*native, Text(), /*sync=*/false, &error_number)) {
-    throw Error(Format("Cannot create file \"%s\". %s",
-                       {*native, SystemReason(error_number)}));
+    throw CannotCreateFile(*native, error_number);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/extract_folder.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 namespace mirvald {
@@ -118,19 +119,21 @@ void ExtractMember(zip_t* archive, const Candidate& c,
                    std::vector<char>& buffer) {
   Member file(zip_fopen_index(archive, c.index, 0));
   if (!file) return;
-  std::unique_ptr<ExtractFolder::PendingFile> pending = folder.CreatePending();
+  std::unique_ptr<StagedFile> pending = folder.CreatePending();
   if (!pending) return;
+  int error_number = 0;
   uint64_t total = 0;
   for (;;) {
     zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
     if (n < 0) return;
     if (n == 0) break;
-    if (!pending->Append(buffer.data(), static_cast<size_t>(n))) return;
+    if (!pending->Append(buffer.data(), static_cast<size_t>(n), &error_number))
+      return;
     total += static_cast<uint64_t>(n);
   }
   if (total != c.size) return;
   if (zip_fclose(file.release()) != 0) return;
-  pending->Commit(target);
+  pending->CommitAs(target, /*sync=*/false, &error_number);
 }
 
 // Same member as the plan saw, in an archive opened again by a worker.

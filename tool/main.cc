@@ -1,14 +1,13 @@
 // mirvald-tool: the core's operations from the command line, on the current
 // folder as the game folder.
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/game_folder.h"
+#include "platform/native_path.h"
 #include "tool/tool.h"
 
 namespace mirvald {
@@ -74,20 +73,14 @@ int Main(int argc, char** argv) {
       return kExitDone;
     }
   }
-  std::string cwd;
-  {
-    std::vector<char> buffer(4096);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) {
-        std::cerr << "mirvald-tool: cannot read the current folder: "
-                  << SystemReason(errno) << '\n';
-        return kExitFailure;
-      }
-      buffer.resize(buffer.size() * 2);
-    }
-    cwd = buffer.data();
+  int error_number = 0;
+  std::optional<std::string> cwd = CurrentFolder(&error_number);
+  if (!cwd) {
+    std::cerr << "mirvald-tool: cannot read the current folder: "
+              << SystemReason(error_number) << '\n';
+    return kExitFailure;
   }
-  GameFolder dir(cwd);
+  GameFolder dir(*cwd);
   ToolContext ctx{dir, std::cout, std::cerr};
   try {
     return command->run(ctx, args);
@@ -101,7 +94,7 @@ int Main(int argc, char** argv) {
 
 ReplaceAnswer ReplacingPrompt::AskReplace(const std::string& target_native) {
   std::string shown = target_native;
-  const std::string prefix = dir_.root() + "/";
+  const std::string prefix = JoinNative(dir_.root(), "");
   if (shown.starts_with(prefix)) shown.erase(0, prefix.size());
   err_ << "replacing " << shown << '\n';
   return ReplaceAnswer::kReplace;

@@ -21,6 +21,7 @@
 #include "online/online_catalogue.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
+#include "platform/native_path.h"
 #include "platform/text.h"
 #include "platform/zip.h"
 #include "tool/stop_signal.h"
@@ -48,7 +49,10 @@ std::optional<std::string> FolderArgument(const std::string& arg) {
   std::filesystem::path path = std::filesystem::absolute(arg, ec);
   if (ec || !std::filesystem::is_directory(path, ec)) return std::nullopt;
   std::string native = path.lexically_normal().string();
-  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  while (native.size() > NativeRootLength(native) &&
+         IsNativeSeparator(native.back())) {
+    native.pop_back();
+  }
   return native;
 }
 
@@ -60,7 +64,7 @@ std::optional<std::string> ServedPackage(const std::string& folder,
       !EqualsNoCase(file_name.substr(file_name.size() - 5), ".mvmd")) {
     return std::nullopt;
   }
-  std::string path = folder + "/" + file_name;
+  std::string path = JoinNative(folder, file_name);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   return path;
@@ -185,8 +189,7 @@ int Serve(ToolContext& ctx, const std::vector<std::string>& args) {
 void WriteFile(const std::string& path, std::string_view bytes) {
   int error_number = 0;
   if (!ReplaceFileContent(path, bytes, false, &error_number)) {
-    throw Error(Format("Cannot create file \"%s\". %s",
-                       {path, SystemReason(error_number)}));
+    throw CannotCreateFile(path, error_number);
   }
 }
 
@@ -214,17 +217,17 @@ int MakeCatalogue(ToolContext& ctx, const std::vector<std::string>& args) {
   }
   // The same layout as serve's URLs: the catalogue path and the preview
   // path below the folder, the packages in it.
-  const std::string catalogue = *folder + std::string(kCataloguePath);
+  const std::string catalogue = JoinNative(*folder, kCataloguePath.substr(1));
   const std::string previews =
-      *folder + std::string(kPreviewPath.substr(0, kPreviewPath.size() - 1));
-  MakeFolder(catalogue.substr(0, catalogue.rfind('/')));
+      JoinNative(*folder, kPreviewPath.substr(1, kPreviewPath.size() - 2));
+  MakeFolder(NativeDirName(catalogue));
   for (const CataloguePackage& p : scan.packages) {
     if (!p.has_preview) continue;
     std::optional<std::string> bytes =
-        ReadMemberByBaseName(*folder + "/" + p.file_name, "preview.gif");
+        ReadMemberByBaseName(JoinNative(*folder, p.file_name), "preview.gif");
     if (!bytes) continue;
     MakeFolder(previews);
-    std::string path = previews + "/" + p.file_name + ".gif";
+    std::string path = JoinNative(previews, p.file_name + ".gif");
     WriteFile(path, *bytes);
     ctx.out << "wrote " << path << '\n';
   }

@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
+#include "platform/native_path.h"
 #include "platform/shell_ops.h"
 #include "platform/string_list.h"
 #include "tool/tool.h"
@@ -18,8 +19,8 @@ namespace mirvald {
 namespace {
 
 std::string NativeScriptPath(const GameFolder& dir, const std::string& name) {
-  if (name.starts_with('/')) return name;
-  return dir.root() + "/" + name;
+  if (IsNativeAbsolute(name)) return name;
+  return JoinNative(dir.root(), name);
 }
 
 int Run(ToolContext& ctx, const std::vector<std::string>& args) {
@@ -40,8 +41,7 @@ int Run(ToolContext& ctx, const std::vector<std::string>& args) {
     std::string bytes;
     int error_number = 0;
     if (!ReadWholeFile(native, &bytes, &error_number)) {
-      throw Error(Format("Cannot open file \"%s\". %s",
-                         {native, SystemReason(error_number)}));
+      throw CannotOpenFile(native, error_number);
     }
     const std::vector<std::string> lines = SplitLines(bytes);
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -1,6 +1,5 @@
-// Finding directory entries without regard to letter case, for the POSIX
-// implementations of the platform layer. Not an interface header: only
-// *_posix.cc files include it.
+// Finding a directory entry without regard to letter case, as Windows finds
+// names.
 #pragma once
 
 #include <optional>
@@ -15,13 +14,12 @@ namespace mirvald {
 // without regard to case (FoldCase; the byte-wise smallest when several
 // do), else nullopt (also when native_dir cannot be read).
 //
-// Folded listings are cached per folder and kept current through the
-// kernel's change notification, so looking up N new names in one folder
-// costs O(N) in all, whoever creates the files between the calls.
+// Where the file system tells names apart by case, folded listings are
+// cached per folder and kept current through the kernel's change
+// notification, so looking up N new names in one folder costs O(N) in all,
+// whoever creates the files between the calls. Where it does not (Windows),
+// the file system finds the entry and gives its spelling.
 std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
                                            std::string_view name);
-
-// native_dir + "/" + name, without doubling the separator after "/".
-std::string JoinNative(const std::string& native_dir, std::string_view name);
 
 }  // namespace mirvald

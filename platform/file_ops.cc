@@ -1,32 +1,17 @@
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_ops.h"
 
 #include <cerrno>
 
 #include "platform/error.h"
-#include "platform/file_copy_posix.h"
-#include "platform/file_ops.h"
 #include "platform/game_folder.h"
-#include "platform/posix_fd.h"
+#include "platform/name_rules.h"
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
 
 namespace mirvald {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// A regular file that Windows would call read-only.
-bool IsReadOnlyFile(const struct stat& st) {
-  return S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode);
-}
-
-// The last element of a Windows-style name as written.
-std::string_view LastElement(std::string_view name) {
-  while (!name.empty() && IsSeparator(name.back())) name.remove_suffix(1);
-  size_t sep = name.find_last_of("\\/");
-  return sep == std::string_view::npos ? name : name.substr(sep + 1);
-}
 
 // One level of the folder-creation routine; an empty name is the game
 // folder, which exists.
@@ -49,15 +34,18 @@ bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
   std::optional<std::string> source = dir.Resolve(from);
   std::optional<std::string> target = dir.Resolve(to);
   if (!source || !target) return false;
-  struct stat src;
-  if (stat(source->c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
-  struct stat dst;
-  if (lstat(target->c_str(), &dst) == 0) {
-    if (fail_if_exists || S_ISDIR(dst.st_mode) || IsReadOnlyFile(dst)) {
+  EntryInfo src;
+  if (Inspect(*source, true, &src) != 0 || src.kind != EntryKind::kFile) {
+    return false;
+  }
+  EntryInfo dst;
+  if (Inspect(*target, false, &dst) == 0 && dst.kind != EntryKind::kMissing) {
+    if (fail_if_exists || dst.kind == EntryKind::kFolder ||
+        (dst.kind == EntryKind::kFile && dst.read_only)) {
       return false;
     }
     // Onto itself (under any spelling): Windows refuses, and nothing changes.
-    if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return false;
+    if (dst.device == src.device && dst.id == src.id) return false;
   }
   return CopyRegularFile(*source, *target, !fail_if_exists) == 0;
 }
@@ -67,14 +55,9 @@ bool MoveFile(const GameFolder& dir, std::string_view from,
   std::optional<std::string> source = dir.Resolve(from);
   std::optional<std::string> target = dir.Resolve(to);
   if (!source || !target) return false;
-  struct stat st;
-  if (lstat(source->c_str(), &st) != 0) return false;
+  if (!EntryExists(*source)) return false;
   // The game folder is in use: it cannot move, nor can a folder holding it.
-  const std::string& root = dir.root();
-  if (root == *source || *source == "/" ||
-      (root.starts_with(*source) && root[source->size()] == '/')) {
-    return false;
-  }
+  if (IsWithinNative(dir.root(), *source)) return false;
   if (*target == *source) {
     // The same entry: only a new letter case renames it, as on Windows.
     std::string_view written = LastElement(to);
@@ -82,20 +65,12 @@ bool MoveFile(const GameFolder& dir, std::string_view from,
         written == NativeBaseName(*source)) {
       return false;
     }
-    std::string renamed = NativeDirName(*source) + "/" + std::string(written);
-    return rename(source->c_str(), renamed.c_str()) == 0;
+    const std::string renamed = JoinNative(NativeDirName(*source), written);
+    return RenameEntry(*source, renamed, /*replace=*/true) == 0;
   }
-  if (lstat(target->c_str(), &st) == 0) return false;
-  if (renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(),
-                RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  int error = errno;
-  if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
-    // A file system without no-replace renames; the target was checked.
-    if (rename(source->c_str(), target->c_str()) == 0) return true;
-    error = errno;
-  }
+  if (EntryExists(*target)) return false;
+  int error = RenameEntry(*source, *target, /*replace=*/false);
+  if (error == 0) return true;
   if (error != EXDEV) return false;
   // Another file system: copy, then remove the original.
   if (int copy_error = CopyTree(*source, *target)) {
@@ -110,17 +85,18 @@ bool MoveFile(const GameFolder& dir, std::string_view from,
 bool DeleteFile(const GameFolder& dir, std::string_view name) {
   std::optional<std::string> path = dir.Resolve(name);
   if (!path) return false;
-  struct stat st;
-  if (lstat(path->c_str(), &st) != 0 || S_ISDIR(st.st_mode) ||
-      IsReadOnlyFile(st)) {
+  EntryInfo info;
+  if (Inspect(*path, false, &info) != 0 || info.kind == EntryKind::kMissing ||
+      info.kind == EntryKind::kFolder ||
+      (info.kind == EntryKind::kFile && info.read_only)) {
     return false;
   }
-  return unlink(path->c_str()) == 0;
+  return RemoveFile(*path) == 0;
 }
 
 bool CreateDirectory(const GameFolder& dir, std::string_view name) {
   std::optional<std::string> path = dir.Resolve(name);
-  return path && mkdir(path->c_str(), 0777) == 0;
+  return path && MakeFolder(*path) == 0;
 }
 
 bool ForceDirectories(const GameFolder& dir, std::string_view name) {
@@ -132,14 +108,14 @@ bool ForceDirectories(const GameFolder& dir, std::string_view name) {
 
 bool FileExists(const GameFolder& dir, std::string_view name) {
   std::optional<std::string> path = dir.Resolve(name);
-  struct stat st;
-  return path && stat(path->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  EntryInfo info;
+  return path && Inspect(*path, true, &info) == 0 &&
+         info.kind != EntryKind::kMissing && info.kind != EntryKind::kFolder;
 }
 
 bool DirectoryExists(const GameFolder& dir, std::string_view name) {
   std::optional<std::string> path = dir.Resolve(name);
-  struct stat st;
-  return path && stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return path && IsFolder(*path);
 }
 
 }  // namespace mirvald

@@ -1,107 +1,20 @@
 // The shell's delete, copy and move of files and folder trees.
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/shell_ops.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/dir_lookup_posix.h"
-#include "platform/file_copy_posix.h"
+#include "platform/dir_lookup.h"
 #include "platform/game_folder.h"
-#include "platform/shell_ops.h"
-#include "platform/text.h"
+#include "platform/name_rules.h"
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
 
 namespace mirvald {
 namespace {
-
-bool HasWildcard(std::string_view s) {
-  return s.find_first_of("*?") != std::string_view::npos;
-}
-
-// A name split after its last separator: "A\B\*.txt" -> "A\B\", "*.txt".
-struct SplitName {
-  std::string_view folder;
-  std::string_view last;
-};
-
-SplitName SplitLast(std::string_view name) {
-  size_t sep = name.find_last_of("\\/");
-  if (sep == std::string_view::npos) return {std::string_view(), name};
-  return {name.substr(0, sep + 1), name.substr(sep + 1)};
-}
-
-// '*' any run of characters, '?' one character, letters without regard to
-// case.
-bool GlobMatch(std::string_view pattern, std::string_view name) {
-  size_t p = 0, n = 0;
-  size_t star = std::string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' ||
-                FoldCase(pattern[p]) == FoldCase(name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-// As Windows matches: a pattern ending in ".*" also takes names without that
-// last extension, so "*.*" takes every name.
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  if (GlobMatch(pattern, name)) return true;
-  return pattern.ends_with(".*") &&
-         GlobMatch(pattern.substr(0, pattern.size() - 2), name);
-}
-
-// The entries of a folder, sorted by their bytes; empty when unreadable.
-std::vector<std::string> ListFolder(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(path.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 &&
-          std::strcmp(e->d_name, "..") != 0) {
-        names.emplace_back(e->d_name);
-      }
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// path is the folder `outer` itself or lies inside it.
-bool IsWithin(const std::string& path, const std::string& outer) {
-  if (path == outer || outer == "/") return true;
-  return path.size() > outer.size() && path.starts_with(outer) &&
-         path[outer.size()] == '/';
-}
 
 // The native folder of a name's folder part; an empty part is the game
 // folder.
@@ -109,39 +22,6 @@ std::optional<std::string> ResolveFolderPart(const GameFolder& dir,
                                              std::string_view folder) {
   if (folder.empty()) return dir.root();
   return dir.Resolve(folder);
-}
-
-// Copies a symbolic link as a link: a new link beside `to`, renamed onto it.
-int CopyLink(const std::string& from, const std::string& to, bool replace) {
-  struct stat st;
-  if (lstat(from.c_str(), &st) != 0) return errno;
-  std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-  ssize_t n = readlink(from.c_str(), target.data(), target.size());
-  if (n < 0) return errno;
-  target.resize(static_cast<size_t>(n));
-  const std::string temp = TempNameBeside(to, "-link" + UniqueNamePart());
-  if (symlink(target.c_str(), temp.c_str()) != 0) return errno;
-  int result = 0;
-  if (replace) {
-    if (rename(temp.c_str(), to.c_str()) != 0) result = errno;
-  } else if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(),
-                       RENAME_NOREPLACE) != 0) {
-    result = errno;
-  }
-  if (result != 0) unlink(temp.c_str());
-  return result;
-}
-
-// Renames, failing with EEXIST when `to` exists (unless replace).
-int Rename(const std::string& from, const std::string& to, bool replace) {
-  if (replace) return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-  if (Exists(to)) return EEXIST;
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 // One copy or move: the source entries are listed first (so the total size
@@ -171,7 +51,7 @@ class Transfer {
       for (size_t i = items_.size(); i-- > 0;) {
         if (items_[i].kind == Kind::kFolder &&
             items_[i].state == State::kMerged) {
-          rmdir(items_[i].source.c_str());
+          RemoveEmptyFolder(items_[i].source);
         }
       }
     }
@@ -194,16 +74,17 @@ class Transfer {
     std::string target_folder;  // top-level items only
     Kind kind;
     uint64_t size;
-    dev_t dev;
-    ino_t ino;
+    uint64_t device;
+    uint64_t id;
     State state = State::kPending;
     std::string target;  // where a folder item went
   };
 
   void Plan(const std::string& source, int parent, const std::string& name,
             const std::string& target_folder) {
-    struct stat st;
-    if (lstat(source.c_str(), &st) != 0) return;
+    EntryInfo info;
+    if (Inspect(source, false, &info) != 0 || info.kind == EntryKind::kMissing)
+      return;
     Item item;
     item.source = source;
     item.parent = parent;
@@ -211,19 +92,19 @@ class Transfer {
     item.target_folder = target_folder;
     item.kind = Kind::kOther;
     item.size = 0;
-    item.dev = st.st_dev;
-    item.ino = st.st_ino;
-    if (S_ISREG(st.st_mode)) {
+    item.device = info.device;
+    item.id = info.id;
+    if (info.kind == EntryKind::kFile) {
       item.kind = Kind::kFile;
-      item.size = static_cast<uint64_t>(st.st_size);
+      item.size = info.size;
       total_ += item.size;
-    } else if (S_ISLNK(st.st_mode)) {
+    } else if (info.kind == EntryKind::kLink) {
       item.kind = Kind::kLink;
-    } else if (S_ISDIR(st.st_mode)) {
+    } else if (info.kind == EntryKind::kFolder) {
       item.kind = Kind::kFolder;
     }
     items_.push_back(std::move(item));
-    if (S_ISDIR(st.st_mode)) {
+    if (info.kind == EntryKind::kFolder) {
       const int index = static_cast<int>(items_.size() - 1);
       for (const std::string& child : ListFolder(source)) {
         Plan(JoinNative(source, child), index, child, std::string());
@@ -255,9 +136,10 @@ class Transfer {
     std::optional<std::string> existing = FindEntryNoCase(folder, item.name);
     const std::string target =
         JoinNative(folder, existing ? *existing : item.name);
-    struct stat st;
-    const bool exists = existing && lstat(target.c_str(), &st) == 0;
-    if (exists && st.st_dev == item.dev && st.st_ino == item.ino) return;
+    EntryInfo info;
+    const bool exists = existing && Inspect(target, false, &info) == 0 &&
+                        info.kind != EntryKind::kMissing;
+    if (exists && info.device == item.device && info.id == item.id) return;
     if (item.kind == Kind::kFolder) {
       RunFolder(item, target, exists);
     } else {
@@ -273,14 +155,14 @@ class Transfer {
       return;
     }
     if (move_) {
-      int error = Rename(item.source, target, false);
+      int error = RenameEntry(item.source, target, false);
       if (error == 0) {
         item.state = State::kWhole;
         return;
       }
       if (error != EXDEV) return;
     }
-    if (mkdir(target.c_str(), 0777) != 0) return;
+    if (MakeFolder(target) != 0) return;
     item.state = State::kMerged;
     item.target = target;
   }
@@ -304,7 +186,7 @@ class Transfer {
       }
     }
     if (move_) {
-      int error = Rename(item.source, target, exists);
+      int error = RenameEntry(item.source, target, exists);
       if (error == 0) {
         item.state = State::kDone;
         return;
@@ -334,7 +216,7 @@ class Transfer {
     }
     if (error != 0) return;
     item.state = State::kDone;
-    if (move_) unlink(item.source.c_str());
+    if (move_) RemoveFile(item.source);
   }
 
   static constexpr uint64_t kReportEvery = 8 << 20;
@@ -368,7 +250,9 @@ void ShellTransfer(const GameFolder& dir, std::string_view from,
       }
     }
     if (matches.empty()) return;
-    if (Exists(*dest) ? !IsFolder(*dest) : MakeFolders(*dest) != 0) return;
+    if (EntryExists(*dest) ? !IsFolder(*dest) : MakeFolders(*dest) != 0) {
+      return;
+    }
     for (const std::string& name : matches) {
       transfer.Add(JoinNative(*folder, name), *dest, name);
     }
@@ -376,9 +260,10 @@ void ShellTransfer(const GameFolder& dir, std::string_view from,
     return;
   }
 
-  struct stat st;
-  if (lstat(source->c_str(), &st) != 0) return;
-  const bool source_is_folder = S_ISDIR(st.st_mode);
+  EntryInfo info;
+  if (Inspect(*source, false, &info) != 0 || info.kind == EntryKind::kMissing)
+    return;
+  const bool source_is_folder = info.kind == EntryKind::kFolder;
   std::string target_folder;
   std::string name;
   if (IsFolder(*dest)) {
@@ -387,21 +272,22 @@ void ShellTransfer(const GameFolder& dir, std::string_view from,
     name = NativeBaseName(*source);
   } else {
     // The destination is the new name (or an existing file to replace).
-    if (source_is_folder && Exists(*dest)) return;
+    if (source_is_folder && EntryExists(*dest)) return;
     target_folder = NativeDirName(*dest);
     name = NativeBaseName(*dest);
   }
   // A folder never goes into itself; the game folder is in use and does not
   // move.
-  if (source_is_folder && IsWithin(JoinNative(target_folder, name), *source)) {
+  if (source_is_folder &&
+      IsWithinNative(JoinNative(target_folder, name), *source)) {
     return;
   }
-  if (move && IsWithin(dir.root(), *source)) return;
+  if (move && IsWithinNative(dir.root(), *source)) return;
   if (MakeFolders(target_folder) != 0) return;
   if (move && source_is_folder && !FindEntryNoCase(target_folder, name)) {
     // One rename where it can be; the tree is listed only when it cannot.
     if (!prompt.Progress(0, 0)) return;
-    if (Rename(*source, JoinNative(target_folder, name), false) != EXDEV) {
+    if (RenameEntry(*source, JoinNative(target_folder, name), false) != EXDEV) {
       return;
     }
   }
@@ -416,7 +302,7 @@ void ShellDeleteFolder(const GameFolder& dir, std::string_view path) {
   if (!native) return;
   // The game folder is in use: neither it nor a folder holding it goes.
   auto removable = [&](const std::string& p) {
-    return !IsWithin(dir.root(), p);
+    return !IsWithinNative(dir.root(), p);
   };
   const SplitName split = SplitLast(path);
   if (HasWildcard(split.last)) {

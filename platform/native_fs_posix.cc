@@ -1,9 +1,6 @@
-#include "platform/file_copy_posix.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +11,10 @@
 #include <random>
 #include <utility>
 #include <vector>
+
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
+#include "platform/posix_fd.h"
 
 namespace mirvald {
 namespace {
@@ -123,15 +124,84 @@ bool RemoveAt(int dir_fd, const char* name) {
   return unlinkat(dir_fd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
+std::string ReadLink(const std::string& path, const struct stat& st,
+                     int* error) {
+  std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+  ssize_t n = readlink(path.c_str(), target.data(), target.size());
+  if (n < 0) {
+    *error = errno;
+    return {};
+  }
+  target.resize(static_cast<size_t>(n));
+  *error = 0;
+  return target;
+}
+
 }  // namespace
 
-std::string TempNameBeside(const std::string& path, std::string_view suffix) {
-  // A short prefix of the name keeps the result within the name length
-  // limit however long the target's name is.
-  constexpr size_t kKeep = 40;
-  const std::string base = NativeBaseName(path);
-  return NativeDirName(path) + "/." + base.substr(0, kKeep) + ".mirvald" +
-         std::string(suffix);
+int Inspect(const std::string& path, bool follow, EntryInfo* info) {
+  struct stat st;
+  *info = EntryInfo();
+  if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+  }
+  if (S_ISREG(st.st_mode)) {
+    info->kind = EntryKind::kFile;
+    info->size = static_cast<uint64_t>(st.st_size);
+  } else if (S_ISDIR(st.st_mode)) {
+    info->kind = EntryKind::kFolder;
+  } else if (S_ISLNK(st.st_mode)) {
+    info->kind = EntryKind::kLink;
+  } else {
+    info->kind = EntryKind::kOther;
+  }
+  info->device = static_cast<uint64_t>(st.st_dev);
+  info->id = static_cast<uint64_t>(st.st_ino);
+  info->read_only = IsReadOnlyMode(st.st_mode);
+  return 0;
+}
+
+std::vector<std::string> ListFolder(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(path.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 &&
+          std::strcmp(e->d_name, "..") != 0) {
+        names.emplace_back(e->d_name);
+      }
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int RenameEntry(const std::string& from, const std::string& to, bool replace) {
+  if (replace) return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // A file system without no-replace renames.
+  if (EntryExists(to)) return EEXIST;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int MakeFolder(const std::string& path) {
+  return mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int RemoveFile(const std::string& path) {
+  return unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int RemoveEmptyFolder(const std::string& path) {
+  return rmdir(path.c_str()) == 0 ? 0 : errno;
+}
+
+bool RemoveTree(const std::string& path) {
+  return RemoveAt(AT_FDCWD, path.c_str());
 }
 
 std::string UniqueNamePart() {
@@ -153,18 +223,6 @@ Fd CreateTempBeside(const std::string& path, std::string_view suffix,
     if (fd.valid() || errno != EEXIST) return fd;
   }
   return Fd();
-}
-
-std::string NativeDirName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NativeBaseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 int CopyRegularFile(const std::string& from, const std::string& to,
@@ -198,55 +256,39 @@ int CopyRegularFile(const std::string& from, const std::string& to,
   return error;
 }
 
+int CopyLink(const std::string& from, const std::string& to, bool replace) {
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) return errno;
+  int error = 0;
+  const std::string target = ReadLink(from, st, &error);
+  if (error != 0) return error;
+  const std::string temp = TempNameBeside(to, "-link" + UniqueNamePart());
+  if (symlink(target.c_str(), temp.c_str()) != 0) return errno;
+  int result = replace ? (rename(temp.c_str(), to.c_str()) == 0 ? 0 : errno)
+                       : RenameNoReplace(temp, to);
+  if (result != 0) unlink(temp.c_str());
+  return result;
+}
+
 int CopyTree(const std::string& from, const std::string& to) {
   struct stat st;
   if (lstat(from.c_str(), &st) != 0) return errno;
   if (S_ISLNK(st.st_mode)) {
-    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-    ssize_t n = readlink(from.c_str(), target.data(), target.size());
-    if (n < 0) return errno;
-    target.resize(static_cast<size_t>(n));
+    int error = 0;
+    const std::string target = ReadLink(from, st, &error);
+    if (error != 0) return error;
     return symlink(target.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
   if (S_ISREG(st.st_mode)) return CopyRegularFile(from, to, false);
   if (!S_ISDIR(st.st_mode)) return ENOTSUP;
   if (mkdir(to.c_str(), 0700) != 0) return errno;
-  std::vector<std::string> names;
-  if (DIR* d = opendir(from.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 &&
-          std::strcmp(e->d_name, "..") != 0) {
-        names.emplace_back(e->d_name);
-      }
+  if (access(from.c_str(), R_OK | X_OK) != 0) return errno;
+  for (const std::string& name : ListFolder(from)) {
+    if (int error = CopyTree(JoinNative(from, name), JoinNative(to, name))) {
+      return error;
     }
-    closedir(d);
-  } else {
-    return errno;
-  }
-  for (const std::string& name : names) {
-    if (int error = CopyTree(from + "/" + name, to + "/" + name)) return error;
   }
   return chmod(to.c_str(), st.st_mode & 07777) == 0 ? 0 : errno;
-}
-
-bool RemoveTree(const std::string& path) {
-  return RemoveAt(AT_FDCWD, path.c_str());
-}
-
-int MakeFolders(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : EEXIST;
-  if (errno != ENOENT) return errno;
-  const std::string parent = NativeDirName(path);
-  if (parent != path) {
-    if (int error = MakeFolders(parent)) return error;
-  }
-  if (mkdir(path.c_str(), 0777) == 0) return 0;
-  int error = errno;
-  if (error == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return 0;
-  }
-  return error;
 }
 
 }  // namespace mirvald

@@ -1,6 +1,5 @@
-// Windows-style names on a case-sensitive file system: each element that
-// exists is found without regard to case, through folded listings of the
-// folders that are kept current with inotify.
+// Finding names without regard to case on a case-sensitive file system,
+// through folded listings of the folders that are kept current with inotify.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -17,25 +16,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dir_lookup_posix.h"
-#include "platform/game_folder.h"
+#include "platform/dir_lookup.h"
+#include "platform/native_path.h"
 #include "platform/text.h"
 
 namespace mirvald {
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsAsciiLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// The folder above a native absolute path; "/" stays "/".
-std::string NativeParent(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // The names of one folder, grouped by their folded form.
 class Listing {
@@ -226,13 +212,6 @@ class ListingCache {
 
 }  // namespace
 
-std::string JoinNative(const std::string& native_dir, std::string_view name) {
-  std::string path = native_dir;
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
 std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
                                            std::string_view name) {
   const std::string exact = JoinNative(native_dir, name);
@@ -240,52 +219,6 @@ std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
   if (lstat(exact.c_str(), &st) == 0) return std::string(name);
   if (errno != ENOENT) return std::nullopt;
   return ListingCache::Instance().Find(native_dir, name);
-}
-
-std::optional<std::string> GameFolder::Resolve(std::string_view name) const {
-  if (name.empty() || name.find('\0') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  if (IsSeparator(name[0])) return std::nullopt;  // rooted or network
-  if (name.size() >= 2 && name[1] == ':' && IsAsciiLetter(name[0])) {
-    return std::nullopt;  // drive letter
-  }
-
-  // Elements, with '.' dropped and '..' taken back lexically as Windows
-  // does; levels above the game folder count as steps up from it.
-  std::vector<std::string_view> elements;
-  int above = 0;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = start;
-    while (end < name.size() && !IsSeparator(name[end])) ++end;
-    std::string_view element = name.substr(start, end - start);
-    if (element == "..") {
-      if (elements.empty()) {
-        ++above;
-      } else {
-        elements.pop_back();
-      }
-    } else if (!element.empty() && element != ".") {
-      elements.push_back(element);
-    }
-    start = end + 1;
-  }
-
-  std::string path = root_;
-  for (int i = 0; i < above; ++i) path = NativeParent(path);
-  bool existing = true;
-  for (std::string_view element : elements) {
-    if (existing) {
-      if (std::optional<std::string> found = FindEntryNoCase(path, element)) {
-        path = JoinNative(path, *found);
-        continue;
-      }
-      existing = false;
-    }
-    path = JoinNative(path, element);
-  }
-  return path;
 }
 
 }  // namespace mirvald

@@ -1,12 +1,10 @@
-#include <sys/stat.h>
-#include <unistd.h>
+#include "catalogue/package_file.h"
 
 #include <cerrno>
 #include <optional>
 
-#include "catalogue/package_file.h"
-#include "platform/file_copy_posix.h"
 #include "platform/game_folder.h"
+#include "platform/native_fs.h"
 
 namespace mirvald {
 
@@ -23,11 +21,20 @@ bool RemoveLeftOver(const GameFolder& dir, std::string_view name) {
   for (;;) {
     std::optional<std::string> path = dir.Resolve(name);
     if (!path) return true;
-    struct stat st;
-    if (lstat(path->c_str(), &st) != 0) return errno == ENOENT;
-    if (S_ISDIR(st.st_mode)) return true;
-    // The work folder is ours: a read-only bit does not keep a file in it.
-    if (unlink(path->c_str()) != 0) return false;
+    EntryInfo info;
+    if (int error = Inspect(*path, false, &info)) {
+      errno = error;
+      return false;
+    }
+    if (info.kind == EntryKind::kMissing || info.kind == EntryKind::kFolder) {
+      return true;
+    }
+    // The work folder is ours: a read-only attribute does not keep a file
+    // in it.
+    if (int error = RemoveFile(*path)) {
+      errno = error;
+      return false;
+    }
   }
 }
 

@@ -1,0 +1,31 @@
+#include "platform/extract_folder.h"
+
+#include <utility>
+
+#include "platform/dir_lookup.h"
+
+namespace mirvald {
+
+ExtractFolder::ExtractFolder(std::string folder,
+                             std::shared_ptr<StagingFolder> staging)
+    : folder_(std::move(folder)), staging_(std::move(staging)) {}
+
+std::unique_ptr<ExtractFolder> ExtractFolder::Open(
+    const std::string& folder_native) {
+  int error_number = 0;
+  std::shared_ptr<StagingFolder> staging =
+      StagedFile::OpenFolder(folder_native, &error_number);
+  if (!staging) return nullptr;
+  return std::make_unique<ExtractFolder>(folder_native, std::move(staging));
+}
+
+std::string ExtractFolder::ExistingSpelling(const std::string& name) const {
+  return FindEntryNoCase(folder_, name).value_or(name);
+}
+
+std::unique_ptr<StagedFile> ExtractFolder::CreatePending() {
+  int error_number = 0;
+  return StagedFile::In(staging_, &error_number);
+}
+
+}  // namespace mirvald

@@ -1,0 +1,54 @@
+#include "platform/native_fs.h"
+
+#include <cerrno>
+
+#include "platform/native_path.h"
+
+namespace mirvald {
+
+bool IsFolder(const std::string& path) {
+  EntryInfo info;
+  return Inspect(path, true, &info) == 0 && info.kind == EntryKind::kFolder;
+}
+
+bool IsFile(const std::string& path) {
+  EntryInfo info;
+  return Inspect(path, true, &info) == 0 && info.kind == EntryKind::kFile;
+}
+
+bool EntryExists(const std::string& path) {
+  EntryInfo info;
+  return Inspect(path, false, &info) == 0 && info.kind != EntryKind::kMissing;
+}
+
+int MakeFolders(const std::string& path) {
+  EntryInfo info;
+  if (int error = Inspect(path, true, &info)) return error;
+  if (info.kind == EntryKind::kFolder) return 0;
+  if (info.kind != EntryKind::kMissing) return EEXIST;
+  const std::string parent = NativeDirName(path);
+  if (parent != path) {
+    if (int error = MakeFolders(parent)) return error;
+  }
+  int error = MakeFolder(path);
+  if (error == EEXIST && IsFolder(path)) return 0;
+  return error;
+}
+
+std::string TempNameBeside(const std::string& path, std::string_view suffix) {
+  // A short prefix of the name keeps the result within the name length
+  // limit however long the target's name is.
+  constexpr size_t kKeep = 40;
+  std::string base = NativeBaseName(path);
+  if (base.size() > kKeep) {
+    // Never half a UTF-8 character.
+    size_t keep = kKeep;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+      --keep;
+    base.resize(keep);
+  }
+  return JoinNative(NativeDirName(path),
+                    "." + base + ".mirvald" + std::string(suffix));
+}
+
+}  // namespace mirvald

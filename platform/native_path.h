@@ -1,0 +1,46 @@
+// Native paths: what the file functions of the system take. Their text is
+// UTF-8 where names are made by this program ('/'-separated on POSIX,
+// '\'-separated on Windows); this is the one place that knows how they are
+// put together.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mirvald {
+
+// The separator that JoinNative puts between a folder and a name.
+extern const char kNativeSeparator;
+
+// A character that separates elements of a native path ('/' on POSIX; '\'
+// and '/' on Windows).
+bool IsNativeSeparator(char c);
+
+// The length of the root that starts path: "/" on POSIX; "C:\" or
+// "\\server\share\" on Windows; 0 for a relative path.
+size_t NativeRootLength(std::string_view path);
+
+// The path starts with a root ("/usr", "C:\Games").
+bool IsNativeAbsolute(std::string_view path);
+
+// dir + separator + name, without doubling a separator that ends dir.
+std::string JoinNative(std::string_view dir, std::string_view name);
+
+// The folder part and the last element of a native path. The folder part
+// of an element at the top of the file system is the root itself; that of a
+// relative name without a folder is ".".
+std::string NativeDirName(std::string_view path);
+std::string NativeBaseName(std::string_view path);
+
+// path is the folder outer itself or lies inside it (lexically).
+bool IsWithinNative(std::string_view path, std::string_view outer);
+
+// The folder the process was started in (never changed by this program).
+// nullopt with *error_number set when it cannot be read.
+std::optional<std::string> CurrentFolder(int* error_number);
+
+// path taken against the current folder when it is relative.
+std::string AbsoluteNative(std::string_view path);
+
+}  // namespace mirvald

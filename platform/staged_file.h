@@ -1,0 +1,67 @@
+// A file written under a temporary name and renamed into place once whole:
+// the one way this program replaces a file's content, so that a failure
+// never leaves half a file and nothing that stands at the target (a link
+// included) is written through by accident.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mirvald {
+
+// A folder held open for staged files (a descriptor of it, where the
+// system has them), so it cannot be swapped for another one half-way.
+class StagingFolder;
+
+class StagedFile {
+ public:
+  // A new empty file beside target_native, to replace it. A link at the
+  // target is written through: the file it leads to is replaced, the link
+  // stays. Refused, with *error_number set: a folder at the target
+  // (EISDIR), a read-only target (EACCES, whoever the caller is), a missing
+  // or unwritable folder. The new file gets the target's permission bits
+  // when the target exists.
+  static std::unique_ptr<StagedFile> Beside(const std::string& target_native,
+                                            int* error_number);
+
+  // Opens a folder for In(); nullptr with *error_number set when it is no
+  // folder that can be opened.
+  static std::shared_ptr<StagingFolder> OpenFolder(
+      const std::string& folder_native, int* error_number);
+
+  // A new empty file in the folder, whose name is given at CommitAs. Safe
+  // to call from several threads at once.
+  static std::unique_ptr<StagedFile> In(std::shared_ptr<StagingFolder> folder,
+                                        int* error_number);
+
+  // Removes the new file unless it was committed.
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Appends all of the bytes. False with *error_number set on failure.
+  bool Append(const char* data, size_t size, int* error_number);
+
+  // Closes the new file and renames it over the target of Beside; with
+  // sync, the data reaches the disk first (a crash leaves the old or the new
+  // content whole). False with *error_number set on failure; the new file
+  // is then gone.
+  bool Commit(bool sync, int* error_number);
+
+  // As Commit, onto `name` (one element) in the folder of In(), replacing
+  // what is there.
+  bool CommitAs(std::string_view name, bool sync, int* error_number);
+
+  // The temporary file's native path.
+  const std::string& staged_path() const;
+
+  struct Impl;
+  explicit StagedFile(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mirvald

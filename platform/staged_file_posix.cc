@@ -1,0 +1,182 @@
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
+#include "platform/posix_fd.h"
+#include "platform/staged_file.h"
+
+namespace mirvald {
+
+// Every name written goes through one descriptor of the folder.
+class StagingFolder {
+ public:
+  StagingFolder(std::string path, Fd fd)
+      : path_(std::move(path)), fd_(std::move(fd)) {}
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_.get(); }
+
+ private:
+  std::string path_;
+  Fd fd_;
+};
+
+struct StagedFile::Impl {
+  std::shared_ptr<StagingFolder> folder;
+  Fd fd;
+  std::string temp_name;    // in the folder
+  std::string staged_path;  // the same as a path
+  std::string target_name;  // Beside's target, in the folder
+  bool committed = false;
+
+  ~Impl() {
+    fd.Reset();
+    if (!committed) unlinkat(folder->fd(), temp_name.c_str(), 0);
+  }
+};
+
+namespace {
+
+// A new file in the folder under a hidden unique name; never one that is
+// there, never through a link.
+std::unique_ptr<StagedFile::Impl> CreateIn(
+    std::shared_ptr<StagingFolder> folder, std::string_view lead,
+    int* error_number) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name =
+        "." + std::string(lead) + ".mirvald" + UniqueNamePart() + ".part";
+    Fd fd(openat(folder->fd(), name.c_str(),
+                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.valid()) {
+      auto impl = std::make_unique<StagedFile::Impl>();
+      impl->staged_path = JoinNative(folder->path(), name);
+      impl->folder = std::move(folder);
+      impl->fd = std::move(fd);
+      impl->temp_name = std::move(name);
+      return impl;
+    }
+    if (errno != EEXIST) break;
+  }
+  *error_number = errno;
+  return nullptr;
+}
+
+// The start of a name, for a temporary name that says whose it is.
+std::string Lead(const std::string& name) {
+  constexpr size_t kKeep = 40;
+  size_t keep = std::min(kKeep, name.size());
+  while (keep > 0 && keep < name.size() &&
+         (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
+    --keep;
+  }
+  return name.substr(0, keep);
+}
+
+}  // namespace
+
+StagedFile::StagedFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+StagedFile::~StagedFile() = default;
+
+std::shared_ptr<StagingFolder> StagedFile::OpenFolder(
+    const std::string& folder_native, int* error_number) {
+  Fd fd(open(folder_native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) {
+    *error_number = errno;
+    return nullptr;
+  }
+  return std::make_shared<StagingFolder>(folder_native, std::move(fd));
+}
+
+std::unique_ptr<StagedFile> StagedFile::In(
+    std::shared_ptr<StagingFolder> folder, int* error_number) {
+  std::unique_ptr<Impl> impl = CreateIn(std::move(folder), "", error_number);
+  if (!impl) return nullptr;
+  return std::make_unique<StagedFile>(std::move(impl));
+}
+
+std::unique_ptr<StagedFile> StagedFile::Beside(const std::string& target_native,
+                                               int* error_number) {
+  // A link to a file is written through: the file it names is replaced and
+  // the link stays.
+  std::string target = target_native;
+  struct stat st;
+  bool exists = false;
+  if (lstat(target.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      char real[PATH_MAX];
+      if (realpath(target.c_str(), real) != nullptr) target = real;
+    }
+    if (stat(target.c_str(), &st) == 0) exists = true;
+  } else if (errno != ENOENT) {
+    *error_number = errno;
+    return nullptr;
+  }
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) {
+      *error_number = EISDIR;
+      return nullptr;
+    }
+    // Checked on the bits, since a privileged user would otherwise write
+    // anyway.
+    if (IsReadOnlyMode(st.st_mode)) {
+      *error_number = EACCES;
+      return nullptr;
+    }
+  }
+  std::shared_ptr<StagingFolder> folder =
+      OpenFolder(NativeDirName(target), error_number);
+  if (!folder) return nullptr;
+  const std::string name = NativeBaseName(target);
+  std::unique_ptr<Impl> impl =
+      CreateIn(std::move(folder), Lead(name), error_number);
+  if (!impl) return nullptr;
+  if (exists && fchmod(impl->fd.get(), st.st_mode & 07777) != 0) {
+    *error_number = errno;
+    return nullptr;
+  }
+  impl->target_name = name;
+  return std::make_unique<StagedFile>(std::move(impl));
+}
+
+bool StagedFile::Append(const char* data, size_t size, int* error_number) {
+  if (WriteAll(impl_->fd.get(), std::string_view(data, size))) return true;
+  *error_number = errno;
+  return false;
+}
+
+bool StagedFile::Commit(bool sync, int* error_number) {
+  return CommitAs(impl_->target_name, sync, error_number);
+}
+
+bool StagedFile::CommitAs(std::string_view name, bool sync, int* error_number) {
+  Impl& impl = *impl_;
+  auto fail = [&](int error) {
+    impl.fd.Reset();
+    *error_number = error;
+    return false;
+  };
+  if (!impl.fd.valid()) return fail(EBADF);
+  // The data reaches the disk before the rename, so that after a crash the
+  // target holds either the old or the new content, whole.
+  if (sync && fdatasync(impl.fd.get()) != 0) return fail(errno);
+  if (impl.fd.Close() != 0) return fail(errno);
+  const std::string target(name);
+  if (renameat(impl.folder->fd(), impl.temp_name.c_str(), impl.folder->fd(),
+               target.c_str()) != 0) {
+    return fail(errno);
+  }
+  impl.committed = true;
+  return true;
+}
+
+const std::string& StagedFile::staged_path() const {
+  return impl_->staged_path;
+}
+
+}  // namespace mirvald
