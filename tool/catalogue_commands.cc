@@ -74,7 +74,7 @@ std::optional<ModEntry> FindEntry(const std::vector<ModEntry>& entries,
 }
 
 int NoSuchMod(ToolContext& ctx, std::string_view name) {
-  ctx.out << "no installed mod named '" << name << "'\n";
+  ctx.err << "mirvald-tool: no installed mod named '" << name << "'\n";
   return kExitRefused;
 }
 
@@ -84,7 +84,7 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
   return InSession(ctx, [&] {
     InstallResult result = InstallMod(ctx.dir, args[0]);
     if (!result.installed) {
-      ctx.out << result.report << '\n';
+      ctx.err << result.report << '\n';
       return kExitRefused;
     }
     return kExitDone;
@@ -164,7 +164,7 @@ int RunLaunch(ToolContext& ctx, bool start_game) {
     }
     if (!start_game) return kExitDone;
     if (!StartGame(ctx.dir)) {
-      ctx.out << kGameMissing << '\n';
+      ctx.err << kGameMissing << '\n';
       return kExitRefused;
     }
     return kExitDone;

@@ -97,29 +97,18 @@ void ServePackage(const std::string& path, httplib::Response& res) {
 }
 
 int Serve(ToolContext& ctx, const std::vector<std::string>& args) {
-  std::optional<std::string> folder_arg;
+  if (args.empty()) return UsageError(ctx, "serve", "no folder given");
+  if (args.size() > 1) return UsageError(ctx, "serve", "expects one folder");
   int port = kDefaultPort;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--port") {
-      if (i + 1 == args.size()) {
-        return UsageError(ctx, "serve", "--port needs a number");
-      }
-      const std::string& text = args[++i];
-      auto [end, ec] =
-          std::from_chars(text.data(), text.data() + text.size(), port);
-      if (ec != std::errc() || end != text.data() + text.size() || port < 0 ||
-          port > 65535) {
-        return UsageError(ctx, "serve", "bad port '" + text + "'");
-      }
-    } else if (args[i].starts_with("-") && args[i] != "-") {
-      return UsageError(ctx, "serve", "unknown option '" + args[i] + "'");
-    } else if (folder_arg) {
-      return UsageError(ctx, "serve", "expects one folder");
-    } else {
-      folder_arg = args[i];
+  if (const std::string* text = ctx.Value("port")) {
+    auto [end, ec] =
+        std::from_chars(text->data(), text->data() + text->size(), port);
+    if (ec != std::errc() || end != text->data() + text->size() || port < 0 ||
+        port > 65535) {
+      return UsageError(ctx, "serve", "bad port '" + *text + "'");
     }
   }
-  if (!folder_arg) return UsageError(ctx, "serve", "no folder given");
+  const std::string* folder_arg = &args[0];
   std::optional<std::string> folder = FolderArgument(*folder_arg);
   if (!folder) {
     return UsageError(ctx, "serve", "'" + *folder_arg + "' is no folder");
@@ -237,13 +226,16 @@ int MakeCatalogue(ToolContext& ctx, const std::vector<std::string>& args) {
   return kExitDone;
 }
 
+constexpr ToolOption kServeOptions[] = {
+    {"--port", "N", "listen on port N (8480; 0 picks a free one)"},
+};
+
 constexpr ToolCommand kCommands[] = {
     {"download", "URL TARGET",
      "fetch URL into TARGET (exit 2 when the download fails)", &Download},
-    {"serve", "DIR [--port N]",
-     "serve the online catalogue of DIR's packages on 127.0.0.1 "
-     "(port 8480; 0 picks a free one)",
-     &Serve},
+    {"serve", "DIR",
+     "serve the online catalogue of DIR's packages on 127.0.0.1", &Serve,
+     kServeOptions},
     {"make-catalogue", "DIR BASEURL",
      "write DIR's online catalogue and previews for hosting DIR at BASEURL",
      &MakeCatalogue},

@@ -25,11 +25,6 @@ std::string NativeScriptPath(const GameFolder& dir, const std::string& name) {
 
 int Run(ToolContext& ctx, const std::vector<std::string>& args) {
   if (args.empty()) return UsageError(ctx, "run", "no script given");
-  for (const std::string& a : args) {
-    if (a.size() > 1 && a[0] == '-') {
-      return UsageError(ctx, "run", "unknown option '" + a + "'");
-    }
-  }
   ReplacingPrompt prompt(ctx.dir, ctx.err);
   // One engine for every script, so the LTX selection and the text buffer
   // carry from one script to the next.
@@ -104,8 +99,7 @@ int Commands(ToolContext& ctx, const std::vector<std::string>& args) {
 }
 
 constexpr ToolCommand kPatchCommands[] = {
-    {"run", "SCRIPT...",
-     "run patch scripts, in order, on the current folder as the game folder",
+    {"run", "SCRIPT...", "run patch scripts, in order, on the game folder",
      Run},
     {"commands", "", "list the patch-script commands and their fields",
      Commands},

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,18 +21,41 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailure = 1;  // an error, its message on stderr
 inline constexpr int kExitRefused = 2;  // usage error or refusal/report
 
+// One option of a command, or of the tool before the command.
+struct ToolOption {
+  std::string_view names;       // "-q,--quiet" or "--port": short, long
+  std::string_view value_name;  // "N" for "--port N"; empty for a flag
+  std::string_view summary;     // one line
+};
+
+// The options given to a command, by long name without the dashes
+// ("port"): a flag maps to "", an option to its value.
+using ToolOptionValues = std::map<std::string, std::string, std::less<>>;
+
 struct ToolContext {
-  const GameFolder& dir;  // the current folder, as the game folder
-  std::ostream& out;
-  std::ostream& err;
+  const GameFolder& dir;  // -C DIR, else the current folder
+  std::ostream& out;      // only what the command produces
+  std::ostream& err;      // refusals, errors, warnings, progress
+  ToolOptionValues options = {};
+
+  bool Flag(std::string_view long_name) const {
+    return options.find(long_name) != options.end();
+  }
+  // The value of an option that was given, else nullptr.
+  const std::string* Value(std::string_view long_name) const {
+    auto it = options.find(long_name);
+    return it == options.end() ? nullptr : &it->second;
+  }
 };
 
 struct ToolCommand {
   std::string_view name;
-  std::string_view usage;    // arguments, e.g. "SCRIPT..."
+  std::string_view usage;    // operands, e.g. "SCRIPT..."
   std::string_view summary;  // one line
-  // args: the arguments after the command name. Returns the exit code.
+  // args: the operands after the command name, options taken out (all
+  // that follows "--" is an operand). Returns the exit code.
   int (*run)(ToolContext& ctx, const std::vector<std::string>& args);
+  std::span<const ToolOption> options = {};
 };
 
 // run, commands (tool/patch_commands.cc)
@@ -56,7 +81,7 @@ class ReplacingPrompt : public ShellPrompt {
   std::ostream& err_;
 };
 
-// Prints "mirvald-tool: NAME: REASON" and the usage line on ctx.err and
+// Prints "mirvald-tool NAME: REASON" and the usage line on ctx.err and
 // returns kExitRefused.
 int UsageError(ToolContext& ctx, std::string_view command,
                std::string_view reason);

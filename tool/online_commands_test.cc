@@ -219,7 +219,9 @@ TEST(ToolServeUsageTest, RefusesBadArguments) {
       {"port out of range",
        {"serve", scratch.str(), "--port", "70000"},
        "bad port '70000'"},
-      {"port missing", {"serve", scratch.str(), "--port"}, "needs a number"},
+      {"port missing",
+       {"serve", scratch.str(), "--port"},
+       "--port needs a value"},
       {"unknown option", {"serve", scratch.str(), "--bind"}, "unknown option"},
   };
   for (const Row& row : rows) {

@@ -54,6 +54,7 @@ TEST_F(CatalogueToolTest, InstallListMarkRemove) {
     std::vector<std::string> args;
     int exit_code;
     std::string out;
+    std::string err = "";
   };
   std::string weapons = Package("wpn", "Weapons [HD]", "w");
   std::string absolute = (game_ / Package("arm", "Armour", "a")).string();
@@ -61,8 +62,12 @@ TEST_F(CatalogueToolTest, InstallListMarkRemove) {
       {"install relative", {"install", weapons}, 0, ""},
       {"install absolute", {"install", absolute}, 0, ""},
       {"list", {"list"}, 0, "[x] Weapons [HD]\n[x] Armour\n"},
-      {"again", {"install", weapons}, 2, "Данный мод уже установлен!\n"},
-      {"missing package", {"install", "none.mvmd"}, 2, "Неправильный патч!\n"},
+      {"again", {"install", weapons}, 2, "", "Данный мод уже установлен!\n"},
+      {"missing package",
+       {"install", "none.mvmd"},
+       2,
+       "",
+       "Неправильный патч!\n"},
       {"mark off", {"mark", "weapons [hd]", "off"}, 0, ""},
       {"list after mark", {"list"}, 0, "[ ] Weapons [HD]\n[x] Armour\n"},
       {"invert", {"invert"}, 0, ""},
@@ -74,18 +79,21 @@ TEST_F(CatalogueToolTest, InstallListMarkRemove) {
       {"mark unknown",
        {"mark", "Nope", "on"},
        2,
-       "no installed mod named 'Nope'\n"},
+       "",
+       "mirvald-tool: no installed mod named 'Nope'\n"},
       {"remove", {"remove", "Weapons [HD]"}, 0, ""},
       {"list after remove", {"list"}, 0, "[ ] Armour\n"},
       {"remove unknown",
        {"remove", "Weapons [HD]"},
        2,
-       "no installed mod named 'Weapons [HD]'\n"},
+       "",
+       "mirvald-tool: no installed mod named 'Weapons [HD]'\n"},
   };
   for (const Step& s : steps) {
     ToolRun run = Tool(s.args);
     EXPECT_EQ(run.exit_code, s.exit_code) << s.name << "\n" << run.err;
     EXPECT_EQ(run.out, s.out) << s.name;
+    EXPECT_EQ(run.err, s.err) << s.name;
   }
   EXPECT_TRUE(game_.Exists("mods/wpn.mvmd"));
   EXPECT_TRUE(game_.Exists("mods/arm.mvmd"));
@@ -193,7 +201,8 @@ TEST_F(CatalogueToolTest, LaunchStartsTheGameOrReportsItMissing) {
   ASSERT_EQ(Tool({"install", Package("a", "First", "data")}).exit_code, 0);
   ToolRun missing = Tool({"launch"});
   EXPECT_EQ(missing.exit_code, 2);
-  EXPECT_EQ(missing.out, "Файл bin\\XR_3DA.exe не найден!\n");
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "Файл bin\\XR_3DA.exe не найден!\n");
   EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "data");
 
   fs::path report = game_ / "started.txt";
