@@ -33,6 +33,28 @@ class LtxTest : public EngineTest {
   std::string Value(const std::string& section, const std::string& key) {
     return TIniFile(dir_, kLtx).ReadString(section, key, "<missing>");
   }
+
+  // Computes a key of a real-looking file twice (+7, then *6): only
+  // the line of that key (the first of its name) may change.
+  void ExpectSetValueChangesOnlyThatLine(const fs::path& source,
+                                         const std::string& section,
+                                         const std::string& key_line,
+                                         const std::string& new_line) {
+    const std::string original = ReadBytes(source);
+    ASSERT_FALSE(original.empty()) << source;
+    WriteLtx(original);
+    const size_t at = original.find(key_line);
+    ASSERT_NE(at, std::string::npos) << source;
+    const std::string key = key_line.substr(0, key_line.find_first_of(" \t="));
+    ASSERT_EQ(
+        RunAll({"LTXSelectSection@" + section + "@",
+                "LTXSetValue@" + key + "@+7@", "LTXSetValue@" + key + "@*6@"}),
+        "")
+        << source;
+    std::string expected = original;
+    expected.replace(at, key_line.size(), new_line);
+    EXPECT_EQ(LtxBytes(), expected) << source;
+  }
 };
 
 TEST_F(LtxTest, SetValueOnTen) {
@@ -220,23 +242,21 @@ TEST(LtxSelectionTest, CommandsNeedAFileAndASection) {
   }
 }
 
+TEST_F(LtxTest, SetValueOnATestFileChangesOnlyThatLine) {
+  // A CR LF file of #include lines, [a]:b headers, CP1251 bytes; the key
+  // is the first of two of its name.
+  ExpectSetValueChangesOnlyThatLine(
+      TestDataDir() / "ltx" / "weapons_crlf.ltx", "wpn_fake_missile",
+      "inv_weight      = 0\r\n", "inv_weight      = 42\r\n");
+}
+
 TEST_F(LtxTest, SetValueOnAGameFileChangesOnlyThatLine) {
-  const fs::path source =
-      CorpusDir() / "ltx" / "oxr-cop" / "stalkers_upgrade_info.ltx";
-  const std::string original = ReadBytes(source);
-  ASSERT_FALSE(original.empty());
-  WriteLtx(original);
-  const std::string key_line =
-      "up_sect_fourta_l85 = true\n";  // in [zat_a2_stalker_mechanic_upgr]
-  const size_t at = original.find(key_line);
-  ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(RunAll({"LTXSelectSection@zat_a2_stalker_mechanic_upgr@",
-                    "LTXSetValue@up_sect_fourta_l85@+7@",
-                    "LTXSetValue@up_sect_fourta_l85@*6@"}),
-            "");
-  std::string expected = original;
-  expected.replace(at, key_line.size(), "up_sect_fourta_l85 = 42\n");
-  EXPECT_EQ(LtxBytes(), expected);
+  MIRVALD_SKIP_WITHOUT_CORPUS();
+  // in [zat_a2_stalker_mechanic_upgr]
+  ExpectSetValueChangesOnlyThatLine(
+      CorpusDir() / "ltx" / "oxr-cop" / "stalkers_upgrade_info.ltx",
+      "zat_a2_stalker_mechanic_upgr", "up_sect_fourta_l85 = true\n",
+      "up_sect_fourta_l85 = 42\n");
 }
 
 }  // namespace

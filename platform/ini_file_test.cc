@@ -721,9 +721,10 @@ struct CorpusFile {
   }
 };
 
-std::vector<fs::path> CorpusLtxFiles() {
+// The *.ltx files below root, sorted.
+std::vector<fs::path> LtxFiles(const fs::path& root) {
   std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(CorpusDir() / "ltx")) {
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
     if (e.is_regular_file() && e.path().extension() == ".ltx") {
       files.push_back(e.path());
     }
@@ -732,9 +733,12 @@ std::vector<fs::path> CorpusLtxFiles() {
   return files;
 }
 
-TEST(IniCorpusTest, EachChangeTouchesOnlyItsLines) {
-  const std::vector<fs::path> files = CorpusLtxFiles();
-  ASSERT_FALSE(files.empty()) << CorpusDir();
+// On every file below root: a new section, the section list, a key added to
+// and the erasure of a middle section, a middle key set and deleted; each
+// change must touch only its own lines.
+void CheckEachChangeTouchesOnlyItsLines(const fs::path& root) {
+  const std::vector<fs::path> files = LtxFiles(root);
+  ASSERT_FALSE(files.empty()) << root;
   for (const fs::path& path : files) {
     const std::string label =
         path.parent_path().filename().string() + "/" + path.filename().string();
@@ -826,7 +830,200 @@ TEST(IniCorpusTest, EachChangeTouchesOnlyItsLines) {
   }
 }
 
+// A value read from a file below a root folder.
+struct FileReadRow {
+  const char* name;
+  const char* file;
+  std::string section;
+  std::string key;
+  std::string expected;  // "<def>": the default, no such key
+};
+
+void CheckReads(const fs::path& root, const std::vector<FileReadRow>& rows) {
+  for (const FileReadRow& row : rows) {
+    const std::string bytes = testing::ReadBytes(root / row.file);
+    ASSERT_FALSE(bytes.empty()) << row.name << ": " << row.file;
+    IniFixture f(bytes);
+    EXPECT_EQ(f.Open().ReadString(row.section, row.key, "<def>"), row.expected)
+        << row.name;
+  }
+}
+
+// A value written into a file below a root folder: old_text, which occurs
+// once in the file, must become new_text, and nothing else may change.
+struct FileWriteRow {
+  const char* name;
+  const char* file;
+  std::string section;
+  std::string key;
+  std::string value;
+  std::string old_text;
+  std::string new_text;
+};
+
+void CheckWrites(const fs::path& root, const std::vector<FileWriteRow>& rows) {
+  for (const FileWriteRow& row : rows) {
+    const std::string original = testing::ReadBytes(root / row.file);
+    size_t at = original.find(row.old_text);
+    ASSERT_NE(at, std::string::npos) << row.name;
+    ASSERT_EQ(original.find(row.old_text, at + 1), std::string::npos)
+        << row.name;
+    IniFixture f(original);
+    f.Open().WriteString(row.section, row.key, row.value);
+    std::string expected = original;
+    expected.replace(at, row.old_text.size(), row.new_text);
+    EXPECT_EQ(f.Bytes(), expected) << row.name;
+  }
+}
+
+// Windows-1251 bytes of UTF-8 text made of ASCII and the Russian letters
+// А..я (the test files' Russian words).
+std::string Cp1251(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const unsigned code =
+        ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+    EXPECT_TRUE(code >= 0x410 && code <= 0x44F) << code;
+    out += static_cast<char>(code - 0x410 + 0xC0);
+  }
+  return out;
+}
+
+TEST(IniTestDataTest, EachChangeTouchesOnlyItsLines) {
+  CheckEachChangeTouchesOnlyItsLines(testing::TestDataDir() / "ltx");
+}
+
+TEST(IniTestDataTest, ReadingRules) {
+  CheckReads(
+      testing::TestDataDir() / "ltx",
+      {
+          {"first duplicate key wins", "weapons_crlf.ltx", "wpn_fake_missile",
+           "inv_weight", "0"},
+          {"key of a section with a parent", "weapons_crlf.ltx",
+           "wpn_fake_missile", "visual", "weapons\\fake.ogf"},
+          {"section with several parents", "weapons_crlf.ltx", "wpn_ak74",
+           "description", Cp1251("Автомат Калашникова")},
+          {"key of a section after #include lines", "weapons_crlf.ltx",
+           "ammo_base", "slot", "-1"},
+          {"commented-out key is no key", "weapons_crlf.ltx", "ammo_base",
+           "belt", "<def>"},
+          {"inline ';' and CP1251 bytes kept", "weapons_crlf.ltx", "ammo_base",
+           "cost", Cp1251("100 ; цена за пачку")},
+          {"indented key", "weapons_crlf.ltx", "wpn_ak74", "ammo_class",
+           "ammo_5.45x39_fmj, ammo_5.45x39_ap"},
+          {"tab-indented key", "weapons_crlf.ltx", "wpn_ak74", "fire_modes",
+           "1, -1"},
+          {"line without '=' is no key", "weapons_crlf.ltx", "upgrade_list",
+           "up_sect_a", "<def>"},
+          {"indented line without '='", "weapons_crlf.ltx", "Upgrade_List",
+           "up_sect_c", "<def>"},
+          {"duplicate key in another letter case", "weapons_crlf.ltx",
+           "TRADER_PRICES", "WPN_AK74", "1.5, 2"},
+          {"line without '=' after keys", "weapons_crlf.ltx", "trader_prices",
+           "buy_condition", "<def>"},
+          {"text glued to header", "smart_lf.ltx", "smart_terrain", "squad_id",
+           "36"},
+          {"double quotes stripped", "smart_lf.ltx", "smart_terrain", "$spawn",
+           "ai\\smart_terrain"},
+          {"single quotes stripped", "smart_lf.ltx", "smart_terrain", "cfg",
+           "scripts\\zat_b5.ltx"},
+          {"'=' inside a condition list", "smart_lf.ltx", "sr_idle@3",
+           "on_info", "{=is_day} nil %+night_fail%"},
+          {"literal backslash-n kept", "smart_lf.ltx", "grenades_base",
+           "grenade_f1", "1, prob=0.05 \\n"},
+          {"value that reads like a comment", "smart_lf.ltx", "grenades_base",
+           "sound_panic", ";states\\panic_"},
+          {"CP1251 names in another letter case", "smart_lf.ltx",
+           Cp1251("СТАЛКЕР"), Cp1251("ИМЯ"), Cp1251("Меченый")},
+          {"last line without break", "smart_lf.ltx", Cp1251("Сталкер"), "rank",
+           "300"},
+          {"NUL byte kept", "mixed_breaks.ltx", "mounted_weapon_definition",
+           "camera_bone", WithNul("bone_camera    ; head", " bone")},
+          {"bare LF line", "mixed_breaks.ltx", "mounted_weapon_definition",
+           "fire_bone", "bone_fire"},
+          {"line before CR CR LF", "mixed_breaks.ltx",
+           "mounted_weapon_definition", "respawn_idle", "86400"},
+          {"key after a lone CR", "mixed_breaks.ltx", "spawn_monolith",
+           "spawn_num", "3"},
+          {"CP1251 value", "mixed_breaks.ltx", "spawn_monolith", "spawn_kind",
+           Cp1251("Монолит")},
+          {"last line without break, CR LF file", "mixed_breaks.ltx",
+           "spawn_monolith", "wpn_section", "stationary_mgun"},
+          {"bare item is no key", "bare_items.ltx", "item_list", "medkit",
+           "<def>"},
+          {"override header is no section", "bare_items.ltx", "wpn_ak74",
+           "ammo_5.45x39_fmj", "<def>"},
+          {"first section after a byte-order mark", "bom_utf8.ltx", "dialogs",
+           "file", "dialogs\\escape.xml"},
+          {"UTF-8 value", "bom_utf8.ltx", "dialogs", "caption",
+           "Бар «100 рентген»"},
+      });
+
+  // Deleting the first of two duplicate keys brings the second to light.
+  IniFixture f(
+      testing::ReadBytes(testing::TestDataDir() / "ltx" / "weapons_crlf.ltx"));
+  f.Open().DeleteKey("wpn_fake_missile", "inv_weight");
+  EXPECT_EQ(f.Open().ReadString("wpn_fake_missile", "inv_weight", ""), ".2");
+}
+
+TEST(IniTestDataTest, WritesOnOddLines) {
+  CheckWrites(
+      testing::TestDataDir() / "ltx",
+      {
+          {"first of duplicate keys", "weapons_crlf.ltx", "wpn_fake_missile",
+           "inv_weight", "1", "inv_weight      = 0\r\n",
+           "inv_weight      = 1\r\n"},
+          {"value with inline ';' and CP1251", "weapons_crlf.ltx", "ammo_base",
+           "cost", "50",
+           "cost            = " + Cp1251("100 ; цена за пачку") + "\r\n",
+           "cost            = 50\r\n"},
+          {"new key after lines without '='", "weapons_crlf.ltx",
+           "upgrade_list", "added", "1", "  up_sect_c\r\n\r\n",
+           "  up_sect_c\r\nadded=1\r\n\r\n"},
+          {"new key in a section of a dotted list of parents",
+           "weapons_crlf.ltx", "wpn_ak74", "added", "1",
+           "description     = " + Cp1251("Автомат Калашникова") + "\r\n",
+           "description     = " + Cp1251("Автомат Калашникова") +
+               "\r\nadded=1\r\n"},
+          {"first line after a header with text", "smart_lf.ltx",
+           "smart_terrain", "squad_id", "1",
+           "[smart_terrain]zat_b5\nsquad_id = 36",
+           "[smart_terrain]zat_b5\nsquad_id = 1"},
+          {"LF file without final break, new key", "smart_lf.ltx",
+           Cp1251("сталкер"), "added", "1", "rank = 300",
+           "rank = 300\nadded=1\n"},
+          {"bare LF line", "mixed_breaks.ltx", "mounted_weapon_definition",
+           "fire_bone", "x", "fire_bone   = bone_fire\n", "fire_bone   = x\n"},
+          {"line ending CR CR LF", "mixed_breaks.ltx",
+           "mounted_weapon_definition", "respawn_idle", "5",
+           "respawn_idle = 86400\r\r\n", "respawn_idle = 5\r\r\n"},
+          {"value holding NUL", "mixed_breaks.ltx", "mounted_weapon_definition",
+           "camera_bone", "bone_x",
+           WithNul("= bone_camera    ; head", " bone\r\n"), "= bone_x\r\n"},
+          {"line after a lone CR", "mixed_breaks.ltx", "spawn_monolith",
+           "spawn_num", "4", "]\rspawn_num = 3\r\n", "]\rspawn_num = 4\r\n"},
+          {"last line without break", "mixed_breaks.ltx", "spawn_monolith",
+           "wpn_section", "gun", "= stationary_mgun", "= gun"},
+          {"new key in a section of bare items", "bare_items.ltx", "item_list",
+           "added", "1", "bandage\r\n", "bandage\r\nadded=1\r\n"},
+          {"key of the section after a byte-order mark", "bom_utf8.ltx",
+           "dialogs", "file", "x", "file = dialogs\\escape.xml\n",
+           "file = x\n"},
+      });
+}
+
+TEST(IniCorpusTest, EachChangeTouchesOnlyItsLines) {
+  MIRVALD_SKIP_WITHOUT_CORPUS();
+  CheckEachChangeTouchesOnlyItsLines(CorpusDir() / "ltx");
+}
+
 TEST(IniCorpusTest, ReadingRulesOnRealFiles) {
+  MIRVALD_SKIP_WITHOUT_CORPUS();
   const fs::path ltx = CorpusDir() / "ltx";
   auto line_value = [](const std::string& line) {
     return std::string(TrimBlanks(line.substr(line.find('=') + 1)));
@@ -843,54 +1040,47 @@ TEST(IniCorpusTest, ReadingRulesOnRealFiles) {
     return static_cast<unsigned char>(c) >= 0xC0;
   }));
 
-  const struct {
-    const char* name;
-    const char* file;
-    std::string section;
-    std::string key;
-    std::string expected;
-  } rows[] = {
-      {"first duplicate key wins", "oxr-cop/weapons.ltx", "wpn_fake_missile",
-       "inv_weight", "0"},
-      {"section with parents", "oxr-cop/weapons.ltx", "ammo_base", "slot",
-       "-1"},
-      {"commented-out key is no key", "oxr-cop/weapons.ltx", "ammo_base",
-       "belt", "<def>"},
-      {"inline ';' and CP1251 bytes kept", "oxr-coc/system.ltx", "bloody_marks",
-       "dist", dist_value},
-      {"quotes stripped", "oxr-coc/system.ltx", "smart_terrain", "$spawn",
-       "ai\\smart_terrain"},
-      {"value that reads like a comment", "oxr-cop/m_stalker.ltx", "stalker",
-       "sound_panic_human", ";states\\panic_human\\panic_human_"},
-      {"mixed-case section", "oxr-cop/m_dog.ltx", "M_DOG_DAMAGE", "default",
-       "0.5,\t-1,\t0.2"},
-      {"text glued to header", "oxr-coc/zat_b5_smart_terrain.ltx",
-       "smart_terrain", "max_population", "3"},
-      {"indented key", "srp-cs/system.ltx", "spectator", "$player", "on"},
-      {"CR LF before a bare LF", "oxr-coc/bar_visitors.ltx", "smart_terrain",
-       "respawn_params", "respawn@bar_visitors"},
-      {"bare LF line", "oxr-coc/bar_visitors.ltx", "smart_terrain",
-       "respawn_idle", "86400"},
-      {"line before CR CR LF", "oxr-coc/lim_smart_terrain_9.ltx",
-       "smart_terrain", "respawn_idle", "86400"},
-      {"section after CR CR LF", "oxr-coc/lim_smart_terrain_9.ltx",
-       "spawn_monolith", "spawn_num", "3"},
-      {"NUL byte kept", "oxr-cop/mounted_wpn_pkm.ltx",
-       "mounted_weapon_definition", "camera_bone",
-       WithNul("bone_camera            ; rotate Y-axis(head)  bone name", "")},
-      {"last line without break", "oxr-cop/mounted_wpn_pkm.ltx",
-       "mounted_weapon_definition", "wpn_section", "stationary_mgun"},
-      {"'=' inside a condition list",
-       "srp-cs/val_sr_quest_night_bloodsucker.ltx", "sr_idle@3", "on_info",
-       "{=is_day} nil %+val_night_bloodsucker_fail%"},
-      {"literal backslash-n kept", "oxr-coc/army_base.ltx", "grenades_base",
-       "grenade_f1", "1, prob=0.05 \\n"},
-  };
-  for (const auto& row : rows) {
-    IniFixture f(testing::ReadBytes(ltx / row.file));
-    EXPECT_EQ(f.Open().ReadString(row.section, row.key, "<def>"), row.expected)
-        << row.name;
-  }
+  CheckReads(
+      ltx,
+      {
+          {"first duplicate key wins", "oxr-cop/weapons.ltx",
+           "wpn_fake_missile", "inv_weight", "0"},
+          {"section with parents", "oxr-cop/weapons.ltx", "ammo_base", "slot",
+           "-1"},
+          {"commented-out key is no key", "oxr-cop/weapons.ltx", "ammo_base",
+           "belt", "<def>"},
+          {"inline ';' and CP1251 bytes kept", "oxr-coc/system.ltx",
+           "bloody_marks", "dist", dist_value},
+          {"quotes stripped", "oxr-coc/system.ltx", "smart_terrain", "$spawn",
+           "ai\\smart_terrain"},
+          {"value that reads like a comment", "oxr-cop/m_stalker.ltx",
+           "stalker", "sound_panic_human",
+           ";states\\panic_human\\panic_human_"},
+          {"mixed-case section", "oxr-cop/m_dog.ltx", "M_DOG_DAMAGE", "default",
+           "0.5,\t-1,\t0.2"},
+          {"text glued to header", "oxr-coc/zat_b5_smart_terrain.ltx",
+           "smart_terrain", "max_population", "3"},
+          {"indented key", "srp-cs/system.ltx", "spectator", "$player", "on"},
+          {"CR LF before a bare LF", "oxr-coc/bar_visitors.ltx",
+           "smart_terrain", "respawn_params", "respawn@bar_visitors"},
+          {"bare LF line", "oxr-coc/bar_visitors.ltx", "smart_terrain",
+           "respawn_idle", "86400"},
+          {"line before CR CR LF", "oxr-coc/lim_smart_terrain_9.ltx",
+           "smart_terrain", "respawn_idle", "86400"},
+          {"section after CR CR LF", "oxr-coc/lim_smart_terrain_9.ltx",
+           "spawn_monolith", "spawn_num", "3"},
+          {"NUL byte kept", "oxr-cop/mounted_wpn_pkm.ltx",
+           "mounted_weapon_definition", "camera_bone",
+           WithNul("bone_camera            ; rotate Y-axis(head)  bone name",
+                   "")},
+          {"last line without break", "oxr-cop/mounted_wpn_pkm.ltx",
+           "mounted_weapon_definition", "wpn_section", "stationary_mgun"},
+          {"'=' inside a condition list",
+           "srp-cs/val_sr_quest_night_bloodsucker.ltx", "sr_idle@3", "on_info",
+           "{=is_day} nil %+val_night_bloodsucker_fail%"},
+          {"literal backslash-n kept", "oxr-coc/army_base.ltx", "grenades_base",
+           "grenade_f1", "1, prob=0.05 \\n"},
+      });
 
   // Deleting the first of two duplicate keys brings the second to light.
   IniFixture f(testing::ReadBytes(ltx / "oxr-cop/weapons.ltx"));
@@ -899,50 +1089,35 @@ TEST(IniCorpusTest, ReadingRulesOnRealFiles) {
 }
 
 TEST(IniCorpusTest, WritesOnOddLinesOfRealFiles) {
+  MIRVALD_SKIP_WITHOUT_CORPUS();
   const fs::path ltx = CorpusDir() / "ltx";
-  const struct {
-    const char* name;
-    const char* file;
-    const char* section;
-    const char* key;
-    const char* value;
-    std::string old_text;  // occurs once in the file
-    std::string new_text;
-  } rows[] = {
-      {"bare LF line before CR CR LF", "oxr-coc/bar_visitors.ltx",
-       "smart_terrain", "respawn_idle", "5", "respawn_idle = 86400\n\r\r\n",
-       "respawn_idle = 5\n\r\r\n"},
-      {"line ending CR CR LF", "oxr-coc/lim_smart_terrain_9.ltx",
-       "smart_terrain", "respawn_idle", "5", "respawn_idle = 86400\r\r\n",
-       "respawn_idle = 5\r\r\n"},
-      {"value ending in NUL", "oxr-cop/mounted_wpn_pkm.ltx",
-       "mounted_weapon_definition", "camera_bone", "bone_x",
-       WithNul("= bone_camera            ; rotate Y-axis(head)  bone name",
-               "\r\n"),
-       "= bone_x\r\n"},
-      {"last line without break", "oxr-cop/mounted_wpn_pkm.ltx",
-       "mounted_weapon_definition", "wpn_section", "gun", "= stationary_mgun",
-       "= gun"},
-      {"CR LF file without final break, new key",
-       "srp-cs/val_sr_quest_night_bloodsucker.ltx", "sr_idle@4", "added", "1",
-       "on_info2 = {=is_day} nil %+val_night_bloodsucker_fail%",
-       "on_info2 = {=is_day} nil %+val_night_bloodsucker_fail%\r\nadded=1\r\n"},
-      {"first line of the file", "oxr-coc/zat_b5_smart_terrain.ltx",
-       "smart_terrain", "squad_id", "1", "[smart_terrain]zat_b5\nsquad_id = 36",
-       "[smart_terrain]zat_b5\nsquad_id = 1"},
-  };
-  for (const auto& row : rows) {
-    const std::string original = testing::ReadBytes(ltx / row.file);
-    size_t at = original.find(row.old_text);
-    ASSERT_NE(at, std::string::npos) << row.name;
-    ASSERT_EQ(original.find(row.old_text, at + 1), std::string::npos)
-        << row.name;
-    IniFixture f(original);
-    f.Open().WriteString(row.section, row.key, row.value);
-    std::string expected = original;
-    expected.replace(at, row.old_text.size(), row.new_text);
-    EXPECT_EQ(f.Bytes(), expected) << row.name;
-  }
+  CheckWrites(
+      ltx,
+      {
+          {"bare LF line before CR CR LF", "oxr-coc/bar_visitors.ltx",
+           "smart_terrain", "respawn_idle", "5", "respawn_idle = 86400\n\r\r\n",
+           "respawn_idle = 5\n\r\r\n"},
+          {"line ending CR CR LF", "oxr-coc/lim_smart_terrain_9.ltx",
+           "smart_terrain", "respawn_idle", "5", "respawn_idle = 86400\r\r\n",
+           "respawn_idle = 5\r\r\n"},
+          {"value ending in NUL", "oxr-cop/mounted_wpn_pkm.ltx",
+           "mounted_weapon_definition", "camera_bone", "bone_x",
+           WithNul("= bone_camera            ; rotate Y-axis(head)  bone name",
+                   "\r\n"),
+           "= bone_x\r\n"},
+          {"last line without break", "oxr-cop/mounted_wpn_pkm.ltx",
+           "mounted_weapon_definition", "wpn_section", "gun",
+           "= stationary_mgun", "= gun"},
+          {"CR LF file without final break, new key",
+           "srp-cs/val_sr_quest_night_bloodsucker.ltx", "sr_idle@4", "added",
+           "1", "on_info2 = {=is_day} nil %+val_night_bloodsucker_fail%",
+           "on_info2 = {=is_day} nil "
+           "%+val_night_bloodsucker_fail%\r\nadded=1\r\n"},
+          {"first line of the file", "oxr-coc/zat_b5_smart_terrain.ltx",
+           "smart_terrain", "squad_id", "1",
+           "[smart_terrain]zat_b5\nsquad_id = 36",
+           "[smart_terrain]zat_b5\nsquad_id = 1"},
+      });
 }
 
 }  // namespace

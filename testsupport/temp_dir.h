@@ -114,9 +114,28 @@ inline std::string AwaitFile(const std::filesystem::path& file) {
   return "";
 }
 
-// Folder of the shared field files (game configuration files).
+// Folder of the shared field files (game configuration files), beside the
+// source folder; a clone of the repository alone does not have it.
 inline std::filesystem::path CorpusDir() {
   return std::filesystem::path(MIRVALD_SOURCE_DIR) / ".." / "shared" / "corpus";
 }
 
+inline bool HasCorpus() {
+  std::error_code ec;
+  return std::filesystem::is_directory(CorpusDir() / "ltx", ec);
+}
+
+// The repository's own small test files (testdata/).
+inline std::filesystem::path TestDataDir() {
+  return std::filesystem::path(MIRVALD_SOURCE_DIR) / "testdata";
+}
+
 }  // namespace mirvald::testing
+
+// First statement of a test that reads the field files: skips it, with the
+// reason, where they are missing.
+#define MIRVALD_SKIP_WITHOUT_CORPUS()                                      \
+  if (::mirvald::testing::HasCorpus()) {                                   \
+  } else                                                                   \
+    GTEST_SKIP() << "no game files at ../shared/corpus beside the source " \
+                    "folder"
