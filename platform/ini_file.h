@@ -1,24 +1,9 @@
-// The profile file (INI / LTX): every read and write goes through here.
+// The profile file (INI / LTX): every read and write goes through here. The
+// rules of the text are IniText's (ini_text.h).
 //
-// Reading: lines end at CR LF, LF or CR. A UTF-8 byte-order mark at the start
-// is skipped. A header is a line whose first non-blank character is '['; the
-// name runs to the last ']' of the line, trimmed of blanks; the rest of the
-// line is ignored; a '[' line without ']' is no header. A key line has '=':
-// key before the first '=', value after it, both trimmed of blanks; one pair
-// of matching outer quotes ("..." or '...') is removed from the value. No
-// inline comments. Lines without '=' and lines starting with ';' are no keys.
-// Names match without regard to case (FoldCase), and the names asked for
-// are trimmed of blanks; the first section of a name, and the first key of a
-// name in it, are the ones read and written. Lines before the first header
-// belong to no section.
-//
-// Writing changes only the lines concerned; every other byte stays: an
-// existing key keeps its line up to and including the '=' and the blanks
-// after it; a new key goes after the last non-blank line of its section; a
-// new section goes at the end of the file; new lines end like the file's
-// first line (CR LF for a new or empty file). Each write reaches the file
-// before the call returns, through a new file renamed over the old one;
-// writing the value a key already has writes nothing.
+// Each write reaches the file before the call returns, through a new file
+// renamed over the old one; writing the value a key already has writes
+// nothing.
 //
 // One object reads and parses its file once, at its first operation, and
 // keeps an index of the sections, so many reads on one object cost one
