@@ -1,6 +1,5 @@
 // The download page end to end against a real nginx serving a folder of
 // packages prepared by mirvald-tool make-catalogue.
-#include <sys/wait.h>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -38,6 +37,7 @@ using testing::ZipBuilder;
 using DownloadNginxTest = FormTest;
 
 TEST_F(DownloadNginxTest, ModFromTheServedCatalogueIsInstalled) {
+  if (!NginxServer::Supported()) GTEST_SKIP() << "no nginx on this system";
   TempDir site, state;
   const std::string night = "\xcd\xee\xf7\xed\xee\xe5 \xed\xe5\xe1\xee";
   testing::GifSpec desc;
@@ -69,7 +69,7 @@ TEST_F(DownloadNginxTest, ModFromTheServedCatalogueIsInstalled) {
                                             site.str(), nginx.base_url()},
                                            {})
                                   .Wait();
-  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  ASSERT_EQ(status, 0);
 
   form = std::make_unique<TForm1>(GameFolder(dir.str()), dialogs,
                                   nginx.Url(std::string(kCataloguePath)));

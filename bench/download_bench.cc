@@ -5,7 +5,6 @@
 //
 //   download_bench [--size-mb N] [--rounds N]
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,7 +72,7 @@ bool RunCurl(const std::string& url, const std::string& target) {
   mirvald::testing::ChildProcess curl(
       {"/usr/bin/curl", "-s", "-f", "-o", target, url}, {});
   std::optional<int> status = curl.Wait();
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+  return status == 0;
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // captured. Needs MIRVALD_TOOL_PATH, the path of the built tool.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,7 +13,7 @@
 namespace mirvald::testing {
 
 struct ToolRun {
-  int exit_code = -1;  // -1: it did not start, or ended by a signal
+  int exit_code = -1;  // -1: it did not start; 128 + N: ended by signal N
   std::string out;
   std::string err;
 };
@@ -28,18 +26,17 @@ inline ToolRun RunTool(const std::filesystem::path& cwd,
   std::vector<std::string> argv = {MIRVALD_TOOL_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   ChildProcess::Options options;
-  options.working_folder = cwd.string();
-  options.stdin_path = "/dev/null";
-  options.stdout_path = (streams / "out").string();
-  options.stderr_path = (streams / "err").string();
+  options.working_folder = Utf8(cwd);
+  options.stdin_path = kNullDevice;
+  options.stdout_path = Utf8(streams / "out");
+  options.stderr_path = Utf8(streams / "err");
   ChildProcess tool(argv, options);
   ToolRun run;
   if (!tool.started()) {
     ADD_FAILURE() << "cannot start " << MIRVALD_TOOL_PATH;
     return run;
   }
-  std::optional<int> status = tool.Wait();
-  if (status && WIFEXITED(*status)) run.exit_code = WEXITSTATUS(*status);
+  run.exit_code = tool.Wait().value_or(-1);
   run.out = ReadBytes(streams / "out");
   run.err = ReadBytes(streams / "err");
   return run;

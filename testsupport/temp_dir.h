@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -15,15 +16,37 @@
 
 namespace mirvald::testing {
 
+// A path as UTF-8 bytes (on POSIX its bytes as they are).
+inline std::string Utf8(const std::filesystem::path& p) {
+  const std::u8string u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+// A path as UTF-8 bytes with '/' between its elements.
+inline std::string GenericUtf8(const std::filesystem::path& p) {
+  const std::u8string u = p.generic_u8string();
+  return std::string(u.begin(), u.end());
+}
+
 class TempDir {
  public:
+  // A new folder under the system's temporary folder, readable by its
+  // owner only.
   TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mirvald-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      ADD_FAILURE() << "mkdtemp failed";
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path candidate =
+          base / ("mirvald-" + std::to_string(random() % 1000000000));
+      if (fs::create_directory(candidate, ec)) path_ = candidate;
     }
-    path_ = pattern;
+    if (path_.empty()) {
+      ADD_FAILURE() << "cannot make a folder in " << base;
+      return;
+    }
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace, ec);
   }
   ~TempDir() {
     std::error_code ec;
@@ -35,7 +58,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
+  // The native path in UTF-8.
+  std::string str() const { return Utf8(path_); }
 
   // Path of a name below the folder, written with '/'.
   std::filesystem::path operator/(const std::string& rel) const {
@@ -76,7 +100,7 @@ inline std::vector<std::string> Listing(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    names.push_back(entry.path().filename().string());
+    names.push_back(Utf8(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -89,9 +113,9 @@ inline std::vector<std::string> Tree(const std::filesystem::path& root) {
   std::vector<std::string> out;
   for (auto it = fs::recursive_directory_iterator(root);
        it != fs::recursive_directory_iterator(); ++it) {
-    std::string rel = it->path().lexically_relative(root).string();
+    std::string rel = GenericUtf8(it->path().lexically_relative(root));
     if (it->is_symlink()) {
-      out.push_back(rel + "->" + fs::read_symlink(it->path()).string());
+      out.push_back(rel + "->" + Utf8(fs::read_symlink(it->path())));
     } else if (it->is_directory()) {
       out.push_back(rel + "/");
     } else {

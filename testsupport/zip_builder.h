@@ -63,7 +63,10 @@ class ZipBuilder {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    // libzip takes names in UTF-8 on Windows, as they are on POSIX.
+    const std::u8string name = path.u8string();
+    zip_t* archive = zip_open(reinterpret_cast<const char*>(name.c_str()),
+                              ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
       ADD_FAILURE() << "zip_open " << path << ": error " << error;
       return;

@@ -1,7 +1,6 @@
 // A catalogue folder made by mirvald-tool make-catalogue, hosted by a real
 // nginx, fetched with DownloadFile.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <optional>
 #include <string>
@@ -47,13 +46,14 @@ TEST(NginxCatalogueTest, CatalogueMadeByTheToolDownloadsFromNginx) {
             InfoText({"guns", "Guns", "Weapons", "Petr", "3", "1.0004"}))
       .Write(site / "guns.mvmd");
 
+  if (!NginxServer::Supported()) GTEST_SKIP() << "no nginx on this system";
   NginxServer nginx(site.str(), state.str());
   ASSERT_TRUE(nginx.running()) << nginx.error();
 
   ChildProcess tool(
       {MIRVALD_TOOL_PATH, "make-catalogue", site.str(), nginx.base_url()}, {});
   std::optional<int> status = tool.Wait();
-  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  ASSERT_EQ(status, 0);
 
   GameFolder dir(game.str());
   std::filesystem::create_directories(game / "temp");

@@ -1,7 +1,5 @@
 // The tool's download, make-catalogue and serve, run as the real binary.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <optional>
 #include <regex>
@@ -170,9 +168,8 @@ TEST_F(ToolServeTest, ServesTheCataloguePackagesAndPreviews) {
   EXPECT_EQ(again.ReadSections(),
             (std::vector<std::string>{"Alpha mod", "Beta mod", "Gamma mod"}));
 
-  std::optional<int> status = server_->Stop(SIGTERM);
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(server_->Stop(ChildProcess::StopBy::kTerminate),
+            std::optional<int>(0));
 }
 
 TEST_F(ToolServeTest, ServesNothingElse) {
@@ -195,9 +192,8 @@ TEST_F(ToolServeTest, ServesNothingElse) {
 
 TEST_F(ToolServeTest, StopsOnInterrupt) {
   StartServer();
-  std::optional<int> status = server_->Stop(SIGINT);
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(server_->Stop(ChildProcess::StopBy::kInterrupt),
+            std::optional<int>(0));
   EXPECT_EQ(server_->ReadLine(), std::optional<std::string>("stopped"));
   // Nobody listens there any more.
   EXPECT_FALSE(DownloadFile(dir_, base_url_ + "/mirvald/modlist.php", "x"));

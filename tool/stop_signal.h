@@ -3,8 +3,9 @@
 
 namespace mirvald {
 
-// Blocks SIGINT and SIGTERM for the calling thread and every thread started
-// after it, so that Wait() receives them instead of the default action.
+// Catches the stop requests, so that Wait() receives them instead of their
+// default action: on POSIX SIGINT and SIGTERM, blocked for the calling thread
+// and every thread started after it; on Windows the console control events.
 class StopSignals {
  public:
   StopSignals();

@@ -1,0 +1,11 @@
+// UTF-8 <-> UTF-16 for the Windows sides of the test helpers.
+#pragma once
+
+#include <string>
+
+namespace mirvald::testing {
+
+std::wstring Wide(const std::string& utf8);
+std::string Narrow(const std::wstring& utf16);
+
+}  // namespace mirvald::testing
