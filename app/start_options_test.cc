@@ -2,7 +2,6 @@
 #include "app/start_options.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <optional>
 #include <string>
@@ -85,9 +84,9 @@ ProgramRun RunWindowProgram(const std::vector<std::string>& args,
   argv.insert(argv.end(), args.begin(), args.end());
   testing::ChildProcess::Options options;
   options.working_folder = streams.str();
-  options.stdin_path = "/dev/null";
-  options.stdout_path = (streams / "out").string();
-  options.stderr_path = (streams / "err").string();
+  options.stdin_path = testing::kNullDevice;
+  options.stdout_path = testing::Utf8(streams / "out");
+  options.stderr_path = testing::Utf8(streams / "err");
   options.environment = {{"QT_QPA_PLATFORM", platform},
                          {"DISPLAY", ":9999"},
                          {"WAYLAND_DISPLAY", "nowhere"}};
@@ -97,8 +96,7 @@ ProgramRun RunWindowProgram(const std::vector<std::string>& args,
     ADD_FAILURE() << "cannot start " << MIRVALD_WINDOW_PATH;
     return run;
   }
-  std::optional<int> status = program.Wait();
-  if (status && WIFEXITED(*status)) run.exit_code = WEXITSTATUS(*status);
+  run.exit_code = program.Wait().value_or(-1);
   run.out = testing::ReadBytes(streams / "out");
   run.err = testing::ReadBytes(streams / "err");
   return run;
