@@ -1,6 +1,6 @@
 // A real HTTP server on 127.0.0.1 for tests: cpp-httplib in a thread of the
 // test process, on a free port. Link the test program with
-// PkgConfig::HTTPLIB.
+// mirvald::httplib.
 //
 //   mirvald::testing::HttpServer server;
 //   server->Get("/a", [](const httplib::Request&, httplib::Response& res) {
