@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "patch/other_patcher.h"
 #include "platform/convert.h"
 #include "platform/file_ops.h"
+#include "platform/game_folder.h"
 #include "platform/shell_ops.h"
 
 namespace mirvald {
@@ -43,13 +45,22 @@ struct Session {
 
   const GameFolder& dir;
   ShellPrompt& prompt;
+  PatchWarnings* warnings = nullptr;
   std::string ltx_file;
   std::string ltx_section;
   OtherPatcher text;
 };
 
+// Bits of the fields (1..3) that a command takes as paths.
+constexpr unsigned Paths(std::initializer_list<int> fields) {
+  unsigned bits = 0;
+  for (int f : fields) bits |= 1u << f;
+  return bits;
+}
+
 struct Command {
   CommandInfo info;
+  unsigned path_fields;
   // Converts the fields the command takes as numbers or a boolean, then
   // acts.
   void (*run)(Session& s, const Fields& f);
@@ -75,40 +86,50 @@ constexpr Command kCommands[] = {
       "копирует файл; если третий параметр истинен (1 или True), "
       "существующий файл назначения не заменяется (0 или False — "
       "заменяется)"},
+     Paths({1, 2}),
      [](Session& s, const Fields& f) {
        const bool keep_existing = StrToBool(f[3]);
        CopyFile(s.dir, f[1], f[2], keep_existing);
      }},
     {{"DeleteFile", CommandFamily::kFile, kFileField, "удаляет файл"},
+     Paths({1}),
      [](Session& s, const Fields& f) { DeleteFile(s.dir, f[1]); }},
     {{"MoveFile", CommandFamily::kFile, kFromToFields,
       "перемещает или переименовывает файл"},
+     Paths({1, 2}),
      [](Session& s, const Fields& f) { MoveFile(s.dir, f[1], f[2]); }},
     {{"CreateDir", CommandFamily::kFile, kFolderField,
       "создаёт папку вместе с недостающими родительскими папками"},
+     Paths({1}),
      [](Session& s, const Fields& f) { ForceDirectories(s.dir, f[1]); }},
     {{"DelDir", CommandFamily::kFile, kFolderField,
       "удаляет папку со всем содержимым (без корзины)"},
+     Paths({1}),
      [](Session& s, const Fields& f) { ShellDeleteFolder(s.dir, f[1]); }},
     {{"MoveDir", CommandFamily::kFile, kFromToFields,
       "перемещает папку (или файлы по маске, например папка\\*.txt)"},
+     Paths({1, 2}),
      [](Session& s, const Fields& f) {
        ShellMoveFolder(s.dir, f[1], f[2], s.prompt);
      }},
     {{"CopyDir", CommandFamily::kFile, kFromToFields,
       "копирует папку (или файлы по маске, например папка\\*.txt)"},
+     Paths({1, 2}),
      [](Session& s, const Fields& f) {
        ShellCopyFolder(s.dir, f[1], f[2], s.prompt);
      }},
     {{"LTXLoad", CommandFamily::kLtx, kFileField,
       "выбирает LTX-файл для следующих LTX-команд"},
+     Paths({1}),
      [](Session& s, const Fields& f) { s.ltx_file = f[1]; }},
     {{"LTXSelectSection", CommandFamily::kLtx, kSectionField,
       "выбирает секцию для следующих LTX-команд"},
+     0,
      [](Session& s, const Fields& f) { s.ltx_section = f[1]; }},
     {{"LTXSetValue", CommandFamily::kLtx, kKeyValueFields,
       "задаёт значение ключа в выбранной секции; *n, /n, +n, -n вычисляют "
       "новое значение из текущего, ^n (n от 1) возводит его в квадрат"},
+     0,
      [](Session& s, const Fields& f) {
        LTXSetValue(s.dir, s.ltx_file, s.ltx_section, f[1], f[2]);
      }},
@@ -116,32 +137,39 @@ constexpr Command kCommands[] = {
       CommandFamily::kLtx,
       {},
       "удаляет выбранную секцию со всеми её ключами"},
+     0,
      [](Session& s, const Fields&) {
        LTXDeleteSection(s.dir, s.ltx_file, s.ltx_section);
      }},
     {{"LTXDeleteKey", CommandFamily::kLtx, kKeyField,
       "удаляет ключ из выбранной секции"},
+     0,
      [](Session& s, const Fields& f) {
        LTXDeleteKey(s.dir, s.ltx_file, s.ltx_section, f[1]);
      }},
     {{"Load", CommandFamily::kText, kFileField,
       "загружает текстовый файл для следующих команд правки"},
+     Paths({1}),
      [](Session& s, const Fields& f) { s.text.Load(f[1]); }},
     {{"DelStrNum", CommandFamily::kText, kLineField,
       "удаляет строку с этим номером (строки считаются с 1)"},
+     0,
      [](Session& s, const Fields& f) { s.text.DelStrNum(LineIndex(f[1])); }},
     {{"SetStrNum", CommandFamily::kText, kLineTextFields,
       "заменяет строку с этим номером текстом"},
+     0,
      [](Session& s, const Fields& f) {
        s.text.SetStrNum(LineIndex(f[1]), f[2]);
      }},
     {{"InsertStrNum", CommandFamily::kText, kLineTextFields,
       "вставляет текст новой строкой с этим номером"},
+     0,
      [](Session& s, const Fields& f) {
        s.text.InsertStrNum(LineIndex(f[1]), f[2]);
      }},
     {{"MoveStrNum", CommandFamily::kText, kTwoLinesFields,
       "меняет местами две строки"},
+     0,
      [](Session& s, const Fields& f) {
        const int second = LineIndex(f[2]);
        const int first = LineIndex(f[1]);
@@ -149,13 +177,16 @@ constexpr Command kCommands[] = {
      }},
     {{"DelStr", CommandFamily::kText, kTextField,
       "удаляет первое вхождение текста"},
+     0,
      [](Session& s, const Fields& f) { s.text.DelStr(f[1]); }},
     {{"SetStr", CommandFamily::kText, kSetStrFields,
       "заменяет первое вхождение текста"},
+     0,
      [](Session& s, const Fields& f) { s.text.SetStr(f[1], f[2]); }},
     {{"InsertStr", CommandFamily::kText, kInsertStrFields,
       "вставляет текст после первого вхождения образца (перед ним, если "
       "третий параметр b)"},
+     0,
      [](Session& s, const Fields& f) { s.text.InsertStr(f[1], f[2], f[3]); }},
 };
 
@@ -191,7 +222,23 @@ void PatchEngine::CMD(std::string_view line) {
   const Fields fields = SplitFields(line);
   const Command* command = FindCommand(fields[0]);
   if (command == nullptr) return;
-  command->run(state_->session, fields);
+  Session& session = state_->session;
+  // A path above the game folder names nothing: the command goes on as on
+  // a missing path, and says so.
+  if (session.warnings != nullptr) {
+    for (int f = 1; f <= 3; ++f) {
+      if ((command->path_fields & (1u << f)) != 0 &&
+          GameFolder::LeavesFolder(fields[f])) {
+        session.warnings->Warn(std::string(fields[f]) +
+                               " leaves the game folder");
+      }
+    }
+  }
+  command->run(session, fields);
+}
+
+void PatchEngine::set_warnings(PatchWarnings* sink) {
+  state_->session.warnings = sink;
 }
 
 const std::string& PatchEngine::ltx_file() const {

@@ -30,6 +30,17 @@ std::span<const CommandInfo> CommandTable();
 // fields after them are ignored.
 inline constexpr int kMaxFields = 11;
 
+// Where the engine reports what it noticed but does not fail for: a line
+// that goes on as the script says, yet probably not as its author meant.
+// The caller knows which script and line is running and says so (the tool
+// prints "SCRIPT:LINE: warning: MESSAGE" on stderr).
+class PatchWarnings {
+ public:
+  virtual ~PatchWarnings() = default;
+  // message: one line of English text, without the script and line.
+  virtual void Warn(std::string_view message) = 0;
+};
+
 // Carries out patch-script lines. Holds the LTX selection and the text
 // buffer; one object lasts for the whole run of the program.
 class PatchEngine {
@@ -40,6 +51,10 @@ class PatchEngine {
   ~PatchEngine();
   PatchEngine(const PatchEngine&) = delete;
   PatchEngine& operator=(const PatchEngine&) = delete;
+
+  // Warnings of the lines from now on go to sink (which must outlive the
+  // engine, or be replaced first); null, the default, drops them.
+  void set_warnings(PatchWarnings* sink);
 
   // Carries out one line, or does nothing when the line names no command;
   // failures raise Error with the user-visible message. The line is taken as

@@ -336,15 +336,12 @@ TEST(MoveFileTest, FolderMovesAcrossFileSystems) {
   fs::create_symlink("sub/f.txt", other / "tree/link");
   { std::ofstream(other / "single.txt") << "one"; }
   GameFolder dir(tmp.str());
-  // Native absolute paths name nothing, so reach /dev/shm by climbing out
-  // of the game folder, as '..' allows.
-  std::string up;
-  for (fs::path p = tmp.path(); p != p.root_path(); p = p.parent_path()) {
-    up += "..\\";
-  }
-  const std::string there = up + "dev\\shm\\" + other.filename().string();
-  EXPECT_TRUE(MoveFile(dir, there + "\\tree", "moved")) << "folder";
-  EXPECT_TRUE(MoveFile(dir, there + "\\single.txt", "single.txt")) << "file";
+  // Native absolute paths name nothing: /dev/shm is reached through a link
+  // in the game folder, as a user may make one.
+  fs::create_directory_symlink(other, tmp / "shm");
+  EXPECT_TRUE(MoveFile(dir, "shm\\tree", "moved")) << "folder";
+  EXPECT_TRUE(MoveFile(dir, "shm\\single.txt", "single.txt")) << "file";
+  fs::remove(tmp / "shm");
   EXPECT_EQ(
       Tree(tmp.path()),
       (std::vector<std::string>{"moved/", "moved/link->sub/f.txt", "moved/sub/",

@@ -24,6 +24,30 @@ GameFolder::GameFolder(std::string root) : root_(std::move(root)) {
   }
 }
 
+bool GameFolder::LeavesFolder(std::string_view name) {
+  // Drive-letter, rooted and network names are not relative to the game
+  // folder at all; they name nothing for reasons of their own.
+  if (name.empty() || IsSeparator(name[0])) return false;
+  if (name.size() >= 2 && name[1] == ':' && IsAsciiLetter(name[0])) {
+    return false;
+  }
+  int depth = 0;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view element = name.substr(start, end - start);
+    if (element == "..") {
+      if (depth == 0) return true;
+      --depth;
+    } else if (!element.empty() && element != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 std::string GameFolder::DisplayPath(std::string_view name) const {
   std::optional<std::string> native = Resolve(name);
   return native ? *native : std::string(name);
@@ -39,20 +63,16 @@ std::optional<std::string> GameFolder::Resolve(std::string_view name) const {
   }
 
   // Elements, with '.' dropped and '..' taken back lexically as Windows
-  // does; levels above the game folder count as steps up from it.
+  // does; a '..' above the game folder leaves it, and names nothing.
   std::vector<std::string_view> elements;
-  int above = 0;
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = start;
     while (end < name.size() && !IsSeparator(name[end])) ++end;
     std::string_view element = name.substr(start, end - start);
     if (element == "..") {
-      if (elements.empty()) {
-        ++above;
-      } else {
-        elements.pop_back();
-      }
+      if (elements.empty()) return std::nullopt;
+      elements.pop_back();
     } else if (!element.empty() && element != ".") {
       elements.push_back(element);
     }
@@ -60,7 +80,6 @@ std::optional<std::string> GameFolder::Resolve(std::string_view name) const {
   }
 
   std::string path = root_;
-  for (int i = 0; i < above; ++i) path = NativeDirName(path);
   bool existing = true;
   for (std::string_view element : elements) {
     if (existing) {

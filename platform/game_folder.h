@@ -26,17 +26,24 @@ class GameFolder {
   //   all after it, are taken as written (so a new file gets the spelling of
   //   the script).
   // - '..' steps up one level, as on Windows: lexically, before any lookup.
-  //   Above the game folder it climbs into the folders that hold it, and
-  //   stops at the top of the file system.
+  //   The game folder is a boundary: a '..' that would climb above it makes
+  //   the whole name name nothing (LeavesFolder tells this case apart).
+  //   Links met on the way are followed: the user may have made them.
   // - A trailing separator is dropped: the result never ends in '/' (unless
   //   it is "/").
   // Returns nullopt for names that name nothing here: the empty name,
   // drive-letter paths ('C:\x', 'C:x'), rooted and network paths ('\x',
-  // '\\server\share', '/x'), and names holding a NUL byte.
+  // '\\server\share', '/x'), names holding a NUL byte, and names whose
+  // '..' climbs above the game folder.
   // Cheap to call repeatedly: one lstat per element, and a cached listing
   // (kept current through change notification) when the exact spelling is
   // missing.
   std::optional<std::string> Resolve(std::string_view name) const;
+
+  // True when a '..' of the name climbs above the game folder ('..\x',
+  // 'gamedata\..\..\x'); such a name names nothing. Lexical: no disk
+  // access.
+  static bool LeavesFolder(std::string_view name);
 
   // As Resolve, but for messages: a name that names nothing is returned as
   // written so the message can still show it.

@@ -107,15 +107,41 @@ TEST_F(ResolveTest, NamesThatNameNothingHere) {
   EXPECT_EQ(dir_.DisplayPath("C:\\x"), "C:\\x");
 }
 
-TEST_F(ResolveTest, DotDotAboveTheGameFolderStepsUpFromIt) {
-  const std::string parent = tmp_.path().parent_path().string();
-  EXPECT_EQ(dir_.Resolve("..\\x"), parent + "/x");
-  EXPECT_EQ(dir_.Resolve(".\\..\\..\\y"),
-            (tmp_.path().parent_path().parent_path() / "y").string());
-  // At the top of the file system '..' stays there, as on Windows.
-  GameFolder top("/");
-  EXPECT_EQ(top.Resolve("..\\..\\tmp"), "/tmp");
-  EXPECT_EQ(top.Resolve("."), "/");
+TEST_F(ResolveTest, DotDotAboveTheGameFolderNamesNothing) {
+  const struct {
+    std::string input;
+    bool leaves;  // as LeavesFolder tells it apart from other such names
+  } rows[] = {
+      {"..", true},
+      {"..\\x", true},
+      {"../x", true},
+      {".\\..\\x", true},
+      {"gamedata\\..\\..\\x", true},
+      {"gamedata\\config\\..\\..\\..\\x", true},
+      {"..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\etc\\passwd", true},
+      {"gamedata\\..\\..\\" + tmp_.path().filename().string() + "\\bin", true},
+      {"newdir\\..\\..\\x", true},
+      {"x\\..\\\\..\\y", true},
+      {"C:..\\x", false},  // a drive name: nothing, for that reason
+      {"\\..\\x", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(dir_.Resolve(row.input), std::nullopt) << row.input;
+    EXPECT_EQ(GameFolder::LeavesFolder(row.input), row.leaves) << row.input;
+  }
+  // Staying inside is not leaving, however deep it goes first.
+  for (const char* inside : {"gamedata\\..\\bin\\x", "a\\b\\..\\..\\c", ".",
+                             "x\\..", "..x\\y", "a\\...\\b"}) {
+    EXPECT_FALSE(GameFolder::LeavesFolder(inside)) << inside;
+    EXPECT_TRUE(dir_.Resolve(inside).has_value()) << inside;
+  }
+  // A link that the user made inside the game folder is followed.
+  const fs::path elsewhere =
+      tmp_.path().parent_path() / (tmp_.path().filename().string() + "-disk");
+  fs::create_directories(elsewhere / "textures");
+  fs::create_directory_symlink(elsewhere, tmp_ / "linked");
+  EXPECT_EQ(dir_.Resolve("LINKED\\Textures"), Native("linked/textures"));
+  fs::remove_all(elsewhere);
 }
 
 // Changes made between lookups, by any means, are seen by the next lookup:

@@ -465,13 +465,11 @@ TEST(ShellMoveTest, AcrossFileSystemsCopiesAndRemoves) {
   { std::ofstream(other / "sub/y.txt") << "y"; }
   tmp.Write("B/old.txt", "old");
   GameFolder dir(tmp.str());
-  std::string up;
-  for (fs::path p = tmp.path(); p != p.root_path(); p = p.parent_path()) {
-    up += "..\\";
-  }
+  // Reached through a link that the user made in the game folder.
+  fs::create_directory_symlink("/dev/shm", tmp / "shm");
   SilentShellPrompt prompt;
-  ShellMoveFolder(dir, up + "dev\\shm\\" + other.filename().string(), "B\\mod",
-                  prompt);
+  ShellMoveFolder(dir, "shm\\" + other.filename().string(), "B\\mod", prompt);
+  fs::remove(tmp / "shm");
   EXPECT_EQ(Tree(tmp.path()),
             (std::vector<std::string>{"B/", "B/mod/", "B/mod/sub/",
                                       "B/mod/sub/y.txt=y", "B/mod/x.txt=new",
@@ -489,11 +487,10 @@ TEST(ShellMoveTest, TheGameFolderStaysWhereItIs) {
   ShellMoveFolder(dir, "..", "..\\..\\moved", prompt);
   EXPECT_EQ(Tree(tmp.path()),
             (std::vector<std::string>{"game/", "game/a.txt=a"}));
-  // A copy of it elsewhere is harmless.
+  // Nor is it copied out of itself.
   ShellCopyFolder(dir, ".", "..\\copy", prompt);
   EXPECT_EQ(Tree(tmp.path()),
-            (std::vector<std::string>{"copy/", "copy/a.txt=a", "game/",
-                                      "game/a.txt=a"}));
+            (std::vector<std::string>{"game/", "game/a.txt=a"}));
 }
 
 struct DeleteRow {

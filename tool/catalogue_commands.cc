@@ -82,7 +82,13 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
   if (args.size() != 1)
     return UsageError(ctx, "install", "one package, please");
   return InSession(ctx, [&] {
-    InstallResult result = InstallMod(ctx.dir, args[0]);
+    // A path typed by the user is the user's own: one above the game
+    // folder is taken as the system writes it.
+    std::string package = args[0];
+    if (GameFolder::LeavesFolder(package)) {
+      package = ctx.dir.root() + "/" + package;
+    }
+    InstallResult result = InstallMod(ctx.dir, package);
     if (!result.installed) {
       ctx.err << result.report << '\n';
       return kExitRefused;
@@ -151,6 +157,10 @@ int RunLaunch(ToolContext& ctx, bool start_game) {
     ReplacingPrompt prompt(ctx.dir, ctx.err);
     PatchEngine engine(ctx.dir, prompt);
     LaunchPosition at;
+    ScriptWarnings warnings(ctx.err, [&] {
+      return DisplayUtf8(at.name) + "/main.patch:" + std::to_string(at.line);
+    });
+    engine.set_warnings(&warnings);
     try {
       ApplyMods(ctx.dir, names, engine, &at);
     } catch (const Error&) {

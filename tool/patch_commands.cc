@@ -29,7 +29,14 @@ int Run(ToolContext& ctx, const std::vector<std::string>& args) {
   // One engine for every script, so the LTX selection and the text buffer
   // carry from one script to the next.
   PatchEngine engine(ctx.dir, prompt);
+  std::string_view running;
+  size_t line_number = 0;
+  ScriptWarnings warnings(ctx.err, [&] {
+    return std::string(running) + ':' + std::to_string(line_number);
+  });
+  engine.set_warnings(&warnings);
   for (const std::string& script : args) {
+    running = script;
     // Each script is read when its turn comes, so an earlier one may make
     // it.
     const std::string native = NativeScriptPath(ctx.dir, script);
@@ -40,6 +47,7 @@ int Run(ToolContext& ctx, const std::vector<std::string>& args) {
     }
     const std::vector<std::string> lines = SplitLines(bytes);
     for (size_t i = 0; i < lines.size(); ++i) {
+      line_number = i + 1;
       try {
         engine.CMD(lines[i]);
       } catch (const Error& e) {
@@ -106,6 +114,10 @@ constexpr ToolCommand kPatchCommands[] = {
 };
 
 }  // namespace
+
+void ScriptWarnings::Warn(std::string_view message) {
+  err_ << where_() << ": warning: " << message << '\n';
+}
 
 std::span<const ToolCommand> PatchToolCommands() { return kPatchCommands; }
 

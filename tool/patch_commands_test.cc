@@ -233,5 +233,29 @@ TEST(ToolRunTest, ReplacedFilesAreNamed) {
   EXPECT_EQ(game.Read("gamedata/mod/a.ltx"), "new");
 }
 
+// A path above the game folder: one warning line per field, and the run
+// goes on.
+TEST(ToolRunTest, WarnsOfPathsLeavingTheGameFolder) {
+  TempDir outer;
+  outer.Write("sentinel.txt", "above");
+  outer.Write("game/keep.txt", "keep");
+  outer.Write("game/s.patch",
+              "CopyFile@keep.txt@..\\sentinel.txt@0@\r\n"
+              "CreateDir@.\\inside@\r\n"
+              "MoveDir@gamedata\\..\\..\\x@..\\y@\r\n"
+              "CopyFile@keep.txt@keep2.txt@0@\r\n");
+  ToolRun r = RunTool(outer / "game", {"run", "s.patch"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "s.patch:1: warning: ..\\sentinel.txt leaves the game folder\n"
+            "s.patch:3: warning: gamedata\\..\\..\\x leaves the game folder\n"
+            "s.patch:3: warning: ..\\y leaves the game folder\n");
+  EXPECT_EQ(r.out, "");
+  // The run went on past the refused lines.
+  EXPECT_EQ(outer.Read("sentinel.txt"), "above");
+  EXPECT_TRUE(fs::is_directory(outer / "game/inside"));
+  EXPECT_EQ(outer.Read("game/keep2.txt"), "keep");
+}
+
 }  // namespace
 }  // namespace mirvald::testing

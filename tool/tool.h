@@ -8,8 +8,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "patch/patch_engine.h"
 #include "platform/shell_ops.h"
 
 namespace mirvald {
@@ -79,6 +81,19 @@ class ReplacingPrompt : public ShellPrompt {
  private:
   const GameFolder& dir_;
   std::ostream& err_;
+};
+
+// The engine's warnings as lines "WHERE: warning: MESSAGE" on err, WHERE
+// being what where() says when the warning comes ("SCRIPT:LINE").
+class ScriptWarnings : public PatchWarnings {
+ public:
+  ScriptWarnings(std::ostream& err, std::function<std::string()> where)
+      : err_(err), where_(std::move(where)) {}
+  void Warn(std::string_view message) override;
+
+ private:
+  std::ostream& err_;
+  std::function<std::string()> where_;
 };
 
 // Prints "mirvald-tool NAME: REASON" and the usage line on ctx.err and
