@@ -174,8 +174,12 @@ std::string EscapeDescription(std::string_view text) {
   // profile file trims values and removes a pair of outer quotes.
   size_t first = text.find_first_not_of(" \t");
   size_t last = text.find_last_not_of(" \t");
-  std::string stored;
-  stored.reserve(text.size() + text.size() / 16);
+  const bool plain = text.find_first_of("\r\n\\") == std::string_view::npos &&
+                     (text.empty() || (first == 0 && last == text.size() - 1 &&
+                                       text[0] != '"' && text[0] != '\''));
+  if (plain) return std::string(text);
+  std::string stored(kEscapedDescription);
+  stored.reserve(text.size() + text.size() / 16 + stored.size());
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     bool edge = first == std::string_view::npos || i < first || i > last;
@@ -200,6 +204,11 @@ std::string EscapeDescription(std::string_view text) {
 }
 
 std::string UnescapeDescription(std::string_view stored) {
+  if (stored.starts_with(kEscapedDescription)) {
+    stored.remove_prefix(kEscapedDescription.size());
+  } else if (!stored.ends_with("\\r\\n")) {
+    return std::string(stored);
+  }
   std::string text;
   text.reserve(stored.size());
   for (size_t i = 0; i < stored.size(); ++i) {

@@ -74,10 +74,18 @@ void MarkAll(const GameFolder& dir, const std::vector<ModEntry>& entries,
 void InvertMarks(const GameFolder& dir, const std::vector<ModEntry>& entries);
 void EraseMod(const GameFolder& dir, std::string_view name);
 
-// The stored form of a multi-line Description value and back: CR, LF and
-// the escape character '\' become "\r", "\n" and "\\"; blanks at either
-// end become "\s" / "\t" and a quote at the start "\"" / "\'", which the
-// profile file would otherwise drop. Unescaping keeps unknown sequences.
+// The stored form of a Description value and back. A text that the profile
+// file could not keep as it is (line breaks, blanks at either end, a quote
+// at the start, or a backslash, which would make it look escaped) is stored
+// as the mark kEscapedDescription followed by the escaped text: CR, LF and
+// '\' become "\r", "\n" and "\\", blanks at either end "\s" / "\t", a
+// quote at the start "\"" / "\'". Any other text is stored as it is.
+// Reading unescapes a marked value, takes an unmarked one exactly as stored
+// (a catalogue written by hand or by another program: "gamedata\new" is no
+// line break), except the unmarked escaped form of earlier versions of this
+// program, recognised by the escaped line break "\r\n" at its end that
+// they wrote after every description. Unknown sequences are kept.
+inline constexpr std::string_view kEscapedDescription = "\\:";
 std::string EscapeDescription(std::string_view text);
 std::string UnescapeDescription(std::string_view stored);
 

@@ -129,7 +129,7 @@ TEST_F(CatalogueTest, InstallWritesCopiesAndKeys) {
             "ModAuthor=Сталкер\r\n"
             "ModVer=2.1\r\n"
             "GameVer=1.0006\r\n"
-            "Description=Первая строка\\r\\nВторая строка\\r\\n\r\n");
+            "Description=\\:Первая строка\\r\\nВторая строка\\r\\n\r\n");
   std::vector<ModEntry> list = RefreshModList(dir_);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Weapons [HD]");
@@ -450,8 +450,42 @@ TEST_F(CatalogueTest, DescriptionEscapingSurvivesTheProfileFile) {
     TIniFile(dir_, ".\\modlist.ini").WriteString("S", "Description", stored);
     EXPECT_EQ(UnescapeDescription(Read("S", "Description")), text) << text;
   }
-  // Sequences that are not ours pass through.
-  EXPECT_EQ(UnescapeDescription("C:\\games\\x \\q"), "C:\\games\\x \\q");
+  // Text that needs no escaping is stored as it is.
+  EXPECT_EQ(EscapeDescription("one line"), "one line");
+  EXPECT_EQ(EscapeDescription("C:\\dir"), "\\:C:\\\\dir");
+}
+
+// Values that this program did not escape are read exactly as stored; the
+// escaped form of earlier versions (unmarked, with the escaped line break
+// after the last line) is still read as what it stands for.
+TEST_F(CatalogueTest, StoredDescriptionsAreReadAsTheirWriterMeantThem) {
+  struct Row {
+    const char* name;
+    std::string stored;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {"hand-written Windows path", "see gamedata\\config\\new_weapons.ltx",
+       "see gamedata\\config\\new_weapons.ltx"},
+      {"hand-written \\n and \\t", "C:\\new\\tools\\x", "C:\\new\\tools\\x"},
+      {"hand-written, escaped break in the middle", "a\\r\\nb", "a\\r\\nb"},
+      {"hand-written looking like the mark, not at the start", "x \\: y",
+       "x \\: y"},
+      {"earlier version, two lines", "one\\r\\ntwo\\r\\n", "one\r\ntwo\r\n"},
+      {"earlier version, a path", "see gamedata\\\\config\\\\a.ltx\\r\\n",
+       "see gamedata\\config\\a.ltx\r\n"},
+      {"earlier version, blanks", "\\s\\sindented\\r\\n", "  indented\r\n"},
+      {"marked", "\\:see gamedata\\\\new\\r\\n", "see gamedata\\new\r\n"},
+      {"marked, no break at the end", "\\:a\\\\b", "a\\b"},
+      {"marked, unknown sequence kept", "\\:C:\\games\\q", "C:\\games\\q"},
+      {"empty", "", ""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(UnescapeDescription(row.stored), row.shown) << row.name;
+    // What this version writes for it reads back the same.
+    EXPECT_EQ(UnescapeDescription(EscapeDescription(row.shown)), row.shown)
+        << row.name;
+  }
 }
 
 TEST_F(CatalogueTest, RunningDefaultOfTheMarks) {
