@@ -1,4 +1,5 @@
 // Handlers of the download page.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -12,12 +13,48 @@
 #include "online/download.h"
 #include "online/online_catalogue.h"
 #include "platform/ini_file.h"
+#include "platform/text.h"
 
 namespace mirvald {
 namespace {
 
 // The caption by which the download page is recognised, byte for byte.
 constexpr std::string_view kDownloadPageCaption = "Скачать мод";
+
+// "12,3 МБ": a byte count as the progress window shows it.
+QString Bytes(uint64_t n) {
+  if (n < 1024) return QString::fromUtf8("%1 Б").arg(n);
+  const char* units[] = {"КБ", "МБ", "ГБ"};
+  double value = static_cast<double>(n) / 1024;
+  int unit = 0;
+  while (value >= 1024 && unit < 2) {
+    value /= 1024;
+    ++unit;
+  }
+  return QString::fromUtf8("%1 %2")
+      .arg(QString::number(value, 'f', 1).replace('.', ','))
+      .arg(QString::fromUtf8(units[unit]));
+}
+
+// What is fetched, from where, how much of how much, how fast.
+QString FetchText(const QString& what, const QString& address,
+                  uint64_t received, uint64_t total, qint64 elapsed_ms) {
+  QString amount = Bytes(received);
+  if (total > 0) amount += QString::fromUtf8(" из ") + Bytes(total);
+  if (elapsed_ms > 0) {
+    const auto rate =
+        static_cast<uint64_t>(static_cast<double>(received) * 1000.0 /
+                              static_cast<double>(elapsed_ms));
+    amount += QString::fromUtf8(", ") + Bytes(rate) + QString::fromUtf8("/с");
+  }
+  return what + "\n" + address + "\n" + amount;
+}
+
+// «NAME»: a mod's name for the progress window's text.
+QString DisplayName(std::string_view name) {
+  return QString::fromUtf8("«") + QString::fromStdString(DisplayUtf8(name)) +
+         QString::fromUtf8("»");
+}
 
 // A missing key keeps what the label shows; a present one, empty or not,
 // replaces it.
@@ -27,6 +64,22 @@ void ReadInto(TIniFile& ini, const std::string& section, const char* key,
 }
 
 }  // namespace
+
+bool TForm1::Fetch(std::string_view url, std::string_view target,
+                   const QString& what) {
+  const QString address = QString::fromStdString(DisplayUtf8(url));
+  QElapsedTimer clock;
+  clock.start();
+  progress_.Begin();
+  const bool done = DownloadFile(
+      dir_, url, target, {}, [&](uint64_t received, uint64_t total) {
+        return progress_.Update(
+            FetchText(what, address, received, total, clock.elapsed()),
+            received, total);
+      });
+  progress_.Finish();
+  return done;
+}
 
 void TForm1::spSkinPageControl1Change() {
   const int page = spSkinPageControl1->currentIndex();
@@ -38,7 +91,8 @@ void TForm1::spSkinPageControl1Change() {
     return;
   }
 
-  if (!DownloadFile(dir_, catalogue_url_, kInetModList)) {
+  if (!Fetch(catalogue_url_, kInetModList,
+             QString::fromUtf8("Каталог модов"))) {
     ShowMessage(kCatalogueFailed);
     return;
   }
@@ -67,7 +121,8 @@ void TForm1::spSkinListBox1ListBoxClick() {
   if (description != typed) SetMemoBytes(spSkinMemo21, description);
 
   const std::string picture_url = ini.ReadString(section, "ImgURL", "");
-  if (DownloadFile(dir_, picture_url, kInetImage)) {
+  if (Fetch(picture_url, kInetImage,
+            QString::fromUtf8("Скриншот мода ") + DisplayName(section))) {
     RxGIFAnimator2->LoadFromFile(NativePath(kInetImage));
   }
 }
@@ -78,12 +133,14 @@ void TForm1::spSkinButton1Click() {
     ShowMessage(kSelectModFirst);
     return;
   }
+  const std::string section = spSkinListBox1->EntryName(row);
   std::string package_url;
   {
     TIniFile ini(dir_, std::string(kInetModList));
-    package_url = ini.ReadString(spSkinListBox1->EntryName(row), "ModURL", "");
+    package_url = ini.ReadString(section, "ModURL", "");
   }
-  if (!DownloadFile(dir_, package_url, kInetPackage)) {
+  if (!Fetch(package_url, kInetPackage,
+             QString::fromUtf8("Мод ") + DisplayName(section))) {
     ShowMessage(kModDownloadFailed);
     return;
   }

@@ -97,6 +97,45 @@ TEST_F(InstalledPageTest, ClickShowsTheDetailsAndStoresTheMark) {
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// A description holding Windows paths is shown as written, whether the
+// catalogue was written by hand, by this program, or by its earlier
+// version.
+TEST_F(InstalledPageTest, DescriptionsWithBackslashesAreShownAsWritten) {
+  dir.Write("modlist.ini",
+            "[By hand]\r\nEnabled=1\r\nModFName=hand\r\n"
+            "Description=see gamedata\\config\\new_weapons.ltx\r\n"
+            "[Earlier version]\r\nEnabled=1\r\nModFName=old\r\n"
+            "Description=see gamedata\\\\config\\\\a.ltx\\r\\nline two\\r\\n"
+            "\r\n");
+  Start();
+  Install("weapons.mvmd",
+          Mod("weapons", "author",
+              {"see gamedata\\config\\new_weapons.ltx", "\\n is no break"}));
+  ASSERT_EQ(list()->count(), 3);
+  struct Row {
+    int entry;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {0, "see gamedata\\config\\new_weapons.ltx"},
+      {1, "see gamedata\\config\\a.ltx\nline two\n"},
+      {2, "see gamedata\\config\\new_weapons.ltx\n\\n is no break\n"},
+  };
+  for (const Row& row : rows) {
+    ClickEntry(row.entry);
+    EXPECT_EQ(Description(), row.shown) << "entry " << row.entry;
+  }
+  // What the user typed stays when the next mod has no Description, also
+  // when it holds backslashes.
+  dir.Write("modlist.ini", Ini() + "[Bare]\r\nModFName=bare\r\n");
+  form->RefreshModList();
+  ClickEntry(0);
+  form->spSkinMemo22->setPlainText("typed C:\\new\\r\\n");
+  ClickEntry(3);
+  EXPECT_EQ(Description(), "typed C:\\new\\r\\n");
+  EXPECT_TRUE(dialogs.Errors().empty());
+}
+
 TEST_F(InstalledPageTest, MissingPictureShowsThePlaceholder) {
   Start();
   Install("plain.mvmd", Mod("plain", "a"));

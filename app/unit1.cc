@@ -11,7 +11,10 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
+#include <chrono>
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "app/about_text.h"
@@ -20,6 +23,7 @@
 #include "app/memo_scroll.h"
 #include "app/skin.h"
 #include "app/skin_list_box.h"
+#include "app/value_label.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
 #include "platform/error.h"
@@ -33,6 +37,12 @@ constexpr int kClientHeight = 422;
 
 QString Qs(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The progress window's text while the launch applies a package.
+QString LaunchText(const LaunchStep& step) {
+  return Qs("Применение мода " + std::to_string(step.index) + " из " +
+            std::to_string(step.count) + ":\n" + DisplayUtf8(step.name));
 }
 
 template <typename W>
@@ -56,10 +66,8 @@ QLabel* Heading(QWidget* page, const char* name, const char* text, int x,
 
 // A value label of fixed size that does not grow with its text.
 QLabel* Value(QWidget* page, const char* name, int x, int y, int w, int h) {
-  QLabel* label = Make<QLabel>(page, name);
-  label->setTextFormat(Qt::PlainText);
+  QLabel* label = Make<ValueLabel>(page, name);
   label->setProperty("role", "value");
-  label->setWordWrap(false);
   label->setGeometry(x, y, w, h);
   return label;
 }
@@ -78,6 +86,8 @@ QToolButton* ToolButton(QWidget* page, const char* name, const char* picture,
 QPlainTextEdit* Memo(QWidget* page, const char* name, const char* bar_name,
                      QScrollBar** bar, int x, int y, int w, int h, int bar_x) {
   QPlainTextEdit* memo = Make<QPlainTextEdit>(page, name);
+  // Tab moves on to the next control; it types no tab.
+  memo->setTabChangesFocus(true);
   memo->setGeometry(x, y, w, h);
   memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   *bar = Make<QScrollBar>(page, bar_name);
@@ -94,7 +104,12 @@ std::string LabelBytes(const QLabel* label) {
 }
 
 void SetLabelBytes(QLabel* label, std::string_view bytes) {
-  label->setText(QString::fromStdString(DisplayUtf8(bytes)));
+  const QString text = QString::fromStdString(DisplayUtf8(bytes));
+  if (auto* value = qobject_cast<ValueLabel*>(label)) {
+    value->SetValue(text);
+  } else {
+    label->setText(text);
+  }
 }
 
 std::string MemoBytes(const QPlainTextEdit* memo) {
@@ -132,8 +147,10 @@ TForm1::TForm1(GameFolder dir, Dialogs& dialogs, std::string catalogue_url,
       dir_(std::move(dir)),
       dialogs_(dialogs),
       catalogue_url_(std::move(catalogue_url)),
+      progress_(this, Qs(kApplicationTitle), std::chrono::milliseconds(500)),
       prompt_(this, dialogs_, Qs(kApplicationTitle)),
       engine_(dir_, prompt_) {
+  prompt_.set_outer(&progress_);
   BuildWindow();
   ConnectHandlers();
   RunGuarded([this] { FormCreate(); });
@@ -257,7 +274,8 @@ void TForm1::BuildDownloadPage() {
   spSkinStdLabel8 = Heading(page, "spSkinStdLabel8", "Версия игры:", 352, 56);
   spSkinStdLabel7 = Value(page, "spSkinStdLabel7", 435, 56, 70, 14);
   spSkinStdLabel18 = Heading(page, "spSkinStdLabel18", "Тип мода:", 352, 72);
-  spSkinStdLabel19 = Value(page, "spSkinStdLabel19", 432, 72, 73, 14);
+  // In line with the other values of the page.
+  spSkinStdLabel19 = Value(page, "spSkinStdLabel19", 435, 72, 70, 14);
 
   spSkinStdLabel17 =
       Heading(page, "spSkinStdLabel17", "Доп. информация:", 200, 161);
@@ -272,6 +290,7 @@ void TForm1::BuildAboutPage() {
   row->setSpacing(0);
   spSkinMemo1 = Make<QPlainTextEdit>(page, "spSkinMemo1");
   spSkinMemo1->setReadOnly(true);
+  spSkinMemo1->setTabChangesFocus(true);
   spSkinMemo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   spSkinScrollBar1 = Make<QScrollBar>(page, "spSkinScrollBar1");
   spSkinScrollBar1->setFixedWidth(19);
@@ -311,22 +330,23 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::RunGuarded(const std::function<void()>& handler) {
+  std::optional<std::string> failure;
   try {
     handler();
   } catch (const Error& e) {
-    prompt_.Finish();
-    ShowError(e.message());
-    return;
+    failure = e.message();
   } catch (const std::exception& e) {
-    prompt_.Finish();
-    ShowError(e.what());
-    return;
+    failure = e.what();
   } catch (...) {
-    prompt_.Finish();
-    ShowError("Unknown failure");
-    return;
+    failure = "Unknown failure";
   }
+  progress_.Finish();
   prompt_.Finish();
+  if (failure) ShowError(*failure);
+  if (close_pending_) {
+    close_pending_ = false;
+    close();
+  }
 }
 
 void TForm1::ShowMessage(std::string_view text) {
@@ -338,6 +358,16 @@ void TForm1::ShowError(std::string_view message) {
   dialogs_.ShowError(
       this, Qs(kApplicationTitle),
       QString::fromStdString(DisplayUtf8(ErrorBoxText(message))));
+}
+
+void TForm1::ShowLaunchError(std::string_view message,
+                             const LaunchPosition& at) {
+  std::string where = "mod '" + DisplayUtf8(at.name) + "', ";
+  where += at.line > 0 ? "main.patch line " + std::to_string(at.line)
+                       : std::string("its package");
+  dialogs_.ShowError(this, Qs(kApplicationTitle),
+                     QString::fromStdString(DisplayUtf8(ErrorBoxText(message)) +
+                                            "\n" + where));
 }
 
 std::string TForm1::NativePath(std::string_view name) const {
@@ -379,13 +409,48 @@ void TForm1::spSkinButton2Click() {
   for (int row = 0; row < spSkinCheckListBox1->count(); ++row) {
     names.push_back(spSkinCheckListBox1->EntryName(row));
   }
-  ApplyMods(dir_, names, engine_);
+  LaunchPosition at;
+  bool applied = false;
+  progress_.Begin();
+  try {
+    applied = ApplyMods(dir_, names, engine_, &at, [this](const LaunchStep& s) {
+      // The text changes once per package (and once when cancelled); every
+      // line keeps the windows alive.
+      if (s.line == 0 && !progress_.cancelled()) {
+        return progress_.Update(LaunchText(s), s.index - 1, s.count);
+      }
+      if (progress_.cancelled() && !stopping_shown_) {
+        stopping_shown_ = true;
+        progress_.Update(Qs("Остановка после текущего мода..."), s.index - 1,
+                         s.count);
+      }
+      progress_.KeepAlive();
+      return !progress_.cancelled();
+    });
+  } catch (const Error& e) {
+    progress_.Finish();
+    prompt_.Finish();
+    stopping_shown_ = false;
+    ShowLaunchError(e.message(), at);
+    return;
+  }
+  stopping_shown_ = false;
+  progress_.Finish();
   prompt_.Finish();
+  // A cancelled launch leaves the game alone and the window open.
+  if (!applied) return;
   if (!StartGame(dir_)) ShowMessage(kGameMissing);
   close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // The work folder stays until the running download or launch has ended.
+  if (progress_.running()) {
+    close_pending_ = true;
+    progress_.Cancel();
+    event->ignore();
+    return;
+  }
   RunGuarded([this] { FormClose(); });
   event->accept();
 }

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "app/dialogs.h"
+#include "app/progress_window.h"
 #include "app/window_prompt.h"
+#include "catalogue/launch.h"
+#include "online/download.h"
 #include "online/online_catalogue.h"
 #include "patch/patch_engine.h"
 #include "platform/game_folder.h"
@@ -126,10 +129,21 @@ class TForm1 : public QWidget {
   void ShowMessage(std::string_view text);
   // The error box for a failure's message (bytes).
   void ShowError(std::string_view message);
+  // The error box for a failure of the launch: the message, and a second
+  // line naming where it happened ("mod 'NAME', main.patch line N").
+  void ShowLaunchError(std::string_view message, const LaunchPosition& at);
+
+  // DownloadFile with the progress window (what: the first line of its
+  // text, the address below it, then the bytes and the rate). Cancel makes
+  // it a failed download.
+  bool Fetch(std::string_view url, std::string_view target,
+             const QString& what);
 
   const GameFolder& game_folder() const { return dir_; }
   PatchEngine& engine() { return engine_; }
   WindowShellPrompt& shell_prompt() { return prompt_; }
+  // The progress window of the downloads and the launch.
+  ProgressWindow& progress() { return progress_; }
   Dialogs& dialogs() { return dialogs_; }
   const std::string& catalogue_url() const { return catalogue_url_; }
 
@@ -154,9 +168,14 @@ class TForm1 : public QWidget {
   GameFolder dir_;
   Dialogs& dialogs_;
   std::string catalogue_url_;
+  ProgressWindow progress_;
   WindowShellPrompt prompt_;
   PatchEngine engine_;
   bool centred_ = false;
+  // A close asked for while an operation ran: done when it has ended.
+  bool close_pending_ = false;
+  // The launch's progress text says that it stops after this package.
+  bool stopping_shown_ = false;
 };
 
 // Bytes of a label's or text box's text (UTF-8), and the reverse for

@@ -28,6 +28,7 @@
 #include "app/form_fixture.h"
 #include "app/gif_view.h"
 #include "app/skin_list_box.h"
+#include "app/value_label.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
 #include "mirvald_version.h"
@@ -115,7 +116,7 @@ TEST_F(WindowTest, ControlsSitAtTheirPlaces) {
       {"spSkinStdLabel3", 435, 24, 70, 14},
       {"spSkinStdLabel6", 435, 40, 70, 14},
       {"spSkinStdLabel7", 435, 56, 70, 14},
-      {"spSkinStdLabel19", 432, 72, 73, 14},
+      {"spSkinStdLabel19", 435, 72, 70, 14},
       {"spSkinMemo21", 200, 178, 286, 151},
       {"spSkinScrollBar2", 485, 178, 19, 151},
   };
@@ -269,18 +270,85 @@ TEST_F(WindowTest, EmptyAtStart) {
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(WindowTest, DownloadPageTabOrder) {
+// Tab and Shift+Tab walk each page in the order of its layout, through the
+// text boxes (which type no tab), on to the launch button and the page tabs.
+TEST_F(WindowTest, TabWalksThroughBothPages) {
   Start();
-  QWidget* chain[] = {form->spSkinMemo21, form->spSkinScrollBar2,
-                      form->spSkinListBox1, form->spSkinButton1};
-  for (size_t i = 0; i + 1 < std::size(chain); ++i) {
-    QWidget* next = chain[i]->nextInFocusChain();
-    while (next != chain[i + 1] && !(next->focusPolicy() & Qt::TabFocus)) {
-      next = next->nextInFocusChain();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QWidget* tabs = form->spSkinPageControl1->tabBar();
+  struct Row {
+    const char* name;
+    int page;
+    std::vector<QWidget*> chain;  // from the first control round to it again
+  };
+  const Row rows[] = {
+      {"installed mods",
+       0,
+       {form->spSkinCheckListBox1, form->spSkinSpeedButton1,
+        form->spSkinSpeedButton2, form->spSkinSpeedButton3,
+        form->spSkinSpeedButton4, form->spSkinSpeedButton5, form->spSkinMemo22,
+        form->spSkinScrollBar4, form->spSkinButton2, tabs,
+        form->spSkinCheckListBox1}},
+      {"download",
+       1,
+       {form->spSkinMemo21, form->spSkinScrollBar2, form->spSkinListBox1,
+        form->spSkinButton1, form->spSkinButton2, tabs, form->spSkinMemo21}},
+  };
+  for (const Row& row : rows) {
+    form->spSkinPageControl1->setCurrentIndex(row.page);
+    // Text in the boxes, so that a typed tab would show, and long enough
+    // for their bars to scroll (a bar with nothing to scroll is disabled,
+    // and Tab passes it by).
+    const QString text = QString("text\n").repeated(60);
+    form->spSkinMemo21->setPlainText(text);
+    form->spSkinMemo22->setPlainText(text);
+    row.chain.front()->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    for (size_t i = 0; i + 1 < row.chain.size(); ++i) {
+      ASSERT_EQ(QApplication::focusWidget(), row.chain[i])
+          << row.name << ", step " << i << ": "
+          << QApplication::focusWidget()->objectName().toStdString() << " / "
+          << QApplication::focusWidget()->metaObject()->className();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_EQ(next, chain[i + 1])
-        << chain[i]->objectName().toStdString() << " is followed by "
-        << next->objectName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), row.chain.back()) << row.name;
+    for (size_t i = row.chain.size() - 1; i > 0; --i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                      Qt::ShiftModifier);
+      EXPECT_EQ(QApplication::focusWidget(), row.chain[i - 1])
+          << row.name << ", back to step " << i - 1;
+    }
+    EXPECT_EQ(form->spSkinMemo21->toPlainText(), text) << row.name;
+    EXPECT_EQ(form->spSkinMemo22->toPlainText(), text) << row.name;
+  }
+}
+
+// A value too long for its label is cut with an ellipsis and shown whole in
+// the tooltip; one that fits has no tooltip.
+TEST_F(WindowTest, LongValuesAreCutAndWholeInTheTooltip) {
+  Start();
+  const std::string long_value =
+      "Очень длинное имя автора, которое не помещается";
+  for (QLabel* label :
+       {form->spSkinStdLabel14, form->spSkinStdLabel15, form->spSkinStdLabel16,
+        form->spSkinStdLabel20, form->spSkinStdLabel3, form->spSkinStdLabel6,
+        form->spSkinStdLabel7, form->spSkinStdLabel19}) {
+    const std::string name = label->objectName().toStdString();
+    auto* value = qobject_cast<ValueLabel*>(label);
+    ASSERT_NE(value, nullptr) << name;
+    SetLabelBytes(label, long_value);
+    EXPECT_EQ(LabelBytes(label), long_value) << name;
+    const QString shown = value->ShownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << name;
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown),
+              label->contentsRect().width())
+        << name;
+    EXPECT_EQ(label->toolTip().toStdString(), long_value) << name;
+    // Windows-1251 bytes are shown, and tipped, decoded.
+    SetLabelBytes(label, "\xcc\xee\xe4 1.0");
+    EXPECT_EQ(value->ShownText().toStdString(), "Мод 1.0") << name;
+    EXPECT_TRUE(label->toolTip().isEmpty()) << name;
   }
 }
 
@@ -667,11 +735,45 @@ TEST_F(LaunchButtonTest, FailingScriptShowsTheErrorAndTheWindowStays) {
       "Cannot open file \"" +
       *form->game_folder().Resolve(".\\temp\\main.patch") + "\". " +
       SystemReason(ENOENT);
-  EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{ErrorBoxText(missing)});
+  EXPECT_EQ(dialogs.Errors(),
+            std::vector<std::string>{ErrorBoxText(missing) +
+                                     "\nmod 'broken', its package"});
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(dir.Exists("temp"));
   // The earlier entry's script took effect; the game was not started.
   EXPECT_EQ(dir.Read("gamedata/config/a.ltx"), "good data");
+  const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_LT(fd, 0) << "the game has the pipe open";
+  if (fd >= 0) close(fd);
+}
+
+// The error box names the mod and the line where the launch failed; the
+// mods before it took effect, those after it did not run.
+TEST_F(LaunchButtonTest, FailureInTheSecondOfThreeModsNamesModAndLine) {
+  Start();
+  InstallCopier("first", "from first");
+  Install("second.mvmd", {{"second", "Второй мод", "t", "a", "1", "1"},
+                          {{"main.patch",
+                            "CreateDir@.\\gamedata\\second@\r\n"
+                            "\r\n"
+                            "CopyFile@.\\temp\\a.ltx@.\\gamedata\\b.ltx@@\r\n"
+                            "CreateDir@.\\gamedata\\after@\r\n"}}});
+  Install("third.mvmd",
+          {{"third", "third", "t", "a", "1", "1"},
+           {{"main.patch", "CreateDir@.\\gamedata\\third@\r\n"}}});
+  const fs::path pipe = StandInGame();
+  ASSERT_EQ(list()->count(), 3);
+
+  QTest::mouseClick(form->spSkinButton2, Qt::LeftButton);
+  EXPECT_EQ(dialogs.Errors(),
+            std::vector<std::string>{"'' is not a valid boolean value.\n"
+                                     "mod 'Второй мод', main.patch line 3"});
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(dir.Read("gamedata/config/a.ltx"), "from first");
+  EXPECT_TRUE(dir.Exists("gamedata/second"));
+  EXPECT_FALSE(dir.Exists("gamedata/after"));
+  EXPECT_FALSE(dir.Exists("gamedata/third"));
+  EXPECT_EQ(form->progress().window(), nullptr);
   const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
   EXPECT_LT(fd, 0) << "the game has the pipe open";
   if (fd >= 0) close(fd);

@@ -1,6 +1,5 @@
 #include "app/window_prompt.h"
 
-#include <QCoreApplication>
 #include <utility>
 
 #include "platform/text.h"
@@ -12,8 +11,8 @@ WindowShellPrompt::WindowShellPrompt(QWidget* window, Dialogs& dialogs,
                                      std::chrono::milliseconds show_after)
     : window_(window),
       dialogs_(dialogs),
-      caption_(std::move(caption)),
-      show_after_(show_after) {}
+      caption_(caption),
+      progress_(window, caption, show_after) {}
 
 WindowShellPrompt::~WindowShellPrompt() { Finish(); }
 
@@ -23,49 +22,16 @@ ReplaceAnswer WindowShellPrompt::AskReplace(const std::string& target_native) {
 }
 
 bool WindowShellPrompt::Progress(uint64_t done, uint64_t total) {
-  if (!running_) {
-    running_ = true;
-    clock_.start();
+  if (outer_ != nullptr && outer_->running()) {
+    outer_->KeepAlive();
+    return true;
   }
-  if (window_progress_ == nullptr &&
-      clock_.elapsed() >= static_cast<qint64>(show_after_.count())) {
-    auto* progress =
-        new QProgressDialog(QString::fromUtf8("Копирование файлов..."),
-                            QString::fromUtf8("Отмена"), 0, kSteps, window_);
-    progress->setObjectName("progressWindow");
-    progress->setWindowTitle(caption_);
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(0);
-    progress->setAutoClose(false);
-    progress->setAutoReset(false);
-    progress->setAttribute(Qt::WA_DeleteOnClose);
-    progress->show();
-    window_progress_ = progress;
-  }
-  if (window_progress_ != nullptr) {
-    const int step =
-        total == 0 ? 0
-                   : static_cast<int>(static_cast<double>(done) /
-                                      static_cast<double>(total) * kSteps);
-    window_progress_->setValue(step);
-    // Lets the window repaint and the cancel button answer.
-    QCoreApplication::processEvents();
-    if (window_progress_ != nullptr && window_progress_->wasCanceled()) {
-      return false;
-    }
-  }
+  const bool go_on =
+      progress_.Update(QString::fromUtf8("Копирование файлов..."), done, total);
   if (total > 0 && done >= total) Finish();
-  return true;
+  return go_on;
 }
 
-void WindowShellPrompt::Finish() {
-  running_ = false;
-  if (window_progress_ != nullptr) {
-    QProgressDialog* progress = window_progress_;
-    window_progress_ = nullptr;
-    progress->hide();
-    progress->deleteLater();
-  }
-}
+void WindowShellPrompt::Finish() { progress_.Finish(); }
 
 }  // namespace mirvald

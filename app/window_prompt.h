@@ -1,10 +1,8 @@
 // The shell's questions and progress, answered in the window: the replace
-// question through Dialogs, a progress window for a copy or move that runs
+// question through Dialogs, the progress window for a copy or move that runs
 // longer than about a second.
 #pragma once
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QString>
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "app/dialogs.h"
+#include "app/progress_window.h"
 #include "platform/shell_ops.h"
 
 class QWidget;
@@ -36,19 +35,20 @@ class WindowShellPrompt : public ShellPrompt {
   // Progress call starts timing anew.
   void Finish();
 
+  // While outer runs an operation of its own (a launch), a copy's progress
+  // only keeps that window alive: its cancel button stops the outer
+  // operation, not the copy. Null: none.
+  void set_outer(ProgressWindow* outer) { outer_ = outer; }
+
   // The progress window while it is shown, else null.
-  QProgressDialog* progress_window() const { return window_progress_; }
+  QProgressDialog* progress_window() const { return progress_.window(); }
 
  private:
-  static constexpr int kSteps = 1000;
-
   QWidget* window_;
   Dialogs& dialogs_;
   QString caption_;
-  std::chrono::milliseconds show_after_;
-  bool running_ = false;
-  QElapsedTimer clock_;
-  QPointer<QProgressDialog> window_progress_;
+  ProgressWindow progress_;
+  ProgressWindow* outer_ = nullptr;
 };
 
 }  // namespace mirvald
