@@ -1,7 +1,9 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace mirvald {
 namespace {
@@ -120,6 +122,35 @@ std::string Cp1251ToUtf8(std::string_view s) {
       uint16_t cp = kCp1251High[c - 0x80];
       AppendUtf8(out, cp == 0 ? 0xFFFD : cp);
     }
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp1251(std::string_view s) {
+  if (!IsValidUtf8(s)) return std::nullopt;
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.push_back(s[i++]);
+      continue;
+    }
+    // Valid UTF-8: the lead byte gives the length.
+    const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    uint32_t cp = c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    i += static_cast<size_t>(len);
+    if (cp >= 0x0410 && cp <= 0x044F) {
+      out.push_back(static_cast<char>(0xC0 + (cp - 0x0410)));
+      continue;
+    }
+    const uint16_t* high =
+        std::find(std::begin(kCp1251High), std::end(kCp1251High), cp);
+    if (high == std::end(kCp1251High)) return std::nullopt;
+    out.push_back(static_cast<char>(0x80 + (high - std::begin(kCp1251High))));
   }
   return out;
 }

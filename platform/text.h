@@ -2,6 +2,7 @@
 // file system of a Russian Windows use, and conversions for display.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ bool IsValidUtf8(std::string_view s);
 
 // Windows-1251 bytes as UTF-8.
 std::string Cp1251ToUtf8(std::string_view s);
+
+// UTF-8 text as Windows-1251 bytes; nullopt when it is no valid UTF-8 or
+// holds a character that Windows-1251 has no byte for.
+std::optional<std::string> Utf8ToCp1251(std::string_view s);
 
 // Bytes for display: valid UTF-8 as is, anything else read as Windows-1251.
 std::string DisplayUtf8(std::string_view s);

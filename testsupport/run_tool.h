@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testsupport/child_process.h"
+#include "testsupport/pseudo_terminal.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald::testing {
@@ -39,6 +40,38 @@ inline ToolRun RunTool(const std::filesystem::path& cwd,
   run.exit_code = tool.Wait().value_or(-1);
   run.out = ReadBytes(streams / "out");
   run.err = ReadBytes(streams / "err");
+  return run;
+}
+
+// As RunTool, but standard error is a terminal (PseudoTerminal); err is all
+// that reached it. Only where PseudoTerminal::Available().
+inline ToolRun RunToolOnTerminal(const std::filesystem::path& cwd,
+                                 const std::vector<std::string>& args) {
+  ToolRun run;
+  PseudoTerminal terminal;
+  if (!terminal.ok()) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return run;
+  }
+  TempDir streams;
+  std::vector<std::string> argv = {MIRVALD_TOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess::Options options;
+  options.working_folder = Utf8(cwd);
+  options.stdin_path = kNullDevice;
+  options.stdout_path = Utf8(streams / "out");
+  options.stderr_path = terminal.path();
+  {
+    ChildProcess tool(argv, options);
+    terminal.CloseOwnEnd();
+    if (!tool.started()) {
+      ADD_FAILURE() << "cannot start " << MIRVALD_TOOL_PATH;
+    } else {
+      run.exit_code = tool.Wait().value_or(-1);
+    }
+  }
+  run.err = terminal.Output();
+  run.out = ReadBytes(streams / "out");
   return run;
 }
 

@@ -14,8 +14,11 @@
 #include "patch/patch_engine.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
+#include "platform/ini_file.h"
+#include "platform/native_path.h"
 #include "platform/shell_ops.h"
 #include "platform/text.h"
+#include "tool/status_line.h"
 #include "tool/tool.h"
 
 namespace mirvald {
@@ -55,22 +58,116 @@ int InSession(ToolContext& ctx, Body&& body) {
   }
 }
 
-// The list entry a name given on the command line means: the one with
-// exactly these bytes, else the first that matches without regard to case,
-// else the first whose displayed form (a Windows-1251 name as UTF-8) is the
-// name as typed on a UTF-8 terminal.
-std::optional<ModEntry> FindEntry(const std::vector<ModEntry>& entries,
+// The form in which two names compare: Windows-1251 bytes (UTF-8 text
+// converted where it can be), folded to one letter case.
+std::string NameKey(std::string_view name) {
+  std::optional<std::string> cp1251 = Utf8ToCp1251(name);
+  return FoldedCopy(cp1251 ? *cp1251 : name);
+}
+
+// The list entry a name given on the command line means: the first whose
+// mod name has exactly these bytes, else the first whose mod name matches
+// without regard to letter case in either encoding (a Windows-1251 name
+// typed in UTF-8 on a terminal, or the other way round), else the same two
+// tests on the file name (ModFName).
+std::optional<ModEntry> FindEntry(const GameFolder& dir,
+                                  const std::vector<ModEntry>& entries,
                                   std::string_view name) {
+  const std::string key = NameKey(name);
   for (const ModEntry& e : entries) {
     if (e.name == name) return e;
   }
   for (const ModEntry& e : entries) {
-    if (EqualsNoCase(e.name, name)) return e;
+    if (NameKey(e.name) == key) return e;
   }
+  TIniFile ini(dir, std::string(kModList));
+  std::vector<std::string> file_names;
   for (const ModEntry& e : entries) {
-    if (DisplayUtf8(e.name) == name) return e;
+    file_names.push_back(ini.ReadString(e.name, "ModFName", ""));
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!file_names[i].empty() && file_names[i] == name) return entries[i];
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!file_names[i].empty() && NameKey(file_names[i]) == key) {
+      return entries[i];
+    }
   }
   return std::nullopt;
+}
+
+// A JSON string of valid UTF-8 text.
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 15]);
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string HexBytes(std::string_view bytes) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char ch : bytes) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 15]);
+  }
+  return out;
+}
+
+// list --json: one object per entry, in list order, every text as the
+// window shows it.
+void PrintJson(ToolContext& ctx, const std::vector<ModEntry>& entries) {
+  TIniFile ini(ctx.dir, std::string(kModList));
+  constexpr std::pair<const char*, const char*> kFields[] = {
+      {"file_name", "ModFName"},
+      {"type", "ModType"},
+      {"author", "ModAuthor"},
+      {"version", "ModVer"},
+      {"game_version", "GameVer"}};
+  ctx.out << '[';
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ModEntry& e = entries[i];
+    ctx.out << (i == 0 ? "\n" : ",\n")
+            << "  {\"name\": " << JsonString(DisplayUtf8(e.name));
+    if (!IsValidUtf8(e.name)) {
+      ctx.out << ", \"name_hex\": \"" << HexBytes(e.name) << '"';
+    }
+    ctx.out << ", \"marked\": " << (e.marked ? "true" : "false");
+    for (const auto& [field, key] : kFields) {
+      ctx.out << ", \"" << field << "\": "
+              << JsonString(DisplayUtf8(ini.ReadString(e.name, key, "")));
+    }
+    ctx.out << '}';
+  }
+  ctx.out << (entries.empty() ? "]\n" : "\n]\n");
 }
 
 int NoSuchMod(ToolContext& ctx, std::string_view name) {
@@ -88,6 +185,8 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
     if (GameFolder::LeavesFolder(package)) {
       package = ctx.dir.root() + "/" + package;
     }
+    ctx.status->Show("installing " + DisplayUtf8(NativeBaseName(package)),
+                     true);
     InstallResult result = InstallMod(ctx.dir, package);
     if (!result.installed) {
       ctx.err << result.report << '\n';
@@ -100,8 +199,13 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
 int List(ToolContext& ctx, const std::vector<std::string>& args) {
   if (!args.empty()) return UsageError(ctx, "list", "takes no arguments");
   return InSession(ctx, [&] {
-    for (const ModEntry& e : RefreshModList(ctx.dir)) {
-      ctx.out << (e.marked ? "[x] " : "[ ] ") << e.name << '\n';
+    std::vector<ModEntry> entries = RefreshModList(ctx.dir);
+    if (ctx.Flag("json")) {
+      PrintJson(ctx, entries);
+      return kExitDone;
+    }
+    for (const ModEntry& e : entries) {
+      ctx.out << (e.marked ? "[x] " : "[ ] ") << DisplayUtf8(e.name) << '\n';
     }
     return kExitDone;
   });
@@ -112,7 +216,8 @@ int Mark(ToolContext& ctx, const std::vector<std::string>& args) {
     return UsageError(ctx, "mark", "a mod name and on or off, please");
   }
   return InSession(ctx, [&] {
-    std::optional<ModEntry> entry = FindEntry(RefreshModList(ctx.dir), args[0]);
+    std::optional<ModEntry> entry =
+        FindEntry(ctx.dir, RefreshModList(ctx.dir), args[0]);
     if (!entry) return NoSuchMod(ctx, args[0]);
     StoreMark(ctx.dir, entry->name, args[1] == "on");
     return kExitDone;
@@ -141,7 +246,8 @@ int Remove(ToolContext& ctx, const std::vector<std::string>& args) {
   if (args.size() != 1)
     return UsageError(ctx, "remove", "one mod name, please");
   return InSession(ctx, [&] {
-    std::optional<ModEntry> entry = FindEntry(RefreshModList(ctx.dir), args[0]);
+    std::optional<ModEntry> entry =
+        FindEntry(ctx.dir, RefreshModList(ctx.dir), args[0]);
     if (!entry) return NoSuchMod(ctx, args[0]);
     EraseMod(ctx.dir, entry->name);
     return kExitDone;
@@ -161,10 +267,21 @@ int RunLaunch(ToolContext& ctx, bool start_game) {
       return DisplayUtf8(at.name) + "/main.patch:" + std::to_string(at.line);
     });
     engine.set_warnings(&warnings);
+    LaunchProgress progress;
+    if (ctx.status->enabled()) {
+      progress = [&](const LaunchStep& step) {
+        std::string text = "package " + std::to_string(step.index) + " of " +
+                           std::to_string(step.count) + ": " +
+                           DisplayUtf8(step.name);
+        if (step.line > 0) text += ", line " + std::to_string(step.line);
+        ctx.status->Show(text, step.line == 0);
+        return true;
+      };
+    }
     try {
-      ApplyMods(ctx.dir, names, engine, &at);
+      ApplyMods(ctx.dir, names, engine, &at, progress);
     } catch (const Error&) {
-      ctx.err << "mirvald-tool: mod '" << at.name << "', ";
+      ctx.err << "mirvald-tool: mod '" << DisplayUtf8(at.name) << "', ";
       if (at.line > 0) {
         ctx.err << "main.patch line " << at.line << ":\n";
       } else {
@@ -191,20 +308,33 @@ int Launch(ToolContext& ctx, const std::vector<std::string>& args) {
   return RunLaunch(ctx, true);
 }
 
+constexpr ToolOption kListOptions[] = {
+    {"--json", "",
+     "print a JSON array of objects: name, name_hex (the stored bytes, where "
+     "they are no UTF-8), marked, file_name, type, author, version, "
+     "game_version"},
+};
+
+constexpr ToolOption kQuiet[] = {kQuietOption};
+
 constexpr ToolCommand kCatalogueCommands[] = {
     {"install", "PACKAGE", "install a package (.mvmd) into the local catalogue",
-     Install},
-    {"list", "", "list the installed mods: [x] marked, [ ] unmarked", List},
-    {"mark", "NAME on|off", "store the mark of one installed mod", Mark},
+     Install, kQuiet},
+    {"list", "", "list the installed mods: [x] marked, [ ] unmarked", List,
+     kListOptions},
+    {"mark", "NAME on|off",
+     "store the mark of one installed mod (NAME: its name or file name)", Mark},
     {"mark-all", "", "mark every installed mod", MarkEvery<true>},
     {"unmark-all", "", "unmark every installed mod", MarkEvery<false>},
     {"invert", "", "invert the mark of every installed mod", Invert},
-    {"remove", "NAME", "remove a mod from the catalogue (its files stay)",
+    {"remove", "NAME",
+     "remove a mod from the catalogue (its files stay; NAME: its name or file "
+     "name)",
      Remove},
     {"apply", "",
      "delete gamedata and run every installed mod's script, in list order",
-     Apply},
-    {"launch", "", "apply, then start bin\\XR_3DA.exe", Launch},
+     Apply, kQuiet},
+    {"launch", "", "apply, then start bin\\XR_3DA.exe", Launch, kQuiet},
 };
 
 }  // namespace

@@ -99,11 +99,16 @@ TEST_F(CatalogueToolTest, InstallListMarkRemove) {
   EXPECT_TRUE(game_.Exists("mods/arm.mvmd"));
 }
 
-// Real packages carry Windows-1251 names; a UTF-8 terminal types them as
-// UTF-8, and list prints the stored bytes.
-TEST_F(CatalogueToolTest, Windows1251NamesAreFoundByBytesOrAsTyped) {
+// Real packages carry Windows-1251 names, newer ones UTF-8; list shows both
+// as UTF-8, and mark and remove find a mod by its name or its file name,
+// typed in either encoding and any letter case.
+TEST_F(CatalogueToolTest, NamesAreShownAndFoundInEitherEncoding) {
   const std::string cp1251 = "\xCE\xF0\xF3\xE6\xE8\xE5";  // "Оружие"
+  const std::string cp1251_lower = "\xEE\xF0\xF3\xE6\xE8\xE5";
+  const std::string cp1251_armour = "\xC1\xD0\xCE\xCD\xDF";  // "БРОНЯ"
   ASSERT_EQ(Tool({"install", Package("wpn", cp1251, "w")}).exit_code, 0);
+  ASSERT_EQ(Tool({"install", Package("Броня-файл", "Броня", "a")}).exit_code,
+            0);
   struct Step {
     const char* name;
     std::vector<std::string> args;
@@ -111,11 +116,26 @@ TEST_F(CatalogueToolTest, Windows1251NamesAreFoundByBytesOrAsTyped) {
     std::string out;
   };
   const Step steps[] = {
-      {"mark by stored bytes", {"mark", cp1251, "off"}, 0, ""},
-      {"list prints the bytes", {"list"}, 0, "[ ] " + cp1251 + "\n"},
-      {"mark as typed in UTF-8", {"mark", "Оружие", "on"}, 0, ""},
-      {"list after the UTF-8 mark", {"list"}, 0, "[x] " + cp1251 + "\n"},
-      {"remove as typed in UTF-8", {"remove", "Оружие"}, 0, ""},
+      {"list shows both as UTF-8", {"list"}, 0, "[x] Оружие\n[x] Броня\n"},
+      {"stored bytes", {"mark", cp1251, "off"}, 0, ""},
+      {"list after", {"list"}, 0, "[ ] Оружие\n[x] Броня\n"},
+      {"UTF-8 as shown", {"mark", "Оружие", "on"}, 0, ""},
+      {"UTF-8 in capitals", {"mark", "ОРУЖИЕ", "off"}, 0, ""},
+      {"list after", {"list"}, 0, "[ ] Оружие\n[x] Броня\n"},
+      {"Windows-1251 in small letters", {"mark", cp1251_lower, "on"}, 0, ""},
+      {"a UTF-8 name typed in Windows-1251 capitals",
+       {"mark", cp1251_armour, "off"},
+       0,
+       ""},
+      {"list after", {"list"}, 0, "[x] Оружие\n[ ] Броня\n"},
+      {"file name", {"mark", "WPN", "off"}, 0, ""},
+      {"Cyrillic file name in small letters",
+       {"mark", "броня-ФАЙЛ", "on"},
+       0,
+       ""},
+      {"list after", {"list"}, 0, "[ ] Оружие\n[x] Броня\n"},
+      {"remove by file name", {"remove", "wpn"}, 0, ""},
+      {"remove in small letters", {"remove", "броня"}, 0, ""},
       {"list after remove", {"list"}, 0, ""},
   };
   for (const Step& s : steps) {
@@ -123,6 +143,43 @@ TEST_F(CatalogueToolTest, Windows1251NamesAreFoundByBytesOrAsTyped) {
     EXPECT_EQ(run.exit_code, s.exit_code) << s.name << "\n" << run.err;
     EXPECT_EQ(run.out, s.out) << s.name;
   }
+}
+
+// A mod name goes before a file name: "b" is the name of one mod and the
+// file name of another.
+TEST_F(CatalogueToolTest, ModNameBeforeFileName) {
+  ASSERT_EQ(Tool({"install", Package("b", "First", "1")}).exit_code, 0);
+  ASSERT_EQ(Tool({"install", Package("x", "B", "2")}).exit_code, 0);
+  ASSERT_EQ(Tool({"mark", "b", "off"}).exit_code, 0);
+  EXPECT_EQ(Tool({"list"}).out, "[x] First\n[ ] B\n");
+}
+
+TEST_F(CatalogueToolTest, ListAsJson) {
+  fs::create_directories(game_ / "downloads");
+  ZipBuilder()
+      .File("info.txt",
+            InfoText({"wpn", "\xCE\xF0\xF3\xE6\xE8\xE5 \"HD\"", "\xD2\xE8\xEF",
+                      "Ivan\\Petr", "1.0", "1.0006"}))
+      .Write(game_ / "downloads/w.mvmd");
+  ASSERT_EQ(Tool({"install", "downloads/w.mvmd"}).exit_code, 0);
+  ASSERT_EQ(Tool({"install", Package("arm", "Armour", "a")}).exit_code, 0);
+  ASSERT_EQ(Tool({"mark", "armour", "off"}).exit_code, 0);
+  ToolRun run = Tool({"list", "--json"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "[\n"
+            "  {\"name\": \"Оружие \\\"HD\\\"\", \"name_hex\": "
+            "\"cef0f3e6e8e52022484422\", \"marked\": true, \"file_name\": "
+            "\"wpn\", \"type\": \"Тип\", \"author\": \"Ivan\\\\Petr\", "
+            "\"version\": \"1.0\", \"game_version\": \"1.0006\"},\n"
+            "  {\"name\": \"Armour\", \"marked\": false, \"file_name\": "
+            "\"arm\", \"type\": \"Тип\", \"author\": \"Автор\", "
+            "\"version\": \"1.0\", \"game_version\": \"1.0006\"}\n"
+            "]\n");
+  ASSERT_EQ(Tool({"remove", "wpn"}).exit_code, 0);
+  ASSERT_EQ(Tool({"remove", "arm"}).exit_code, 0);
+  EXPECT_EQ(Tool({"list", "--json"}).out, "[]\n");
 }
 
 TEST_F(CatalogueToolTest, UsageErrors) {

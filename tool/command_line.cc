@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
+#include "tool/status_line.h"
 
 namespace mirvald {
 namespace {
@@ -351,7 +352,7 @@ std::string CommandHelpText(const ToolCommand& command) {
 }
 
 int ToolMain(const std::vector<std::string>& args, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, bool err_is_terminal) {
   ParsedOptions global;
   std::string reason;
   try {
@@ -430,11 +431,12 @@ int ToolMain(const std::vector<std::string>& args, std::ostream& out,
     }
   }
   GameFolder dir(*root);
-  ToolContext ctx{dir, out, err, std::move(parsed.values)};
+  StatusLine status(err, err_is_terminal && !parsed.values.contains("quiet"));
+  ToolContext ctx{dir, out, status.stream(), std::move(parsed.values), &status};
   try {
     return command->run(ctx, parsed.operands);
   } catch (const Error& e) {
-    err << e.message() << '\n';
+    ctx.err << e.message() << '\n';
     return kExitFailure;
   }
 }

@@ -44,7 +44,8 @@ std::string CommandHelpText(const ToolCommand& command);
 
 // Runs the tool on its arguments (those after the program's name) and
 // returns the exit code. The game folder is -C DIR, else the current folder.
+// err_is_terminal: progress may be shown on err.
 int ToolMain(const std::vector<std::string>& args, std::ostream& out,
-             std::ostream& err);
+             std::ostream& err, bool err_is_terminal = false);
 
 }  // namespace mirvald

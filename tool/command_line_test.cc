@@ -85,7 +85,7 @@ TEST(CommandLineTest, Conventions) {
        "",
        {"help", "install"},
        0,
-       StartsWith("usage: mirvald-tool install PACKAGE\n"),
+       StartsWith("usage: mirvald-tool install [-q] PACKAGE\n"),
        kNothing},
       {"help of an unknown command",
        "",
@@ -185,11 +185,11 @@ TEST(CommandLineTest, Conventions) {
        Exactly("mirvald-tool: -C: 'none' is no folder\n")},
       {"-C after the command",
        "",
-       {"list", "-C", "game"},
+       {"commands", "-C", "game"},
        2,
        kNothing,
-       Exactly("mirvald-tool list: unknown option '-C'\n"
-               "usage: mirvald-tool list\n")},
+       Exactly("mirvald-tool commands: unknown option '-C'\n"
+               "usage: mirvald-tool commands\n")},
       {"--port without a value",
        "",
        {"serve", "game", "--port"},
@@ -251,7 +251,7 @@ TEST(CommandLineTest, Conventions) {
        2,
        kNothing,
        Exactly("mirvald-tool list: takes no arguments\n"
-               "usage: mirvald-tool list\n")},
+               "usage: mirvald-tool list [--json]\n")},
   };
   for (const Row& row : rows) {
     TempDir root;

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "tool/command_line.h"
+#include "tool/terminal.h"
 
 int main(int argc, char** argv) {
   return mirvald::ToolMain(std::vector<std::string>(argv + 1, argv + argc),
-                           std::cout, std::cerr);
+                           std::cout, std::cerr, mirvald::StderrIsTerminal());
 }

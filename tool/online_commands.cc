@@ -21,9 +21,11 @@
 #include "online/online_catalogue.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
+#include "platform/game_folder.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
 #include "platform/zip.h"
+#include "tool/status_line.h"
 #include "tool/stop_signal.h"
 #include "tool/tool.h"
 
@@ -37,8 +39,43 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
   if (args.size() != 2) {
     return UsageError(ctx, "download", "expects a URL and a target");
   }
-  if (DownloadFile(ctx.dir, args[0], args[1])) return kExitDone;
-  ctx.err << "mirvald-tool download: cannot download " << args[0] << '\n';
+  const std::string& url = args[0];
+  const std::string& target = args[1];
+  // A native absolute path names its file anywhere, as install's package
+  // path does; anything else is a name in the game folder.
+  std::optional<GameFolder> elsewhere;
+  std::string name = target;
+  if (IsNativeAbsolute(target)) {
+    elsewhere.emplace(NativeDirName(target));
+    name = NativeBaseName(target);
+  }
+  DownloadProgress progress;
+  const auto start = std::chrono::steady_clock::now();
+  const std::string shown = DisplayUtf8(NativeBaseName(target));
+  if (ctx.status->enabled()) {
+    progress = [&](uint64_t received, uint64_t total) {
+      std::string text = shown + ": " + ByteSize(received);
+      if (total > 0) {
+        text += " of " + ByteSize(total) + " (" +
+                std::to_string(received * 100 / total) + "%)";
+      }
+      const double seconds = std::chrono::duration<double>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+      if (seconds >= 0.5) {
+        text += ", " +
+                ByteSize(static_cast<uint64_t>(static_cast<double>(received) /
+                                               seconds)) +
+                "/s";
+      }
+      ctx.status->Show(text);
+      return true;
+    };
+  }
+  if (DownloadFile(elsewhere ? *elsewhere : ctx.dir, url, name, {}, progress)) {
+    return kExitDone;
+  }
+  ctx.err << "mirvald-tool download: cannot download " << url << '\n';
   return kExitRefused;
 }
 
@@ -230,9 +267,13 @@ constexpr ToolOption kServeOptions[] = {
     {"--port", "N", "listen on port N (8480; 0 picks a free one)"},
 };
 
+constexpr ToolOption kDownloadOptions[] = {kQuietOption};
+
 constexpr ToolCommand kCommands[] = {
     {"download", "URL TARGET",
-     "fetch URL into TARGET (exit 2 when the download fails)", &Download},
+     "fetch URL into TARGET, a name in the game folder or a native path "
+     "(exit 2 when the download fails)",
+     &Download, kDownloadOptions},
     {"serve", "DIR",
      "serve the online catalogue of DIR's packages on 127.0.0.1", &Serve,
      kServeOptions},

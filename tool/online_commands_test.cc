@@ -48,7 +48,7 @@ TEST(ToolDownloadTest, ExitCodeTellsTheOutcome) {
     res.set_content("payload", "application/octet-stream");
   });
   server.Start();
-  TempDir game;
+  TempDir game, elsewhere;
   struct Row {
     const char* name;
     std::string url;
@@ -62,6 +62,11 @@ TEST(ToolDownloadTest, ExitCodeTellsTheOutcome) {
       {"target folder missing", server.Url("/ok"), ".\\no\\got.bin", 1,
        "Cannot create file \"" + game.str() + "/no/got.bin\"."},
       {"no target", server.Url("/ok"), "", 2, "usage"},
+      {"native path", server.Url("/ok"), (elsewhere / "native.bin").string(), 0,
+       ""},
+      {"native path in a missing folder", server.Url("/ok"),
+       (elsewhere / "no/native.bin").string(), 1,
+       "Cannot create file \"" + elsewhere.str() + "/no/native.bin\"."},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args = {"download", row.url};
@@ -73,6 +78,7 @@ TEST(ToolDownloadTest, ExitCodeTellsTheOutcome) {
   }
   EXPECT_EQ(game.Read("got.bin"), "payload");
   EXPECT_FALSE(game.Exists("got404.bin"));
+  EXPECT_EQ(elsewhere.Read("native.bin"), "payload");
 }
 
 TEST(ToolMakeCatalogueTest, WritesTheCatalogueAndThePreviews) {

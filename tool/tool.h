@@ -17,6 +17,7 @@
 namespace mirvald {
 
 class GameFolder;
+class StatusLine;
 
 // Exit codes of every command.
 inline constexpr int kExitDone = 0;
@@ -37,8 +38,11 @@ using ToolOptionValues = std::map<std::string, std::string, std::less<>>;
 struct ToolContext {
   const GameFolder& dir;  // -C DIR, else the current folder
   std::ostream& out;      // only what the command produces
-  std::ostream& err;      // refusals, errors, warnings, progress
+  std::ostream& err;      // refusals, errors, warnings
   ToolOptionValues options = {};
+  // Progress on a terminal's stderr (tool/status_line.h); it shows nothing
+  // when stderr is no terminal or the command was given --quiet.
+  StatusLine* status = nullptr;
 
   bool Flag(std::string_view long_name) const {
     return options.find(long_name) != options.end();
@@ -59,6 +63,10 @@ struct ToolCommand {
   int (*run)(ToolContext& ctx, const std::vector<std::string>& args);
   std::span<const ToolOption> options = {};
 };
+
+// The option that turns progress off, for the commands that show it.
+inline constexpr ToolOption kQuietOption = {"-q,--quiet", "",
+                                            "show no progress"};
 
 // run, commands (tool/patch_commands.cc)
 std::span<const ToolCommand> PatchToolCommands();
