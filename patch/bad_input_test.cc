@@ -218,10 +218,13 @@ TEST(BadInputTest, NulBytesInFields) {
 TEST(BadInputTest, BytesThatAreNotUtf8) {
   PreparedGame prepared;
   auto& [game, dir, prompt, engine] = prepared;
-  // CP1251 names pass through as bytes.
-  const std::string name = "\xcf\xf0\xe8\xe2\xe5\xf2.txt";  // not UTF-8
+  // A CP1251 name (not UTF-8) names the file by its letters: on disk in
+  // UTF-8.
+  const std::string name = "\xcf\xf0\xe8\xe2\xe5\xf2.txt";
   EXPECT_EQ(RunLine(engine, "CopyFile@keep.txt@" + name + "@0@"), "");
-  EXPECT_EQ(game.Read(name), "keep");
+  EXPECT_EQ(game.Read("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt"),
+            "keep");
+  EXPECT_FALSE(game.Exists(name));
   EXPECT_EQ(RunLine(engine, "LTXSelectSection@\xd1\xe5\xea\xf6\xe8\xff@"), "");
   EXPECT_EQ(RunLine(engine, "LTXSetValue@\xea\xeb\xfe\xf7@\xff\xfe\x80@"), "");
   // Section names fold Windows-1251 letters: the upper-case spelling finds

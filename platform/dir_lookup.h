@@ -11,8 +11,10 @@ namespace mirvald {
 // The spelling under which an entry named `name` (one path element) exists
 // in the folder native_dir: `name` itself when that exact spelling exists
 // (a dangling symbolic link counts), else the entry whose name equals it
-// without regard to case (FoldCase; the byte-wise smallest when several
-// do), else nullopt (also when native_dir cannot be read).
+// without regard to case (their FoldedName forms are equal, so an entry
+// under Windows-1251 bytes matches its UTF-8 spelling; the byte-wise
+// smallest when several do), else nullopt (also when native_dir cannot be
+// read).
 //
 // Where the file system tells names apart by case, folded listings are
 // cached per folder and kept current through the kernel's change

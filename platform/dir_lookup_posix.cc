@@ -27,7 +27,7 @@ namespace {
 class Listing {
  public:
   void Add(std::string_view name) {
-    std::vector<std::string>& spellings = names_[FoldedCopy(name)];
+    std::vector<std::string>& spellings = names_[FoldedName(name)];
     if (std::find(spellings.begin(), spellings.end(), name) ==
         spellings.end()) {
       spellings.emplace_back(name);
@@ -35,14 +35,14 @@ class Listing {
   }
 
   void Remove(std::string_view name) {
-    auto it = names_.find(FoldedCopy(name));
+    auto it = names_.find(FoldedName(name));
     if (it == names_.end()) return;
     std::erase(it->second, name);
     if (it->second.empty()) names_.erase(it);
   }
 
   std::optional<std::string> Find(std::string_view name) const {
-    auto it = names_.find(FoldedCopy(name));
+    auto it = names_.find(FoldedName(name));
     if (it == names_.end()) return std::nullopt;
     return *std::min_element(it->second.begin(), it->second.end());
   }

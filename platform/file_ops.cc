@@ -7,6 +7,7 @@
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
+#include "platform/text.h"
 
 namespace mirvald {
 namespace {
@@ -60,7 +61,7 @@ bool MoveFile(const GameFolder& dir, std::string_view from,
   if (IsWithinNative(dir.root(), *source)) return false;
   if (*target == *source) {
     // The same entry: only a new letter case renames it, as on Windows.
-    std::string_view written = LastElement(to);
+    const std::string written = UnicodeName(LastElement(to));
     if (written.empty() || written == "." || written == ".." ||
         written == NativeBaseName(*source)) {
       return false;

@@ -5,6 +5,7 @@
 
 #include "platform/dir_lookup.h"
 #include "platform/native_path.h"
+#include "platform/text.h"
 
 namespace mirvald {
 namespace {
@@ -81,7 +82,9 @@ std::optional<std::string> GameFolder::Resolve(std::string_view name) const {
 
   std::string path = root_;
   bool existing = true;
-  for (std::string_view element : elements) {
+  for (std::string_view written : elements) {
+    // Files are named by the Unicode form of the name.
+    const std::string element = UnicodeName(written);
     if (existing) {
       if (std::optional<std::string> found = FindEntryNoCase(path, element)) {
         path = JoinNative(path, *found);

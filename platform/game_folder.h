@@ -18,10 +18,13 @@ class GameFolder {
   const std::string& root() const { return root_; }
 
   // The native path that a Windows-style name stands for.
+  // - Each element is the Unicode form of the name (UnicodeName): on POSIX
+  //   its UTF-8 bytes are the file name, on Windows its UTF-16 form.
   // - '\' and '/' both separate; empty elements and '.' are skipped; a
   //   leading '.\' or no folder part at all means the game folder.
   // - Each element that exists is found without regard to letter case when
-  //   the exact spelling is not there (FoldCase; of several such entries the
+  //   the exact spelling is not there (FoldedName, so a file left under
+  //   Windows-1251 bytes is found too; of several such entries the
   //   byte-wise smallest name); the first element that does not exist, and
   //   all after it, are taken as written (so a new file gets the spelling of
   //   the script).

@@ -83,6 +83,45 @@ TEST_F(ResolveTest, MapsWindowsNamesOntoTheGameFolder) {
   }
 }
 
+// Names on disk are the Unicode form of the name as UTF-8; files that an
+// earlier version left under Windows-1251 bytes are found all the same.
+TEST(ResolveUnicodeTest, NamesOnDiskAreUnicode) {
+  TempDir tmp;
+  // "Моды/Файл.txt" in Windows-1251, "Текстуры/Ёлка.dds" in UTF-8.
+  const std::string mods_cp1251 = "\xCC\xEE\xE4\xFB";
+  const std::string file_cp1251 = "\xD4\xE0\xE9\xEB.txt";
+  const std::string textures =
+      "\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82\xD1\x83\xD1\x80\xD1\x8B";
+  const std::string tree = "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0.dds";
+  tmp.Write(mods_cp1251 + "/" + file_cp1251, "old");
+  tmp.Write(textures + "/" + tree, "new");
+  const GameFolder dir(tmp.str());
+  const ResolveRow rows[] = {
+      {"Windows-1251 file, same bytes", mods_cp1251 + "\\" + file_cp1251,
+       mods_cp1251 + "/" + file_cp1251},
+      {"Windows-1251 file, named in UTF-8 lower case",
+       "\xD0\xBC\xD0\xBE\xD0\xB4\xD1\x8B\\\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.TXT",
+       mods_cp1251 + "/" + file_cp1251},
+      {"Windows-1251 file, named in Windows-1251 upper case",
+       "\xCC\xCE\xC4\xDB\\\xD4\xC0\xC9\xCB.txt",
+       mods_cp1251 + "/" + file_cp1251},
+      {"UTF-8 file, named in Windows-1251 lower case",
+       "\xF2\xE5\xEA\xF1\xF2\xF3\xF0\xFB\\\xB8\xEB\xEA\xE0.DDS",
+       textures + "/" + tree},
+      {"new Windows-1251 name is created in UTF-8", "\xCD\xEE\xE2\xFB\xE9.txt",
+       "\xD0\x9D\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9.txt"},
+      {"new name inside a Windows-1251 folder",
+       "\xEC\xEE\xE4\xFB\\\xCD\xEE\xE2\xFB\xE9.txt",
+       mods_cp1251 + "/\xD0\x9D\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9.txt"},
+      {"UTF-8 name kept as is", "\xD0\x96.txt", "\xD0\x96.txt"},
+  };
+  for (const ResolveRow& row : rows) {
+    std::optional<std::string> got = dir.Resolve(row.input);
+    ASSERT_TRUE(got.has_value()) << row.name;
+    EXPECT_EQ(*got, tmp.str() + "/" + row.expected) << row.name;
+  }
+}
+
 TEST_F(ResolveTest, NamesThatNameNothingHere) {
   const struct {
     const char* name;

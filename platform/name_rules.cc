@@ -7,26 +7,26 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool GlobMatch(std::string_view pattern, std::string_view name) {
+// On the code points of the folded Unicode forms.
+bool GlobMatch(std::u32string_view pattern, std::u32string_view name) {
   size_t p = 0, n = 0;
-  size_t star = std::string_view::npos, resume = 0;
+  size_t star = std::u32string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == U'*') {
       star = p++;
       resume = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' ||
-                FoldCase(pattern[p]) == FoldCase(name[n]))) {
+               (pattern[p] == U'?' || pattern[p] == name[n])) {
       ++p;
       ++n;
-    } else if (star != std::string_view::npos) {
+    } else if (star != std::u32string_view::npos) {
       p = star + 1;
       n = ++resume;
     } else {
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
+  while (p < pattern.size() && pattern[p] == U'*') ++p;
   return p == pattern.size();
 }
 
@@ -37,9 +37,11 @@ bool HasWildcard(std::string_view s) {
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  if (GlobMatch(pattern, name)) return true;
-  return pattern.ends_with(".*") &&
-         GlobMatch(pattern.substr(0, pattern.size() - 2), name);
+  const std::u32string p = DecodeUtf8(FoldedName(pattern));
+  const std::u32string n = DecodeUtf8(FoldedName(name));
+  if (GlobMatch(p, n)) return true;
+  const std::u32string_view view(p);
+  return view.ends_with(U".*") && GlobMatch(view.substr(0, view.size() - 2), n);
 }
 
 SplitName SplitLast(std::string_view name) {

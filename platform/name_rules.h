@@ -9,8 +9,8 @@ namespace mirvald {
 // '*' or '?' in s.
 bool HasWildcard(std::string_view s);
 
-// '*' any run of characters, '?' one character, letters without regard to
-// case; a pattern ending in ".*" also matches names without that last
+// '*' any run of characters, '?' one character (of the Unicode forms of
+// both), letters without regard to case (FoldedName); a pattern ending in ".*" also matches names without that last
 // extension, so "*.*" matches every name, as on Windows.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 

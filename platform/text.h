@@ -30,6 +30,28 @@ std::optional<std::string> Utf8ToCp1251(std::string_view s);
 // Bytes for display: valid UTF-8 as is, anything else read as Windows-1251.
 std::string DisplayUtf8(std::string_view s);
 
+// The Unicode form of a name, as UTF-8: valid UTF-8 as is, anything else
+// read as Windows-1251. A file on disk is named by this form.
+std::string UnicodeName(std::string_view bytes);
+
+// Code page 866 bytes (what archivers on a Russian DOS or Windows write
+// into zip member names) as UTF-8.
+std::string Cp866ToUtf8(std::string_view s);
+
+// The case-folded form of a name's Unicode form: letters of the Latin,
+// Greek and Cyrillic alphabets in lower case, everything else as it is.
+// Names that Windows takes for one under any letter case fold alike.
+std::string FoldedName(std::string_view bytes);
+
+// The code points of valid UTF-8 (other bytes give U+FFFD each).
+std::u32string DecodeUtf8(std::string_view s);
+
+// UTF-8 and UTF-16 (the text of the Windows wide-character functions).
+// Bytes that are not valid UTF-8 are read as Windows-1251 first; unpaired
+// surrogates become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view s);
+std::string Utf16ToUtf8(std::u16string_view s);
+
 // Blanks are the space and the tab.
 std::string_view TrimBlanks(std::string_view s);
 

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include "platform/extract_folder.h"
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -51,10 +52,31 @@ std::string_view BaseName(std::string_view name) {
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
+// The Unicode form of a member's name, by the zip rules: the name as UTF-8
+// when the member's UTF-8 flag is set (or an Info-ZIP Unicode path field
+// gives it); otherwise, from an archive made on DOS or Windows, code page
+// 866 (what archivers on a Russian Windows write); from anywhere else the
+// rule of every name (valid UTF-8, else Windows-1251).
+std::string MemberName(zip_t* archive, zip_uint64_t index, const char* raw,
+                       zip_uint8_t opsys) {
+  // libzip gives a name without the flag converted from code page 437, and
+  // one with it as it is: the two differ only for a non-ASCII name without
+  // the flag.
+  const char* strict = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
+  const bool utf8 = strict != nullptr && std::string_view(strict) == raw;
+  if (utf8 && IsValidUtf8(raw)) return raw;
+  if (!utf8 && (opsys == ZIP_OPSYS_DOS || opsys == ZIP_OPSYS_WINDOWS_NTFS ||
+                opsys == ZIP_OPSYS_VFAT || opsys == ZIP_OPSYS_OS_2)) {
+    return Cp866ToUtf8(raw);
+  }
+  return UnicodeName(raw);
+}
+
 // A member that extraction would write.
 struct Candidate {
   zip_uint64_t index = 0;
-  std::string name;  // full name, raw bytes
+  std::string raw_name;  // full name, raw bytes
+  std::string name;      // its Unicode form
   uint64_t size = 0;
   uint64_t compressed_size = 0;
 };
@@ -84,7 +106,8 @@ bool ReadCandidate(zip_t* archive, zip_uint64_t index, Candidate* out) {
     if (type != 0 && type != kUnixRegular) return false;
   }
   out->index = index;
-  out->name = st.name;
+  out->raw_name = st.name;
+  out->name = MemberName(archive, index, st.name, opsys);
   out->size = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
   out->compressed_size =
       (st.valid & ZIP_STAT_COMP_SIZE) != 0 ? st.comp_size : out->size;
@@ -101,7 +124,7 @@ std::vector<Candidate> PlanExtraction(zip_t* archive) {
   for (zip_int64_t i = 0; i < count; ++i) {
     Candidate c;
     if (!ReadCandidate(archive, static_cast<zip_uint64_t>(i), &c)) continue;
-    std::string key = FoldedCopy(BaseName(c.name));
+    std::string key = FoldedName(BaseName(c.name));
     auto [it, added] = by_base.try_emplace(std::move(key), members.size());
     if (added) {
       members.push_back(std::move(c));
@@ -141,7 +164,7 @@ bool SameMember(zip_t* archive, const Candidate& c) {
   zip_stat_t st;
   zip_stat_init(&st);
   return zip_stat_index(archive, c.index, ZIP_FL_ENC_RAW, &st) == 0 &&
-         st.name != nullptr && c.name == st.name;
+         st.name != nullptr && c.raw_name == st.name;
 }
 
 unsigned WorkerCount(const std::vector<Candidate>& members) {
@@ -171,12 +194,18 @@ void ExtractFlat(const std::string& archive_native,
   // is being read (Windows keeps a file in use, too).
   std::vector<std::string> targets;
   targets.reserve(members.size());
-  std::error_code ec;
+  EntryInfo archive_info;
+  const bool archive_known = Inspect(archive_native, true, &archive_info) == 0;
+  auto is_archive = [&](const std::string& path) {
+    EntryInfo info;
+    return archive_known && Inspect(path, true, &info) == 0 &&
+           info.kind == EntryKind::kFile && info.device == archive_info.device &&
+           info.id == archive_info.id;
+  };
   for (size_t i = 0; i < members.size();) {
     std::string target =
         folder->ExistingSpelling(std::string(BaseName(members[i].name)));
-    if (std::filesystem::equivalent(
-            archive_native, std::filesystem::path(dest_native) / target, ec)) {
+    if (is_archive(JoinNative(dest_native, target))) {
       members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
@@ -234,7 +263,7 @@ std::optional<std::string> ReadMemberByBaseName(
   for (zip_int64_t i = count - 1; i >= 0; --i) {
     Candidate c;
     if (!ReadCandidate(archive.get(), static_cast<zip_uint64_t>(i), &c) ||
-        BaseName(c.name) != base_name) {
+        BaseName(c.name) != UnicodeName(base_name)) {
       continue;
     }
     Member file(zip_fopen_index(archive.get(), c.index, 0));

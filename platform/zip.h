@@ -8,8 +8,11 @@
 namespace mirvald {
 
 // Extracts every member of the archive directly into the folder dest_native
-// under its base name (the name after the last '/' or '\', raw bytes),
-// replacing files of the same name. Directory entries, empty, '.' and '..'
+// under its base name (the name after the last '/' or '\'), replacing files
+// of the same name. The file is named by the Unicode form of the member's
+// name: as UTF-8 when the member's UTF-8 flag is set; without it, from an
+// archive made on DOS or Windows, in code page 866; otherwise valid UTF-8 as
+// is, anything else as Windows-1251. The data is never converted. Directory entries, empty, '.' and '..'
 // base names, symbolic links and other special files of Unix archives, and
 // encrypted members are skipped. Base names that differ only in letter case
 // are one file, as on Windows: of several such members the last one wins
@@ -23,8 +26,9 @@ namespace mirvald {
 void ExtractFlat(const std::string& archive_native,
                  const std::string& dest_native);
 
-// The bytes of the last member whose base name equals base_name (byte for
-// byte, letter case included) among the members ExtractFlat would write;
+// The bytes of the last member whose base name equals base_name (their
+// Unicode forms, letter case included) among the members ExtractFlat would
+// write;
 // nullopt when there is none or it cannot be read whole.
 std::optional<std::string> ReadMemberByBaseName(
     const std::string& archive_native, std::string_view base_name);

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_ops.h"
+#include "platform/game_folder.h"
+#include "platform/string_list.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
 
@@ -348,6 +351,60 @@ TEST_F(ZipTest, ReadMemberByBaseName) {
   }
   EXPECT_EQ(ReadMemberByBaseName((root_ / "none.zip").string(), "info.txt"),
             std::nullopt);
+}
+
+// "Описание.txt" in the encodings names meet.
+const std::string kDescriptionUtf8 =
+    "\xD0\x9E\xD0\xBF\xD0\xB8\xD1\x81\xD0\xB0\xD0\xBD\xD0\xB8\xD0\xB5.txt";
+const std::string kDescriptionCp1251 = "\xCE\xEF\xE8\xF1\xE0\xED\xE8\xE5.txt";
+const std::string kDescriptionCp866 = "\x8E\xAF\xA8\xE1\xA0\xAD\xA8\xA5.txt";
+
+TEST_F(ZipTest, MemberNamesFollowTheZipRules) {
+  struct Row {
+    const char* name;
+    ZipBuilder archive;
+    std::string file;  // the file name on disk afterwards
+  };
+  const Row rows[] = {
+      {"UTF-8 flag", ZipBuilder().Utf8File("mod/" + kDescriptionUtf8, "d"),
+       kDescriptionUtf8},
+      {"made on Windows, no flag: code page 866",
+       ZipBuilder().DosFile("mod\\" + kDescriptionCp866, "d"),
+       kDescriptionUtf8},
+      {"made on Unix, no flag, UTF-8 bytes",
+       ZipBuilder().File(kDescriptionUtf8, "d"), kDescriptionUtf8},
+      {"made on Unix, no flag, Windows-1251 bytes",
+       ZipBuilder().File(kDescriptionCp1251, "d"), kDescriptionUtf8},
+      {"ASCII made on Windows", ZipBuilder().DosFile("Info.TXT", "d"),
+       "Info.TXT"},
+      {"code page 866 box and sign letters",
+       ZipBuilder().DosFile("\xB0\xF0\xFC.txt", "d"),
+       "\xE2\x96\x91\xD0\x81\xE2\x84\x96.txt"},
+  };
+  for (const Row& row : rows) {
+    fs::remove_all(work());
+    fs::create_directories(work());
+    row.archive.Write(archive());
+    Extract();
+    EXPECT_EQ(Listing(work()), std::vector<std::string>{row.file}) << row.name;
+  }
+}
+
+TEST_F(ZipTest, MemberFromAWindowsArchiverIsFoundByAWindows1251Name) {
+  // Data is bytes: neither the member's text nor the name inside it changes.
+  const std::string text = "\xCE\xEF\xE8\xF1\xE0\xED\xE8\xE5\r\n";
+  ZipBuilder().DosFile(kDescriptionCp866, text).Write(archive());
+  Extract();
+  GameFolder game((root_ / "game").string());
+  TStringList list;
+  list.LoadFromFile(game, ".\\temp\\" + kDescriptionCp1251);
+  EXPECT_EQ(list.Text(), text);
+  // The same file under another letter case, in either encoding.
+  EXPECT_TRUE(FileExists(game, "TEMP\\\xEE\xCF\xC8\xD1\xC0\xCD\xC8\xC5.TXT"));
+  EXPECT_TRUE(FileExists(game,
+                         "temp\\\xD0\xBE\xD0\x9F\xD0\x98\xD0\xA1\xD0\x90\xD0"
+                         "\x9D\xD0\x98\xD0\x95.txt"));
+  EXPECT_EQ(ReadMemberByBaseName(archive().string(), kDescriptionCp1251), text);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Builds zip archives for tests with libzip's writer: files (stored or
 // deflated, optionally encrypted), folder entries and symbolic links, each
-// under any name the test chooses (hostile ones included).
+// under any name the test chooses (hostile ones included), as a Unix zip
+// tool writes them; and files as archivers on Windows write them.
 //
 //   mirvald::testing::ZipBuilder()
 //       .File("mod/info.txt", "a\r\nb\r\n")
@@ -31,6 +32,22 @@ class ZipBuilder {
                    std::string password = "") {
     members_.push_back({Kind::kFile, std::move(name), std::move(bytes),
                         compression, std::move(password), 0100644});
+    return *this;
+  }
+
+  // A file member as an archiver on DOS or Windows writes one: made on DOS
+  // (the archive attribute), the name's bytes as given (in the archiver's
+  // code page, e.g. 866 on a Russian Windows) and no UTF-8 flag.
+  ZipBuilder& DosFile(std::string name, std::string bytes) {
+    members_.push_back({Kind::kFile, std::move(name), std::move(bytes),
+                        kDeflated, "", kDosArchiveAttribute, Origin::kDos});
+    return *this;
+  }
+
+  // A file member whose name (UTF-8) carries the UTF-8 flag.
+  ZipBuilder& Utf8File(std::string name, std::string bytes) {
+    members_.push_back({Kind::kFile, std::move(name), std::move(bytes),
+                        kDeflated, "", 0100644, Origin::kUnixUtf8Flag});
     return *this;
   }
 
@@ -83,7 +100,10 @@ class ZipBuilder {
           ADD_FAILURE() << "zip_source_buffer: " << zip_strerror(archive);
           continue;
         }
-        index = zip_file_add(archive, m.name.c_str(), source, ZIP_FL_ENC_RAW);
+        index =
+            zip_file_add(archive, m.name.c_str(), source,
+                         m.origin == Origin::kUnixUtf8Flag ? ZIP_FL_ENC_UTF_8
+                                                           : ZIP_FL_ENC_RAW);
         if (index < 0) zip_source_free(source);
       }
       if (index < 0) {
@@ -99,8 +119,10 @@ class ZipBuilder {
                         << zip_strerror(archive);
         }
       }
-      if (zip_file_set_external_attributes(archive, u, 0, ZIP_OPSYS_UNIX,
-                                           m.mode << 16) != 0) {
+      const bool dos = m.origin == Origin::kDos;
+      if (zip_file_set_external_attributes(archive, u, 0,
+                                           dos ? ZIP_OPSYS_DOS : ZIP_OPSYS_UNIX,
+                                           dos ? m.mode : m.mode << 16) != 0) {
         ADD_FAILURE() << "attributes of " << m.name << ": "
                       << zip_strerror(archive);
       }
@@ -119,13 +141,18 @@ class ZipBuilder {
 
  private:
   enum class Kind { kFile, kFolder };
+  // Who made the member: a Unix zip tool (raw name bytes, no flag, or a
+  // UTF-8 name with the flag) or an archiver on DOS or Windows.
+  enum class Origin { kUnix, kUnixUtf8Flag, kDos };
+  static constexpr uint32_t kDosArchiveAttribute = 0x20;
   struct Member {
     Kind kind;
     std::string name;
     std::string bytes;
     Compression compression;
     std::string password;
-    uint32_t mode;
+    uint32_t mode;  // Unix mode bits, or the DOS attributes
+    Origin origin = Origin::kUnix;
   };
   std::vector<Member> members_;
 };
