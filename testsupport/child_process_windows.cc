@@ -192,7 +192,7 @@ std::optional<int> ChildProcess::Stop(StopBy how) {
   // for both requests. One that does not end within a while is ended.
   if (how == StopBy::kKill ||
       !GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, system_->id) ||
-      WaitForSingleObject(system_->process, 20000) != WAIT_OBJECT_0) {
+      WaitForSingleObject(system_->process, 10000) != WAIT_OBJECT_0) {
     TerminateProcess(system_->process, 137);
   }
   return Wait();

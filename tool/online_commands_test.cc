@@ -14,6 +14,7 @@
 #include "testsupport/http_server.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wine.h"
 #include "testsupport/zip_builder.h"
 
 namespace mirvald {
@@ -173,9 +174,6 @@ TEST_F(ToolServeTest, ServesTheCataloguePackagesAndPreviews) {
   TIniFile again(dir_, "modlist_inet.ini");
   EXPECT_EQ(again.ReadSections(),
             (std::vector<std::string>{"Alpha mod", "Beta mod", "Gamma mod"}));
-
-  EXPECT_EQ(server_->Stop(ChildProcess::StopBy::kTerminate),
-            std::optional<int>(0));
 }
 
 TEST_F(ToolServeTest, ServesNothingElse) {
@@ -196,13 +194,22 @@ TEST_F(ToolServeTest, ServesNothingElse) {
   }
 }
 
-TEST_F(ToolServeTest, StopsOnInterrupt) {
-  StartServer();
-  EXPECT_EQ(server_->Stop(ChildProcess::StopBy::kInterrupt),
-            std::optional<int>(0));
-  EXPECT_EQ(server_->ReadLine(), std::optional<std::string>("stopped"));
-  // Nobody listens there any more.
-  EXPECT_FALSE(DownloadFile(dir_, base_url_ + "/mirvald/modlist.php", "x"));
+// Ctrl+C and a service manager's request (SIGTERM; on Windows Ctrl+Break)
+// end the server cleanly.
+TEST_F(ToolServeTest, StopsOnRequest) {
+  if (testing::RunningUnderWine()) {
+    GTEST_SKIP() << "Wine delivers no console control event to another process";
+  }
+  for (ChildProcess::StopBy how :
+       {ChildProcess::StopBy::kInterrupt, ChildProcess::StopBy::kTerminate}) {
+    SCOPED_TRACE(how == ChildProcess::StopBy::kInterrupt ? "interrupt"
+                                                         : "terminate");
+    StartServer();
+    EXPECT_EQ(server_->Stop(how), std::optional<int>(0));
+    EXPECT_EQ(server_->ReadLine(), std::optional<std::string>("stopped"));
+    // Nobody listens there any more.
+    EXPECT_FALSE(DownloadFile(dir_, base_url_ + "/mirvald/modlist.php", "x"));
+  }
 }
 
 TEST(ToolServeUsageTest, RefusesBadArguments) {
