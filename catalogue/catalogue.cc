@@ -1,12 +1,16 @@
 #include "catalogue/catalogue.h"
 
+#include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "catalogue/package_file.h"
+#include "platform/error.h"
 #include "platform/file_ops.h"
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
+#include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/shell_ops.h"
 #include "platform/string_list.h"
@@ -74,6 +78,38 @@ void CreateWorkFolders(const GameFolder& dir) {
   ForceDirectories(dir, Join(kWorkFolder, "\\"));
   ForceDirectories(dir, kPicturesFolder);
   ForceDirectories(dir, kModsFolder);
+  RemoveStaleTemporaries(dir);
+}
+
+void RemoveStaleTemporaries(const GameFolder& dir) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  auto sweep = [&](std::string_view folder, std::string_view lead) {
+    std::optional<std::string> native = dir.Resolve(folder);
+    if (!native) return;
+    for (const std::string& name : ListFolder(*native)) {
+      if (!IsTemporaryName(name) ||
+          (!lead.empty() &&
+           !(name.size() > lead.size() &&
+             EqualsNoCase(std::string_view(name).substr(0, lead.size()),
+                          lead)))) {
+        continue;
+      }
+      const std::string path = JoinNative(*native, name);
+      EntryInfo info;
+      if (Inspect(path, false, &info) != 0) continue;
+      if (info.kind != EntryKind::kFile && info.kind != EntryKind::kLink) {
+        continue;
+      }
+      if (now - info.modified < kStaleTemporaryAge.count()) continue;
+      RemoveFile(path);
+    }
+  };
+  // Beside modlist.ini only its own; in the two catalogue folders all ours.
+  sweep(".", ".modlist.ini.mirvald");
+  sweep(kModsFolder, "");
+  sweep(kPicturesFolder, "");
 }
 
 void RemoveWorkFolder(const GameFolder& dir) {
@@ -124,26 +160,38 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path) {
   std::string description = info.Text();
   info.Clear();
 
-  std::string stored_package = Join(kModsFolder, file_name, ".mvmd");
-  std::optional<std::string> from = PackageNative(dir, package_path);
-  std::optional<std::string> to = dir.Resolve(stored_package);
-  if (from && to) CopyPackageFile(*from, *to);
-  if (own_preview) {
-    CopyFile(dir, kPreviewFile, Join(kPicturesFolder, file_name, ".gif"),
-             false);
+  // The package and its picture must be stored before the catalogue names
+  // them; a copy that fails (a name too long, a full disk) ends the
+  // installation with the system's reason and writes no key.
+  auto store = [&](const std::optional<std::string>& from,
+                   std::string_view target) {
+    std::optional<std::string> to = dir.Resolve(target);
+    const int error = !to ? ENOENT : StoreCatalogueCopy(*from, *to);
+    if (error != 0) throw CannotCreateFile(dir.DisplayPath(target), error);
+  };
+  store(PackageNative(dir, package_path),
+        Join(kModsFolder, file_name, ".mvmd"));
+  if (own_preview && FileExists(dir, kPreviewFile)) {
+    store(dir.Resolve(kPreviewFile), Join(kPicturesFolder, file_name, ".gif"));
   }
 
   TIniFile ini = ModList(dir);
   if (ini.SectionExists(mod_name)) {
     return {false, std::string(kAlreadyInstalled)};
   }
-  ini.WriteBool(mod_name, "Enabled", true);
-  ini.WriteString(mod_name, "ModFName", file_name);
-  ini.WriteString(mod_name, "ModType", head[2]);
-  ini.WriteString(mod_name, "ModAuthor", head[3]);
-  ini.WriteString(mod_name, "ModVer", head[4]);
-  ini.WriteString(mod_name, "GameVer", head[5]);
-  ini.WriteString(mod_name, "Description", EscapeDescription(description));
+  // The seven keys reach the file in one replacement: a crash leaves the
+  // catalogue without the section or with all of it.
+  const std::string description_value = EscapeDescription(description);
+  const TIniFile::KeyValue keys[] = {
+      {"Enabled", "1"},
+      {"ModFName", file_name},
+      {"ModType", head[2]},
+      {"ModAuthor", head[3]},
+      {"ModVer", head[4]},
+      {"GameVer", head[5]},
+      {"Description", description_value},
+  };
+  ini.WriteStrings(mod_name, keys);
   return {true, ""};
 }
 

@@ -1,6 +1,7 @@
 // Packages, the local catalogue and its page operations.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,15 @@ inline constexpr std::string_view kAlreadyInstalled =
     "Данный мод уже установлен!";
 
 // Creates .\temp\, .\modpict\ and .\mods\ as start-up does (results not
-// consulted).
+// consulted), then RemoveStaleTemporaries.
 void CreateWorkFolders(const GameFolder& dir);
+
+// Temporary files of the catalogue that a killed process left: files of
+// this program's temporary naming (IsTemporaryName) beside .\modlist.ini
+// (its own only) and in .\mods\ and .\modpict\, unchanged for
+// kStaleTemporaryAge, so that a second running process keeps its own.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{600};
+void RemoveStaleTemporaries(const GameFolder& dir);
 // Removes .\temp with all its content, as closing the window does.
 void RemoveWorkFolder(const GameFolder& dir);
 
@@ -62,7 +70,10 @@ struct InstallResult {
 // character, or its mod name (line 2) is blank; blanks around both are
 // dropped. Refused with kAlreadyInstalled after the copies. Errors (a short
 // info.txt: "List index out of bounds (0)", with nothing copied or
-// written; a failed write of modlist.ini) are raised as Error. The caller
+// written; a package or picture that cannot be stored in .\mods\ or
+// .\modpict\: "Cannot create file" with the system's reason, before any
+// key is written; a failed write of modlist.ini) are raised as Error. The
+// seven keys reach modlist.ini in one replacement of the file. The caller
 // refreshes the list after an installation.
 InstallResult InstallMod(const GameFolder& dir, std::string_view package_path);
 

@@ -8,12 +8,12 @@
 
 namespace mirvald {
 
-bool CopyPackageFile(const std::string& from_native,
-                     const std::string& to_native) {
-  // The stored package stays writable, so that removing the mod can delete
+int StoreCatalogueCopy(const std::string& from_native,
+                       const std::string& to_native) {
+  // The stored copy stays writable, so that removing the mod can delete
   // it, whatever the bits of the file it came from.
   return CopyRegularFile(from_native, to_native, /*replace=*/true,
-                         /*progress=*/nullptr, 0644) == 0;
+                         /*progress=*/nullptr, 0644);
 }
 
 bool RemoveLeftOver(const GameFolder& dir, std::string_view name) {

@@ -115,6 +115,25 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
   Store(std::move(*out));
 }
 
+void TIniFile::WriteStrings(std::string_view section,
+                            std::span<const KeyValue> keys) {
+  for (const auto& [key, value] : keys) {
+    if (!IniText::CanWrite(section, key, value)) {
+      ThrowUnableToWrite(file_name_);
+    }
+  }
+  Content& c = LoadForWrite();
+  IniText text(c.text.text());
+  bool changed = false;
+  for (const auto& [key, value] : keys) {
+    if (std::optional<std::string> out = text.WithValue(section, key, value)) {
+      text.Assign(std::move(*out));
+      changed = true;
+    }
+  }
+  if (changed) Store(text.text());
+}
+
 void TIniFile::WriteBool(std::string_view section, std::string_view key,
                          bool value) {
   WriteString(section, key, value ? "1" : "0");

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mirvald {
@@ -54,6 +56,12 @@ class TIniFile {
   void WriteString(std::string_view section, std::string_view key,
                    std::string_view value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  // Several keys of one section, as WriteString writes each in turn, in one
+  // replacement of the file: a crash leaves the file as it was or with every
+  // key written. Refused before anything is written when any pair would be.
+  using KeyValue = std::pair<std::string_view, std::string_view>;
+  void WriteStrings(std::string_view section, std::span<const KeyValue> keys);
 
   // Every section name, in file order (a name given twice is listed twice).
   std::vector<std::string> ReadSections();

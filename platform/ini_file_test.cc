@@ -355,6 +355,29 @@ TEST(IniWriteTest, WriteSeesChangesOfAnotherWriter) {
   EXPECT_EQ(f.Bytes(), "");
 }
 
+TEST(IniWriteTest, SeveralKeysAtOnceWriteAsEachInTurnOrNone) {
+  const TIniFile::KeyValue keys[] = {{"k", "2"}, {"new", "x"}, {"k", "3"}};
+  for (const char* start : {"[s]\nk=1\n[t]\n", "", "; c\r\n[S]\r\n\r\n"}) {
+    IniFixture one_by_one(start);
+    for (const auto& [key, value] : keys) {
+      one_by_one.Open().WriteString("s", key, value);
+    }
+    IniFixture at_once(start);
+    at_once.Open().WriteStrings("s", keys);
+    EXPECT_EQ(at_once.Bytes(), one_by_one.Bytes()) << start;
+  }
+  // One pair that cannot be written refuses them all.
+  IniFixture f("[s]\nk=1\n");
+  const TIniFile::KeyValue bad[] = {{"k", "2"}, {"j", "a\nb"}};
+  try {
+    f.Open().WriteStrings("s", bad);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.message(), std::string("Unable to write to ") + kName);
+  }
+  EXPECT_EQ(f.Bytes(), "[s]\nk=1\n");
+}
+
 // Files made of the characters that matter to the format, in random order:
 // a write must read back, and must change no other key and no section list.
 // Small random files over the bytes that matter to the parser, and the

@@ -51,4 +51,24 @@ std::string TempNameBeside(const std::string& path, std::string_view suffix) {
                     "." + base + ".mirvald" + std::string(suffix));
 }
 
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() < 2 || name[0] != '.') return false;
+  size_t at = name.rfind(".mirvald");
+  if (at == std::string_view::npos || at == 0) return false;
+  std::string_view rest = name.substr(at + 8);
+  if (rest.starts_with("-link")) rest.remove_prefix(5);
+  if (rest.ends_with(".part")) rest.remove_suffix(5);
+  // Three numbers, each after a '-'.
+  for (int i = 0; i < 3; ++i) {
+    if (rest.empty() || rest[0] != '-') return false;
+    rest.remove_prefix(1);
+    size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+      ++digits;
+    if (digits == 0) return false;
+    rest.remove_prefix(digits);
+  }
+  return rest.empty();
+}
+
 }  // namespace mirvald

@@ -22,6 +22,8 @@ struct EntryInfo {
   // The read-only attribute (on POSIX: no write permission bit for
   // anybody, as Wine maps it).
   bool read_only = false;
+  // When its content last changed, in seconds since 1970.
+  int64_t modified = 0;
 };
 
 // What a path names. With follow, a link counts as what it leads to (a
@@ -92,5 +94,10 @@ std::string UniqueNamePart();
 // A hidden name in the folder of `path` for a file that will be renamed
 // onto it: the start of its name, then ".mirvald" and suffix.
 std::string TempNameBeside(const std::string& path, std::string_view suffix);
+
+// A name that this program gives its temporary files (TempNameBeside with
+// a UniqueNamePart, and the staged files'): ".NAME.mirvald[-link]-P-N-R"
+// with an optional ".part".
+bool IsTemporaryName(std::string_view name);
 
 }  // namespace mirvald

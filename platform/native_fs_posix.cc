@@ -158,6 +158,7 @@ int Inspect(const std::string& path, bool follow, EntryInfo* info) {
   info->device = static_cast<uint64_t>(st.st_dev);
   info->id = static_cast<uint64_t>(st.st_ino);
   info->read_only = IsReadOnlyMode(st.st_mode);
+  info->modified = static_cast<int64_t>(st.st_mtim.tv_sec);
   return 0;
 }
 
