@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
 #include "testsupport/child_process.h"
@@ -48,7 +49,7 @@ bool StraceWorks() {
 const std::vector<std::pair<std::string, std::string>> kKeys = {
     {"Enabled", "1"},          {"ModFName", "kill"}, {"ModType", "t"},
     {"ModAuthor", "a"},        {"ModVer", "1"},      {"GameVer", "2"},
-    {"Description", "d\\r\\n"}};
+    {"Description", EscapeDescription("d\r\n")}};
 
 // The new section is missing, or holds every key with its value; the mod
 // installed before stays as it was.
