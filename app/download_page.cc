@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,17 +67,18 @@ void ReadInto(TIniFile& ini, const std::string& section, const char* key,
 }  // namespace
 
 bool TForm1::Fetch(std::string_view url, std::string_view target,
-                   const QString& what) {
+                   const QString& what, const DownloadCheck& check) {
   const QString address = QString::fromStdString(DisplayUtf8(url));
   QElapsedTimer clock;
   clock.start();
   progress_.Begin();
-  const bool done = DownloadFile(
-      dir_, url, target, {}, [&](uint64_t received, uint64_t total) {
-        return progress_.Update(
-            FetchText(what, address, received, total, clock.elapsed()),
-            received, total);
-      });
+  const bool done =
+      DownloadChecked(
+          dir_, url, target, check, {}, [&](uint64_t received, uint64_t total) {
+            return progress_.Update(
+                FetchText(what, address, received, total, clock.elapsed()),
+                received, total);
+          }) == DownloadOutcome::kDone;
   progress_.Finish();
   return done;
 }
@@ -135,12 +137,17 @@ void TForm1::spSkinButton1Click() {
   }
   const std::string section = spSkinListBox1->EntryName(row);
   std::string package_url;
+  std::optional<DownloadCheck> check;
   {
     TIniFile ini(dir_, std::string(kInetModList));
     package_url = ini.ReadString(section, "ModURL", "");
+    // The package must be the one the catalogue describes, where it does.
+    check = PackageCheck(ini.ReadString(section, "ModSize", ""),
+                         ini.ReadString(section, "ModSHA256", ""));
   }
-  if (!Fetch(package_url, kInetPackage,
-             QString::fromUtf8("Мод ") + DisplayName(section))) {
+  if (!check ||
+      !Fetch(package_url, kInetPackage,
+             QString::fromUtf8("Мод ") + DisplayName(section), *check)) {
     ShowMessage(kModDownloadFailed);
     return;
   }

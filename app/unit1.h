@@ -133,11 +133,11 @@ class TForm1 : public QWidget {
   // line naming where it happened ("mod 'NAME', main.patch line N").
   void ShowLaunchError(std::string_view message, const LaunchPosition& at);
 
-  // DownloadFile with the progress window (what: the first line of its
-  // text, the address below it, then the bytes and the rate). Cancel makes
-  // it a failed download.
-  bool Fetch(std::string_view url, std::string_view target,
-             const QString& what);
+  // DownloadChecked with the progress window (what: the first line of its
+  // text, the address below it, then the bytes and the rate). True when the
+  // body is in place; cancel makes it a failed download.
+  bool Fetch(std::string_view url, std::string_view target, const QString& what,
+             const DownloadCheck& check = {});
 
   const GameFolder& game_folder() const { return dir_; }
   PatchEngine& engine() { return engine_; }

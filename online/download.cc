@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/process.h"
+#include "platform/sha256.h"
 #include "platform/staged_file.h"
 #include "platform/text.h"
 
@@ -53,13 +54,27 @@ class Transfer {
 
   Transfer(const GameFolder& dir, std::string_view target, CURL* curl,
            std::chrono::milliseconds stall_timeout,
-           const DownloadProgress& progress)
+           const DownloadProgress& progress, const DownloadCheck& check)
       : dir_(dir),
         target_(target),
         curl_(curl),
         stall_timeout_(stall_timeout),
         progress_(progress),
+        check_(check),
         last_activity_(Clock::now()) {}
+
+  // The checks of the whole body; made before Finish() puts it in place.
+  DownloadOutcome Verdict() {
+    if (too_long_ || (check_.size && received_ != *check_.size)) {
+      return DownloadOutcome::kWrongSize;
+    }
+    if (!check_.sha256.empty() &&
+        !EqualsNoCase(sha256_.HexDigest(), check_.sha256)) {
+      return DownloadOutcome::kWrongHash;
+    }
+    return DownloadOutcome::kDone;
+  }
+  bool too_long() const { return too_long_; }
 
   // The target file's error, raised once curl has let go of the transfer.
   void RaiseFileError() const {
@@ -111,12 +126,17 @@ class Transfer {
       if (!IsSuccessStatus(status)) return CURL_WRITEFUNC_ERROR;
       if (!OpenFile()) return CURL_WRITEFUNC_ERROR;
     }
+    if (check_.size && received_ + size > *check_.size) {
+      too_long_ = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
     int error_number = 0;
     if (!file_->Append(data, size, &error_number)) {
       file_error_ = error_number;
       file_.reset();
       return CURL_WRITEFUNC_ERROR;
     }
+    if (!check_.sha256.empty()) sha256_.Update(data, size);
     received_ += size;
     return size;
   }
@@ -152,8 +172,11 @@ class Transfer {
   CURL* curl_;
   std::chrono::milliseconds stall_timeout_;
   const DownloadProgress& progress_;
+  const DownloadCheck& check_;
   Clock::time_point last_activity_;
   uint64_t received_ = 0;
+  bool too_long_ = false;
+  Sha256 sha256_;
   std::unique_ptr<StagedFile> file_;
   int file_error_ = 0;
 };
@@ -178,21 +201,31 @@ std::string EncodeSpaces(std::string_view url) {
 bool DownloadFile(const GameFolder& dir, std::string_view url,
                   std::string_view target, const DownloadLimits& limits,
                   const DownloadProgress& progress) {
-  if (!IsHttpUrl(url)) return false;
+  return DownloadChecked(dir, url, target, {}, limits, progress) ==
+         DownloadOutcome::kDone;
+}
+
+DownloadOutcome DownloadChecked(const GameFolder& dir, std::string_view url,
+                                std::string_view target,
+                                const DownloadCheck& check,
+                                const DownloadLimits& limits,
+                                const DownloadProgress& progress) {
+  constexpr DownloadOutcome kFailed = DownloadOutcome::kFailed;
+  if (!IsHttpUrl(url)) return kFailed;
   InitCurlOnce();
   CurlHandle curl(curl_easy_init());
-  if (curl == nullptr) return false;
+  if (curl == nullptr) return kFailed;
   CURL* c = curl.get();
 
   const std::string url_text = EncodeSpaces(url);
   static const std::string agent = ProgramFileName();
-  Transfer transfer(dir, target, c, limits.stall_timeout, progress);
+  Transfer transfer(dir, target, c, limits.stall_timeout, progress, check);
 
   if (curl_easy_setopt(c, CURLOPT_URL, url_text.c_str()) != CURLE_OK ||
       curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
       curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") !=
           CURLE_OK) {
-    return false;
+    return kFailed;
   }
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS,
@@ -215,12 +248,15 @@ bool DownloadFile(const GameFolder& dir, std::string_view url,
 
   CURLcode result = curl_easy_perform(c);
   transfer.RaiseFileError();
-  if (result != CURLE_OK) return false;
+  if (transfer.too_long()) return DownloadOutcome::kWrongSize;
+  if (result != CURLE_OK) return kFailed;
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (!IsSuccessStatus(status)) return false;
+  if (!IsSuccessStatus(status)) return kFailed;
+  const DownloadOutcome verdict = transfer.Verdict();
+  if (verdict != DownloadOutcome::kDone) return verdict;
   transfer.Finish();
-  return true;
+  return DownloadOutcome::kDone;
 }
 
 }  // namespace mirvald

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,13 +36,36 @@ using DownloadProgress = std::function<bool(uint64_t received, uint64_t total)>;
 //   of any other answer is never written.
 // - Returns false when the URL cannot be opened, the final status is no
 //   success, a limit is reached, the transfer breaks off, or progress
-//   cancels it; an existing
-//   target then stays as it was and no new file is left behind.
+//   cancels it; an existing target then stays as it was and no new file is
+//   left behind.
 // - A target that cannot be created, written or put in place raises
 //   Error("Cannot create file "%s". %s") with the full path and the system's
 //   reason; the curl handle is released as the error leaves.
 bool DownloadFile(const GameFolder& dir, std::string_view url,
                   std::string_view target, const DownloadLimits& limits = {},
                   const DownloadProgress& progress = {});
+
+// What a downloaded body must be; a check that is not set is not made.
+struct DownloadCheck {
+  std::optional<uint64_t> size;  // bytes
+  std::string sha256;            // 64 hex digits, either letter case
+};
+
+enum class DownloadOutcome {
+  kDone,
+  kFailed,     // what makes DownloadFile return false
+  kWrongSize,  // the body is not check.size bytes long
+  kWrongHash,  // the body's SHA-256 is not check.sha256
+};
+
+// DownloadFile with checks of the body, made while it is received (a body
+// longer than check.size is given up as soon as it is). A body that fails a
+// check is never put in place: the target stays as it was, no new file is
+// left behind. Errors as DownloadFile.
+DownloadOutcome DownloadChecked(const GameFolder& dir, std::string_view url,
+                                std::string_view target,
+                                const DownloadCheck& check,
+                                const DownloadLimits& limits = {},
+                                const DownloadProgress& progress = {});
 
 }  // namespace mirvald

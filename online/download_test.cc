@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/process.h"
+#include "platform/sha256.h"
 #include "testsupport/http_server.h"
 #include "testsupport/temp_dir.h"
 
@@ -491,6 +493,64 @@ TEST_F(DownloadTest, CancelledDownloadFailsAndReplacesNothing) {
     EXPECT_EQ(temp_.Read("temp/old.bin"), kOldContent) << row.name;
     EXPECT_EQ(Entries(), std::vector<std::string>{"old.bin"}) << row.name;
   }
+}
+
+TEST_F(DownloadTest, ChecksOfSizeAndHashDecideWhetherTheBodyIsStored) {
+  const std::string body = Bytes(300000);
+  const std::string hash = Sha256Hex(body);
+  std::string upper = hash;
+  for (char& c : upper) c = static_cast<char>(std::toupper(c));
+  std::string other = hash;
+  other[10] = other[10] == '0' ? '1' : '0';
+  struct Row {
+    const char* name;
+    DownloadCheck check;
+    DownloadOutcome outcome;
+  };
+  const Row rows[] = {
+      {"no checks", {}, DownloadOutcome::kDone},
+      {"size and hash", {300000, hash}, DownloadOutcome::kDone},
+      {"hash in capitals", {std::nullopt, upper}, DownloadOutcome::kDone},
+      {"size only", {300000, ""}, DownloadOutcome::kDone},
+      {"one byte short of the size",
+       {300001, hash},
+       DownloadOutcome::kWrongSize},
+      {"one byte over the size", {299999, hash}, DownloadOutcome::kWrongSize},
+      {"size of nothing", {0, ""}, DownloadOutcome::kWrongSize},
+      {"another hash", {300000, other}, DownloadOutcome::kWrongHash},
+      {"hash of nothing",
+       {std::nullopt, Sha256Hex("")},
+       DownloadOutcome::kWrongHash},
+  };
+  for (const Row& row : rows) {
+    temp_.Write("temp/old.bin", kOldContent);
+    EXPECT_EQ(DownloadChecked(dir_, Url("/body/300000"), ".\\temp\\old.bin",
+                              row.check),
+              row.outcome)
+        << row.name;
+    EXPECT_TRUE(temp_.Read("temp/old.bin") ==
+                (row.outcome == DownloadOutcome::kDone ? body : kOldContent))
+        << row.name;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"old.bin"}) << row.name;
+  }
+  // A failed transfer stays a failure, whatever the checks.
+  EXPECT_EQ(DownloadChecked(dir_, Url("/status/404"), "x.bin", {0, ""}),
+            DownloadOutcome::kFailed);
+  EXPECT_EQ(DownloadChecked(dir_, Url("/cut"), "x.bin", {400, ""}),
+            DownloadOutcome::kFailed);
+  EXPECT_FALSE(temp_.Exists("x.bin"));
+}
+
+TEST_F(DownloadTest, ABodyLongerThanItsSizeIsGivenUpAtOnce) {
+  uint64_t received = 0;
+  EXPECT_EQ(DownloadChecked(dir_, Url("/generated"), "big.bin", {1000, ""}, {},
+                            [&](uint64_t got, uint64_t) {
+                              received = got;
+                              return true;
+                            }),
+            DownloadOutcome::kWrongSize);
+  EXPECT_LE(received, 1000u);
+  EXPECT_FALSE(temp_.Exists("big.bin"));
 }
 
 TEST_F(DownloadTest, MemoryStaysFlatForALargeBody) {

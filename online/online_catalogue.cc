@@ -1,11 +1,15 @@
 #include "online/online_catalogue.h"
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <unordered_map>
 
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
+#include "platform/sha256.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
 #include "platform/zip.h"
@@ -44,11 +48,55 @@ void AddKey(std::string& out, std::string_view key, std::string_view value) {
   out.append(kCrLf);
 }
 
+// The size and SHA-256 of a file, read piece by piece; false when it
+// cannot be read to its end.
+bool Measure(const std::string& path, uint64_t* size, std::string* sha256) {
+  const std::string& utf8 = path;
+  std::ifstream in(
+      std::filesystem::path(std::u8string(utf8.begin(), utf8.end())),
+      std::ios::binary);
+  if (!in) return false;
+  Sha256 sha;
+  std::vector<char> buffer(1 << 20);
+  *size = 0;
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const std::streamsize got = in.gcount();
+    if (got <= 0) break;
+    sha.Update(buffer.data(), static_cast<size_t>(got));
+    *size += static_cast<uint64_t>(got);
+  }
+  if (in.bad()) return false;
+  *sha256 = sha.HexDigest();
+  return true;
+}
+
 }  // namespace
 
 std::string CatalogueUrl() {
   return "http://" + std::string(MIRVALD_CATALOGUE_HOST) +
          std::string(kCataloguePath);
+}
+
+std::optional<DownloadCheck> PackageCheck(std::string_view size,
+                                          std::string_view sha256) {
+  DownloadCheck check;
+  size = TrimBlanks(size);
+  sha256 = TrimBlanks(sha256);
+  if (!size.empty()) {
+    uint64_t bytes = 0;
+    auto [end, ec] =
+        std::from_chars(size.data(), size.data() + size.size(), bytes);
+    if (ec != std::errc() || end != size.data() + size.size()) {
+      return std::nullopt;
+    }
+    check.size = bytes;
+  }
+  if (!sha256.empty()) {
+    if (!IsSha256Hex(sha256)) return std::nullopt;
+    check.sha256 = std::string(sha256);
+  }
+  return check;
 }
 
 std::string PercentEncode(std::string_view bytes) {
@@ -79,7 +127,8 @@ std::string PreviewUrlPath(std::string_view package_file) {
   return std::string(kPreviewPath) + PercentEncode(package_file) + ".gif";
 }
 
-CatalogueFolder ScanCatalogueFolder(const std::string& folder_native) {
+CatalogueFolder ScanCatalogueFolder(const std::string& folder_native,
+                                    bool measure) {
   std::vector<std::string> names;
   for (std::string& name : ListFolder(folder_native)) {
     if (HasPackageExtension(name) && IsFile(JoinNative(folder_native, name))) {
@@ -106,6 +155,11 @@ CatalogueFolder ScanCatalogueFolder(const std::string& folder_native) {
       folder.skipped.push_back({name, "the mod name (line 2) is blank"});
       continue;
     }
+    CataloguePackage package;
+    if (measure && !Measure(path, &package.size, &package.sha256)) {
+      folder.skipped.push_back({name, "it cannot be read"});
+      continue;
+    }
     std::string key = FoldedCopy(TrimBlanks(lines[1]));
     auto [it, inserted] = taken.emplace(key, name);
     if (!inserted) {
@@ -113,7 +167,6 @@ CatalogueFolder ScanCatalogueFolder(const std::string& folder_native) {
           {name, "the mod name is already used by " + it->second});
       continue;
     }
-    CataloguePackage package;
     package.has_preview = ReadMemberByBaseName(path, "preview.gif").has_value();
     package.file_name = std::move(name);
     package.info = std::move(lines);
@@ -147,6 +200,10 @@ std::string CatalogueText(const CatalogueFolder& folder,
              std::string(base_url) + PreviewUrlPath(p.file_name));
     }
     AddKey(out, "ModURL", std::string(base_url) + PackageUrlPath(p.file_name));
+    if (!p.sha256.empty()) {
+      AddKey(out, "ModSize", std::to_string(p.size));
+      AddKey(out, "ModSHA256", p.sha256);
+    }
   }
   return out;
 }

@@ -2,9 +2,13 @@
 // packages (for mirvald-tool serve and make-catalogue).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "online/download.h"
 
 namespace mirvald {
 
@@ -34,11 +38,22 @@ std::string PercentEncode(std::string_view bytes);
 std::string PackageUrlPath(std::string_view package_file);
 std::string PreviewUrlPath(std::string_view package_file);
 
+// The checks that a catalogue section asks of its package, from the values
+// of its ModSize (decimal bytes) and ModSHA256 (64 hex digits) keys; a key
+// that is missing or empty asks nothing. nullopt when a value is malformed:
+// the package cannot be checked as the catalogue meant.
+std::optional<DownloadCheck> PackageCheck(std::string_view size,
+                                          std::string_view sha256);
+
 // A package of a catalogue folder.
 struct CataloguePackage {
   std::string file_name;          // as in the folder, e.g. "weapons.mvmd"
   std::vector<std::string> info;  // the lines of its info.txt (6 or more)
   bool has_preview = false;       // it holds a preview.gif
+  // The package file's size and SHA-256 (hex), when the scan measured them;
+  // sha256 is empty otherwise.
+  uint64_t size = 0;
+  std::string sha256;
 
   const std::string& mod_name() const { return info[1]; }
 };
@@ -56,13 +71,17 @@ struct CatalogueFolder {
 // Reads the *.mvmd packages of a native folder (the extension in any letter
 // case). A package is skipped when it has no info.txt, its info.txt has
 // fewer than six lines, its mod name is blank, or an earlier package has
-// the same mod name (a second section of that name could not be read).
-CatalogueFolder ScanCatalogueFolder(const std::string& folder_native);
+// the same mod name (a second section of that name could not be read), or
+// (with measure) it cannot be read whole. With measure, each package's size
+// and SHA-256 are taken.
+CatalogueFolder ScanCatalogueFolder(const std::string& folder_native,
+                                    bool measure = false);
 
 // The catalogue text, with CR LF line ends: one section per package named
 // by its mod name (info.txt line 2), with ModAuthor (line 4), ModVer (5),
 // GameVer (6), ModType (3), Description (lines 7 on, joined by a space),
-// ImgURL (packages with a preview only) and ModURL under base_url.
+// ImgURL (packages with a preview only) and ModURL under base_url, then
+// ModSize (bytes) and ModSHA256 (hex) for measured packages.
 std::string CatalogueText(const CatalogueFolder& folder,
                           std::string_view base_url);
 

@@ -7,6 +7,7 @@
 
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
+#include "platform/sha256.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
 
@@ -148,6 +149,30 @@ TEST_F(BuildCatalogueTest, ValuesReadBackThroughTheProfileFile) {
     EXPECT_EQ(ini.ReadString(info[1], row.key, "<missing>"), row.value)
         << row.key;
   }
+}
+
+TEST_F(BuildCatalogueTest, MeasuredPackagesCarryTheirSizeAndHash) {
+  Package("a.mvmd", {"a", "First mod", "Maps", "Petr", "2.0", "1.0004"}, false);
+  const std::string bytes = temp_.Read("a.mvmd");
+  CatalogueFolder folder = ScanCatalogueFolder(temp_.str(), true);
+  ASSERT_EQ(folder.packages.size(), 1u);
+  EXPECT_EQ(folder.packages[0].size, bytes.size());
+  EXPECT_EQ(folder.packages[0].sha256, Sha256Hex(bytes));
+  EXPECT_EQ(CatalogueText(folder, "http://h"),
+            "[First mod]\r\n"
+            "ModAuthor=Petr\r\n"
+            "ModVer=2.0\r\n"
+            "GameVer=1.0004\r\n"
+            "ModType=Maps\r\n"
+            "Description=\r\n"
+            "ModURL=http://h/a.mvmd\r\n"
+            "ModSize=" +
+                std::to_string(bytes.size()) +
+                "\r\n"
+                "ModSHA256=" +
+                Sha256Hex(bytes) + "\r\n");
+  // Unmeasured (as serve lists them): no such keys.
+  EXPECT_EQ(ScanCatalogueFolder(temp_.str()).packages[0].sha256, "");
 }
 
 TEST_F(BuildCatalogueTest, AnEmptyOrMissingFolderGivesAnEmptyCatalogue) {

@@ -236,7 +236,7 @@ int MakeCatalogue(ToolContext& ctx, const std::vector<std::string>& args) {
   if (!folder) {
     return UsageError(ctx, "make-catalogue", "'" + args[0] + "' is no folder");
   }
-  CatalogueFolder scan = ScanCatalogueFolder(*folder);
+  CatalogueFolder scan = ScanCatalogueFolder(*folder, true);
   for (const SkippedPackage& s : scan.skipped) {
     ctx.err << "mirvald-tool make-catalogue: skipped " << s.file_name << ": "
             << s.reason << '\n';

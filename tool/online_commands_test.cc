@@ -10,6 +10,7 @@
 #include "online/online_catalogue.h"
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
+#include "platform/sha256.h"
 #include "testsupport/child_process.h"
 #include "testsupport/http_server.h"
 #include "testsupport/run_tool.h"
@@ -89,7 +90,8 @@ TEST(ToolMakeCatalogueTest, WritesTheCatalogueAndThePreviews) {
                                          "http://example.org:8080/"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(site.Read("mirvald/modlist.php"),
-            BuildCatalogue(site.str(), "http://example.org:8080"));
+            CatalogueText(ScanCatalogueFolder(site.str(), true),
+                          "http://example.org:8080"));
   EXPECT_EQ(site.Read("mirvald/preview/alpha mod.mvmd.gif"),
             "GIF89a alpha picture");
   EXPECT_FALSE(site.Exists("mirvald/preview/beta.mvmd.gif"));
@@ -107,6 +109,17 @@ TEST(ToolMakeCatalogueTest, WritesTheCatalogueAndThePreviews) {
             "http://example.org:8080/alpha%20mod.mvmd");
   EXPECT_EQ(ini.ReadString("Alpha mod", "ImgURL", ""),
             "http://example.org:8080/mirvald/preview/alpha%20mod.mvmd.gif");
+  // Each package's size and SHA-256, for the downloads to check.
+  for (const auto& [section, file] :
+       {std::pair<std::string, std::string>{"Alpha mod", "alpha mod.mvmd"},
+        {"Beta mod", "beta.mvmd"}}) {
+    const std::string bytes = site.Read(file);
+    EXPECT_EQ(ini.ReadString(section, "ModSize", ""),
+              std::to_string(bytes.size()))
+        << section;
+    EXPECT_EQ(ini.ReadString(section, "ModSHA256", ""), Sha256Hex(bytes))
+        << section;
+  }
 }
 
 TEST(ToolMakeCatalogueTest, RefusesWhatIsNoFolder) {
