@@ -23,6 +23,7 @@
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
+#include "platform/sha256.h"
 #include "platform/text.h"
 #include "platform/zip.h"
 #include "tool/status_line.h"
@@ -41,6 +42,21 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
   }
   const std::string& url = args[0];
   const std::string& target = args[1];
+  DownloadCheck check;
+  if (const std::string* size = ctx.Value("size")) {
+    std::optional<DownloadCheck> given = PackageCheck(*size, "");
+    if (size->empty() || !given) {
+      return UsageError(ctx, "download", "bad size '" + *size + "'");
+    }
+    check.size = given->size;
+  }
+  if (const std::string* sha256 = ctx.Value("sha256")) {
+    if (!IsSha256Hex(*sha256)) {
+      return UsageError(ctx, "download",
+                        "bad SHA-256 '" + *sha256 + "' (64 hex digits)");
+    }
+    check.sha256 = *sha256;
+  }
   // A native absolute path names its file anywhere, as install's package
   // path does; anything else is a name in the game folder.
   std::optional<GameFolder> elsewhere;
@@ -72,8 +88,20 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
       return true;
     };
   }
-  if (DownloadFile(elsewhere ? *elsewhere : ctx.dir, url, name, {}, progress)) {
-    return kExitDone;
+  switch (DownloadChecked(elsewhere ? *elsewhere : ctx.dir, url, name, check,
+                          {}, progress)) {
+    case DownloadOutcome::kDone:
+      return kExitDone;
+    case DownloadOutcome::kWrongSize:
+      ctx.err << "mirvald-tool download: " << url << " is not " << *check.size
+              << " bytes long; " << target << " was not written\n";
+      return kExitRefused;
+    case DownloadOutcome::kWrongHash:
+      ctx.err << "mirvald-tool download: the SHA-256 of " << url << " is not "
+              << check.sha256 << "; " << target << " was not written\n";
+      return kExitRefused;
+    case DownloadOutcome::kFailed:
+      break;
   }
   ctx.err << "mirvald-tool download: cannot download " << url << '\n';
   return kExitRefused;
@@ -267,7 +295,11 @@ constexpr ToolOption kServeOptions[] = {
     {"--port", "N", "listen on port N (8480; 0 picks a free one)"},
 };
 
-constexpr ToolOption kDownloadOptions[] = {kQuietOption};
+constexpr ToolOption kDownloadOptions[] = {
+    kQuietOption,
+    {"--sha256", "HEX", "refuse a body whose SHA-256 is not HEX"},
+    {"--size", "N", "refuse a body that is not N bytes long"},
+};
 
 constexpr ToolCommand kCommands[] = {
     {"download", "URL TARGET",

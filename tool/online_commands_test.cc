@@ -1,6 +1,8 @@
 // The tool's download, make-catalogue and serve, run as the real binary.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
@@ -28,6 +30,11 @@ using testing::RunTool;
 using testing::TempDir;
 using testing::ToolRun;
 using testing::ZipBuilder;
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(c));
+  return text;
+}
 
 // Two listable packages (one without a preview) and one without info.txt.
 void MakePackages(const TempDir& site) {
@@ -81,6 +88,53 @@ TEST(ToolDownloadTest, ExitCodeTellsTheOutcome) {
   EXPECT_EQ(game.Read("got.bin"), "payload");
   EXPECT_FALSE(game.Exists("got404.bin"));
   EXPECT_EQ(elsewhere.Read("native.bin"), "payload");
+}
+
+TEST(ToolDownloadTest, SizeAndHashChecksSayWhichFailed) {
+  HttpServer server;
+  server->Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("payload", "application/octet-stream");
+  });
+  server.Start();
+  TempDir game;
+  const std::string hash = Sha256Hex("payload");
+  const std::string other = Sha256Hex("other");
+  struct Row {
+    const char* name;
+    std::vector<std::string> options;
+    int exit_code;
+    std::string err_contains;
+  };
+  const Row rows[] = {
+      {"both right", {"--size", "7", "--sha256", hash}, 0, ""},
+      {"hash in capitals", {"--sha256=" + Upper(hash)}, 0, ""},
+      {"wrong size",
+       {"--size", "8", "--sha256", hash},
+       2,
+       "is not 8 bytes long; got.bin was not written"},
+      {"wrong hash",
+       {"--size=7", "--sha256", other},
+       2,
+       "the SHA-256 of " + server.Url("/ok") + " is not " + other +
+           "; got.bin was not written"},
+      {"size that is no number", {"--size", "7x"}, 2, "bad size '7x'"},
+      {"hash that is too short",
+       {"--sha256", "abc"},
+       2,
+       "bad SHA-256 'abc' (64 hex digits)"},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::remove(game / "got.bin");
+    std::vector<std::string> args = {"download", "--quiet"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    args.push_back(server.Url("/ok"));
+    args.push_back("got.bin");
+    ToolRun run = RunTool(game.path(), args);
+    EXPECT_EQ(run.exit_code, row.exit_code) << row.name << ": " << run.err;
+    EXPECT_NE(run.err.find(row.err_contains), std::string::npos)
+        << row.name << ": " << run.err;
+    EXPECT_EQ(game.Exists("got.bin"), row.exit_code == 0) << row.name;
+  }
 }
 
 TEST(ToolMakeCatalogueTest, WritesTheCatalogueAndThePreviews) {
