@@ -283,8 +283,10 @@ TEST(CommandLineTest, EveryCommandHasItsHelp) {
   const std::string help = RunTool(game.path(), {"--help"}).out;
   for (const ToolCommand* c : AllToolCommands()) {
     const std::string name(c->name);
-    EXPECT_NE(help.find("\n  " + UsageLine(*c).substr(13) + " "),
-              std::string::npos)
+    // A usage too long for its column has its summary on the next line.
+    const std::string form = "\n  " + UsageLine(*c).substr(13);
+    EXPECT_TRUE(help.find(form + " ") != std::string::npos ||
+                help.find(form + "\n") != std::string::npos)
         << name << "\n"
         << help;
     ToolRun run = RunTool(game.path(), {name, "--help"});
