@@ -81,6 +81,7 @@ inline std::string RandomBytes(Rng& rng, size_t size) {
 struct Entry {
   std::string name;
   std::string bytes;
+  bool stored = false;  // kept uncompressed, as zip tools keep random data
 };
 
 // Writes a deflated package; exits on failure.
@@ -101,6 +102,10 @@ inline void WritePackage(const std::filesystem::path& path,
       std::fprintf(stderr, "cannot add %s: %s\n", e.name.c_str(),
                    zip_strerror(archive));
       std::exit(1);
+    }
+    if (e.stored) {
+      zip_set_file_compression(archive, zip_get_num_entries(archive, 0) - 1,
+                               ZIP_CM_STORE, 0);
     }
   }
   if (zip_close(archive) != 0) {

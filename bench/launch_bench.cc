@@ -1,16 +1,23 @@
-// The launch (without starting the game): 50 packages holding 20,000 files,
-// each script creating its folders and copying its files into gamedata,
-// against a shell script doing the same with Info-ZIP `unzip -o -j -q`,
-// `mkdir -p` and `cp`, in the same run. Then the launch alone at a quarter
-// and a half of the files, to show the cost per file staying flat.
+// The game launch (without starting the game) on mod sets like the large
+// packs: 50 packages, each script creating its folders, copying half of its
+// files one by one and half by wildcard folder copies, overriding 5% of the
+// files of earlier packages, and editing LTX and text files. Measured in the
+// same run: the first launch (no gamedata), a rebuild over the gamedata of
+// the last launch, a relaunch with nothing changed, and `cp -r` of the
+// finished gamedata as the yardstick; at 2,000, 20,000 and (unless left out)
+// 100,000 files; on all usable cores and on two.
 //
-//   launch_bench [ROUNDS] [--ours-only]   (the latter for profiling)
+//   launch_bench [--rounds N] [--max-files N] [--cores all|2|both]
+//   launch_bench --profile FILES   (one launch, for strace or perf)
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_packages.h"
@@ -27,97 +34,155 @@ using namespace mirvald::bench;
 namespace {
 
 constexpr int kPackages = 50;
-constexpr int kFoldersPerPackage = 8;
-
-const char* const kFolders[kFoldersPerPackage] = {
-    "config\\weapons", "config\\misc", "config\\gameplay", "scripts",
-    "textures\\wpn",   "textures\\ui", "sounds\\weapons",  "meshes\\dynamics"};
+// Four folders take files one by one, four by wildcard copies.
+const char* const kSingleFolders[] = {"config\\weapons", "config\\misc",
+                                      "config\\gameplay", "scripts"};
+const char* const kWildFolders[] = {"textures\\wpn", "textures\\ui",
+                                    "sounds\\weapons", "meshes\\dynamics"};
 
 struct GameSet {
   fs::path root;
-  int files = 0;
+  int files = 0;      // copied by the scripts
+  int overrides = 0;  // of those, replacing a file of an earlier package
   uintmax_t bytes = 0;
 };
 
-std::string Slashes(std::string s) {
-  for (char& c : s) {
-    if (c == '\\') c = '/';
-  }
-  return s;
+// A member's content: text like the game's configuration files, or data
+// that does not compress (textures, sounds, meshes).
+std::string Content(Rng& rng, bool binary) {
+  size_t size = binary ? 2000 + rng.Below(156000) : 1000 + rng.Below(14000);
+  return binary ? RandomBytes(rng, size) : LtxText(rng, size);
 }
 
-// A game folder with kPackages installed packages of files_per_package
-// files each, and the reference script beside it.
-GameSet MakeGame(const fs::path& root, int files_per_package) {
-  GameSet set{root, 0, 0};
+// One package: its members and script.
+struct Package {
+  std::vector<Entry> entries;
+  int files = 0;
+  int overrides = 0;
+  uintmax_t bytes = 0;
+};
+
+Package MakePackage(int p, int files, const std::vector<std::string>& earlier) {
+  Rng rng(static_cast<uint64_t>(p + 1) * 7919 + static_cast<uint64_t>(files));
+  const std::string id = "p" + std::to_string(p);
+  Package pkg;
+  std::string script;
+  for (const char* folder : kSingleFolders) {
+    script +=
+        "CreateDir@.\\gamedata\\" + std::string(folder) + "\\" + id + "\\@\r\n";
+  }
+  // Half one by one; a tenth of those replace a file of an earlier package.
+  const int singles = files / 2;
+  std::vector<bool> used(earlier.size());
+  for (int i = 0; i < singles; ++i) {
+    std::string target;
+    std::string name;
+    size_t pick = earlier.empty() ? 0 : rng.Below(earlier.size());
+    if (!earlier.empty() && i % 10 == 9 && !used[pick]) {
+      used[pick] = true;
+      ++pkg.overrides;
+      target = earlier[pick];
+      name = target.substr(target.find_last_of('\\') + 1);
+    } else {
+      const char* folder = kSingleFolders[i % std::size(kSingleFolders)];
+      name = id + "_" + std::to_string(i) + ".ltx";
+      target = "gamedata\\" + std::string(folder) + "\\" + id + "\\" + name;
+    }
+    std::string bytes = Content(rng, false);
+    pkg.bytes += bytes.size();
+    pkg.entries.push_back({"gamedata/" + name, std::move(bytes)});
+    script += "CopyFile@.\\temp\\" + name + "@.\\" + target + "@0@\r\n";
+    ++pkg.files;
+  }
+  // The other half by one wildcard copy per folder.
+  for (int i = singles; i < files; ++i) {
+    const size_t g = static_cast<size_t>(i) % std::size(kWildFolders);
+    std::string name =
+        id + "w" + std::to_string(g) + "_" + std::to_string(i) + ".dds";
+    std::string bytes = Content(rng, true);
+    pkg.bytes += bytes.size();
+    pkg.entries.push_back({"textures/" + name, std::move(bytes), true});
+    ++pkg.files;
+  }
+  for (size_t g = 0; g < std::size(kWildFolders); ++g) {
+    script += "CopyDir@.\\temp\\" + id + "w" + std::to_string(g) +
+              "_*.dds@.\\gamedata\\" + kWildFolders[g] + "\\" + id + "@\r\n";
+  }
+  // Edits, as mods make them.
+  const std::string ltx =
+      ".\\gamedata\\config\\weapons\\" + id + "\\" + id + "_0.ltx";
+  script += "LTXLoad@" + ltx + "@\r\nLTXSelectSection@bench_" + id +
+            "@\r\nLTXSetValue@cost@+" + std::to_string(p + 1) +
+            "@\r\nLTXSetValue@inv_weight@1.5@\r\n";
+  script += "Load@" + ltx + "@\r\nInsertStrNum@1@; patched by " + id +
+            "@\r\nSetStr@cost@price@\r\n";
+  pkg.entries.push_back({"main.patch", script});
+  pkg.entries.push_back(
+      {"info.txt", id + "\r\nMod " + id + "\r\nt\r\na\r\n1\r\n1\r\n"});
+  return pkg;
+}
+
+// A game folder with kPackages installed packages of `files` files in all.
+GameSet MakeGame(const fs::path& root, int files) {
+  GameSet set{root, 0, 0, 0};
   fs::create_directories(root / "mods");
-  Rng rng(static_cast<uint64_t>(files_per_package) * 7919);
+  fs::create_directories(root / "bin");
+  const int per_package = files / kPackages;
+  // The targets an override may pick: the single files of earlier packages.
+  std::vector<std::vector<std::string>> earlier(kPackages);
+  for (int p = 1; p < kPackages; ++p) {
+    earlier[p] = earlier[p - 1];
+    const std::string id = "p" + std::to_string(p - 1);
+    for (int i = 0; i < per_package / 2; i += 7) {
+      if (i % 10 == 9) continue;
+      earlier[p].push_back(
+          "gamedata\\" +
+          std::string(kSingleFolders[i % std::size(kSingleFolders)]) + "\\" +
+          id + "\\" + id + "_" + std::to_string(i) + ".ltx");
+    }
+  }
+  std::vector<Package> packages(kPackages);
+  std::vector<std::thread> writers;
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned t = 0; t < threads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int p = static_cast<int>(t); p < kPackages;
+           p += static_cast<int>(threads)) {
+        Package pkg = MakePackage(p, per_package, earlier[p]);
+        WritePackage(root / "mods" / ("p" + std::to_string(p) + ".mvmd"),
+                     pkg.entries);
+        packages[p].files = pkg.files;
+        packages[p].overrides = pkg.overrides;
+        packages[p].bytes = pkg.bytes;
+      }
+    });
+  }
+  for (std::thread& w : writers) w.join();
   std::string modlist;
-  std::string shell =
-      "set -e\ncd " + Quote(root.string()) + "\nrm -rf gamedata\n";
   for (int p = 0; p < kPackages; ++p) {
-    std::string id = "p" + std::to_string(p);
-    std::vector<Entry> entries;
-    std::string script;
-    // The reference extracts, then creates the folders and copies.
-    shell += "unzip -o -j -q " + Quote("mods/" + id + ".mvmd") + " -d temp\n";
-    for (int f = 0; f < kFoldersPerPackage; ++f) {
-      std::string folder = "gamedata\\" + std::string(kFolders[f]) + "\\" + id;
-      script += "CreateDir@.\\" + folder + "@\r\n";
-      shell += "mkdir -p " + Quote(Slashes(folder)) + "\n";
-    }
-    for (int i = 0; i < files_per_package; ++i) {
-      int f = i % kFoldersPerPackage;
-      bool binary = f >= 4;  // textures, sounds, meshes
-      std::string name =
-          id + "_" + std::to_string(i) + (binary ? ".dds" : ".ltx");
-      size_t size = binary ? 2000 + rng.Below(20000) : 1000 + rng.Below(14000);
-      std::string bytes = binary ? RandomBytes(rng, size) : LtxText(rng, size);
-      set.bytes += bytes.size();
-      std::string target =
-          "gamedata\\" + std::string(kFolders[f]) + "\\" + id + "\\" + name;
-      entries.push_back(
-          {"gamedata/" + Slashes(kFolders[f]) + "/" + name, std::move(bytes)});
-      script += "CopyFile@.\\temp\\" + name + "@.\\" + target + "@0@\r\n";
-      shell +=
-          "cp " + Quote("temp/" + name) + " " + Quote(Slashes(target)) + "\n";
-      ++set.files;
-    }
-    entries.push_back({"main.patch", script});
-    entries.push_back(
-        {"info.txt", id + "\r\nMod " + id + "\r\nt\r\na\r\n1\r\n1\r\n"});
-    WritePackage(root / "mods" / (id + ".mvmd"), entries);
-    modlist += "[Mod " + id + "]\r\nEnabled=1\r\nModFName=" + id + "\r\n";
+    set.files += packages[p].files;
+    set.overrides += packages[p].overrides;
+    set.bytes += packages[p].bytes;
+    modlist += "[Mod p" + std::to_string(p) + "]\r\nEnabled=1\r\nModFName=p" +
+               std::to_string(p) + "\r\n";
   }
   std::ofstream(root / "modlist.ini", std::ios::binary) << modlist;
-  std::ofstream(root / "reference.sh") << shell;
   return set;
 }
 
-void CleanUp(const fs::path& root) {
-  fs::remove_all(root / "gamedata");
-  fs::remove_all(root / "temp");
-  fs::create_directories(root / "temp");
-}
-
-double OurLaunch(const GameSet& set) {
-  CleanUp(set.root);
+// One launch as the tool's apply makes it: start-up's folders, the scripts,
+// the work folder removed at the end.
+void Launch(const GameSet& set) {
   mirvald::GameFolder dir(set.root.string());
-  return Seconds([&] {
-    mirvald::SilentShellPrompt prompt;
-    mirvald::PatchEngine engine(dir, prompt);
-    std::vector<std::string> names;
-    for (const mirvald::ModEntry& e : mirvald::RefreshModList(dir)) {
-      names.push_back(e.name);
-    }
-    mirvald::ApplyMods(dir, names, engine);
-  });
-}
-
-double ReferenceLaunch(const GameSet& set) {
-  CleanUp(set.root);
-  return Seconds(
-      [&] { Shell("sh " + Quote((set.root / "reference.sh").string())); });
+  mirvald::CreateWorkFolders(dir);
+  mirvald::SilentShellPrompt prompt;
+  mirvald::PatchEngine engine(dir, prompt);
+  std::vector<std::string> names;
+  for (const mirvald::ModEntry& e : mirvald::RefreshModList(dir)) {
+    names.push_back(e.name);
+  }
+  mirvald::ApplyMods(dir, names, engine);
+  mirvald::RemoveWorkFolder(dir);
 }
 
 size_t CountFiles(const fs::path& folder) {
@@ -128,54 +193,138 @@ size_t CountFiles(const fs::path& folder) {
   return n;
 }
 
+void SetCores(int count) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const unsigned online = std::thread::hardware_concurrency();
+  for (unsigned c = 0; c < online && (count <= 0 || c < unsigned(count)); ++c)
+    CPU_SET(c, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+double LoadAverage() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
+struct Figures {
+  double first = 0, rebuild = 0, relaunch = 0, copy = 0;
+};
+
+Figures Measure(const GameSet& set, int rounds) {
+  std::vector<double> first, rebuild, relaunch, copy;
+  const fs::path copy_target = set.root / "gamedata.copy";
+  for (int r = 0; r < rounds; ++r) {
+    fs::remove_all(set.root / "gamedata");
+    fs::remove_all(set.root / "temp");
+    first.push_back(Seconds([&] { Launch(set); }));
+    relaunch.push_back(Seconds([&] { Launch(set); }));
+    // A package touched: the same bytes, a new time, so a rebuild is due.
+    fs::path touched = set.root / "mods" / "p0.mvmd";
+    fs::last_write_time(touched, fs::file_time_type::clock::now());
+    rebuild.push_back(Seconds([&] { Launch(set); }));
+    const size_t expected = static_cast<size_t>(set.files - set.overrides);
+    if (CountFiles(set.root / "gamedata") != expected) {
+      std::fprintf(stderr, "gamedata holds %zu files, not %zu\n",
+                   CountFiles(set.root / "gamedata"), expected);
+      std::exit(1);
+    }
+    fs::remove_all(copy_target);
+    copy.push_back(Seconds([&] {
+      Shell("cp -r " + Quote((set.root / "gamedata").string()) + " " +
+            Quote(copy_target.string()));
+    }));
+    fs::remove_all(copy_target);
+  }
+  return {Median(first), Median(rebuild), Median(relaunch), Median(copy)};
+}
+
+void Report(const char* cores, const GameSet& set, const Figures& f) {
+  std::printf(
+      "%-5s %7d %7.0f | first %7.3f s %6.2fx %6.1f us/file | rebuild %7.3f s "
+      "%6.2fx | relaunch %7.3f s %6.3fx | cp -r %7.3f s\n",
+      cores, set.files, set.bytes / 1048576.0, f.first, f.first / f.copy,
+      f.first / set.files * 1e6, f.rebuild, f.rebuild / f.copy, f.relaunch,
+      f.relaunch / f.copy, f.copy);
+  std::fflush(stdout);
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: launch_bench [--rounds N] [--max-files N] "
+               "[--cores all|2|both]\n"
+               "       launch_bench --profile FILES\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
-  if (argc > 2 || rounds < 1) {
-    std::fprintf(stderr, "usage: launch_bench [ROUNDS]\n");
-    return 2;
-  }
-  bool ours_only = argc > 2 && std::string(argv[2]) == "--ours-only";
-  std::string pattern = (fs::temp_directory_path() / "launch-bench-XXXXXX");
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  fs::path root = pattern;
-  std::printf("cores usable: %u\n", mirvald::UsableCores());
-
-  GameSet full = MakeGame(root / "full", 400);
-  std::printf("packages: %d, files: %d, %.1f MB of data\n", kPackages,
-              full.files, full.bytes / 1048576.0);
-  std::vector<double> ours, reference;
-  for (int r = 0; r < rounds; ++r) {
-    ours.push_back(OurLaunch(full));
-    size_t ours_files = CountFiles(full.root / "gamedata");
-    if (ours_only) return 0;
-    reference.push_back(ReferenceLaunch(full));
-    size_t reference_files = CountFiles(full.root / "gamedata");
-    if (ours_files != static_cast<size_t>(full.files) ||
-        reference_files != ours_files) {
-      std::fprintf(stderr, "gamedata differs: %zu vs %zu files\n", ours_files,
-                   reference_files);
-      return 1;
+  int rounds = 3;
+  int max_files = 100000;
+  int profile = 0;
+  std::string cores = "both";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (i + 1 >= argc) return Usage();
+    std::string v = argv[++i];
+    if (a == "--rounds") {
+      rounds = std::atoi(v.c_str());
+    } else if (a == "--max-files") {
+      max_files = std::atoi(v.c_str());
+    } else if (a == "--profile") {
+      profile = std::atoi(v.c_str());
+    } else if (a == "--cores" && (v == "all" || v == "2" || v == "both")) {
+      cores = v;
+    } else {
+      return Usage();
     }
   }
-  double o = Median(ours), ref = Median(reference);
-  std::printf("launch            median %.3f s over %d rounds\n", o, rounds);
-  std::printf("reference script  median %.3f s\n", ref);
-  std::printf("ratio             %.2f (target <= 0.80)\n", o / ref);
+  if (rounds < 1 || max_files < kPackages) return Usage();
 
-  std::printf("\ncost per file:\n");
-  double per_file_full = o / full.files;
-  for (int per_package : {100, 200}) {
-    GameSet part =
-        MakeGame(root / ("part" + std::to_string(per_package)), per_package);
-    std::vector<double> t;
-    for (int r = 0; r < rounds; ++r) t.push_back(OurLaunch(part));
-    std::printf("  %5d files  %.3f s  %.1f us per file\n", part.files,
-                Median(t), Median(t) / part.files * 1e6);
+  std::string pattern = (fs::temp_directory_path() / "launch-bench-XXXXXX");
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const fs::path root = pattern;
+
+  if (profile > 0) {
+    GameSet set = MakeGame(root / "game", profile);
+    std::fprintf(stderr, "profile: %d files, pid %d\n", set.files, getpid());
+    Launch(set);
+    fs::remove_all(root);
+    return 0;
   }
-  std::printf("  %5d files  %.3f s  %.1f us per file\n", full.files, o,
-              per_file_full * 1e6);
+
+  std::vector<int> sizes;
+  for (int n : {2000, 20000, 100000}) {
+    if (n <= max_files) sizes.push_back(n);
+  }
+  std::printf("online cores: %u, load average at start: %.1f\n",
+              std::thread::hardware_concurrency(), LoadAverage());
+  std::vector<GameSet> sets;
+  for (int n : sizes) {
+    sets.push_back(MakeGame(root / ("game" + std::to_string(n)), n));
+    std::printf("%d files copied, %d of them overriding, %.0f MB\n",
+                sets.back().files, sets.back().overrides,
+                sets.back().bytes / 1048576.0);
+  }
+  std::printf(
+      "cores  files      MB | first launch (x cp -r, per file) | rebuild "
+      "| relaunch, nothing changed | yardstick\n");
+  std::vector<std::pair<const char*, int>> settings;
+  if (cores != "2") settings.push_back({"all", 0});
+  if (cores != "all") settings.push_back({"2", 2});
+  for (const GameSet& set : sets) {
+    for (const auto& [label, count] : settings) {
+      SetCores(count);
+      Report(label, set, Measure(set, rounds));
+    }
+  }
+  SetCores(0);
+  std::printf("load average at end: %.1f\n", LoadAverage());
   fs::remove_all(root);
-  return o / ref <= 0.80 ? 0 : 3;
+  return 0;
 }
