@@ -7,6 +7,7 @@
 
 #include "catalogue/package_file.h"
 #include "platform/error.h"
+#include "platform/fast_paths.h"
 #include "platform/file_ops.h"
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
@@ -15,6 +16,7 @@
 #include "platform/shell_ops.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
+#include "platform/tree_discard.h"
 #include "platform/zip.h"
 
 namespace mirvald {
@@ -75,6 +77,8 @@ TIniFile ModList(const GameFolder& dir) {
 }  // namespace
 
 void CreateWorkFolders(const GameFolder& dir) {
+  // Trees that a killed run had not finished deleting.
+  if (FastPathsEnabled()) DiscardLeftOvers(dir.root());
   ForceDirectories(dir, Join(kWorkFolder, "\\"));
   ForceDirectories(dir, kPicturesFolder);
   ForceDirectories(dir, kModsFolder);
@@ -113,6 +117,12 @@ void RemoveStaleTemporaries(const GameFolder& dir) {
 }
 
 void RemoveWorkFolder(const GameFolder& dir) {
+  if (FastPathsEnabled()) {
+    // Gone at once; deleted while the program goes on.
+    std::optional<std::string> work = dir.Resolve(kWorkFolder);
+    if (work && !IsWithinNative(dir.root(), *work)) DiscardTree(*work);
+    return;
+  }
   ShellDeleteFolder(dir, kWorkFolder);
 }
 

@@ -23,7 +23,8 @@ inline constexpr std::string_view kAlreadyInstalled =
     "Данный мод уже установлен!";
 
 // Creates .\temp\, .\modpict\ and .\mods\ as start-up does (results not
-// consulted), then RemoveStaleTemporaries.
+// consulted), then RemoveStaleTemporaries; the hidden trees a killed run
+// left behind are deleted in the background.
 void CreateWorkFolders(const GameFolder& dir);
 
 // Temporary files of the catalogue that a killed process left: files of
@@ -32,7 +33,9 @@ void CreateWorkFolders(const GameFolder& dir);
 // kStaleTemporaryAge, so that a second running process keeps its own.
 inline constexpr std::chrono::seconds kStaleTemporaryAge{600};
 void RemoveStaleTemporaries(const GameFolder& dir);
-// Removes .\temp with all its content, as closing the window does.
+// Removes .\temp with all its content, as closing the window does: at once
+// for everything that follows, the deletion itself in the background
+// (WaitForDiscards before the program ends).
 void RemoveWorkFolder(const GameFolder& dir);
 
 // Package paths: a name in the game folder as the program writes names

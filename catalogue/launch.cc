@@ -1,19 +1,32 @@
 #include "catalogue/launch.h"
 
 #include <cerrno>
+#include <ctime>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/launch_journal.h"
 #include "catalogue/package_file.h"
 #include "patch/patch_engine.h"
+#include "platform/content_hash.h"
 #include "platform/error.h"
+#include "platform/fast_paths.h"
+#include "platform/file_facts.h"
+#include "platform/file_io.h"
 #include "platform/file_ops.h"
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
 #include "platform/process.h"
 #include "platform/shell_ops.h"
 #include "platform/string_list.h"
+#include "platform/text.h"
+#include "platform/tree_discard.h"
 
 namespace mirvald {
 namespace {
@@ -23,21 +36,351 @@ constexpr std::string_view kScript = ".\\temp\\main.patch";
 constexpr std::string_view kGameProgram = ".\\bin\\XR_3DA.exe";
 constexpr std::string_view kGameFolder = ".\\bin\\";
 
+// The package path of every entry: a section without ModFName takes the
+// path built for the entry before.
+std::vector<LaunchJournal::Entry> PackagePaths(
+    const GameFolder& dir, const std::vector<std::string>& names) {
+  TIniFile ini(dir, std::string(kModList));
+  std::vector<LaunchJournal::Entry> entries;
+  std::string package;
+  for (const std::string& name : names) {
+    std::string file_name = ini.ReadString(name, "ModFName", package);
+    package = std::string(kModsFolder) + file_name + ".mvmd";
+    entries.push_back({name, package});
+  }
+  return entries;
+}
+
+// How many entries of the game folder are called `name` in some letter
+// case.
+int Spellings(const GameFolder& dir, std::string_view name) {
+  int n = 0;
+  for (const std::string& entry : ListFolder(dir.root())) {
+    if (EqualsNoCase(entry, name)) ++n;
+  }
+  return n;
+}
+
+bool WorkFolderEmpty(const GameFolder& dir) {
+  std::optional<std::string> work = dir.Resolve(kWorkFolder);
+  return !work || ListFolder(*work).empty();
+}
+
+FileFacts PackageFacts(const GameFolder& dir, std::string_view path) {
+  FileFacts facts;
+  if (std::optional<std::string> native = dir.Resolve(path)) {
+    ReadFacts(*native, true, &facts);
+  }
+  return facts;
+}
+
+bool SameSizeAndTime(const FileFacts& a, const FileFacts& b) {
+  return a.kind == b.kind && a.size == b.size && a.modified_ns == b.modified_ns;
+}
+
+// Files compare by all their facts; folders only by being folders.
+bool SameEntry(const LaunchJournal::File& a, const LaunchJournal::File& b) {
+  if (a.path != b.path) return false;
+  if (a.facts.kind == EntryKind::kFolder) return b.facts.kind == a.facts.kind;
+  return a.facts == b.facts;
+}
+
+struct GameDataState {
+  bool exists = false;
+  bool plain = true;
+  std::vector<LaunchJournal::File> files;
+};
+
+GameDataState ReadGameData(const GameFolder& dir) {
+  GameDataState state;
+  std::optional<std::string> native = dir.Resolve(kGameData);
+  state.exists = native && IsFolder(*native);
+  if (native) state.files = SnapshotTree(*native, &state.plain);
+  if (Spellings(dir, "gamedata") > 1) state.plain = false;
+  return state;
+}
+
+std::optional<LaunchJournal> ReadJournal(const GameFolder& dir, bool* found) {
+  *found = false;
+  std::optional<std::string> native = dir.Resolve(kJournalFile);
+  if (!native) return std::nullopt;
+  std::string text;
+  int error = 0;
+  if (!ReadWholeFile(*native, &text, &error)) return std::nullopt;
+  *found = true;
+  return ParseJournal(text);
+}
+
+// Why gamedata must be rebuilt, or nullopt when the journal proves that a
+// rebuild would give what is there.
+std::optional<std::string> WhyRebuild(
+    const GameFolder& dir, const std::vector<std::string>& names,
+    const PatchEngine& engine, const std::optional<LaunchJournal>& journal,
+    bool found) {
+  if (!journal) {
+    return found ? "the record of the last launch is damaged"
+                 : "no record of an earlier launch";
+  }
+  const LaunchJournal& j = *journal;
+  if (!j.fresh_start || !engine.fresh()) {
+    return "scripts ran before the launch in the same session";
+  }
+  if (!j.work_was_empty || !WorkFolderEmpty(dir) ||
+      Spellings(dir, "temp") > 1) {
+    return "the work folder is not empty";
+  }
+  if (PackagePaths(dir, names) != j.entries) return "the list of mods changed";
+  for (const LaunchJournal::Package& p : j.packages) {
+    FileFacts now = PackageFacts(dir, p.path);
+    if (SameSizeAndTime(now, p.facts)) continue;
+    if (now.kind == EntryKind::kFile && p.facts.kind == EntryKind::kFile &&
+        now.size == p.facts.size) {
+      std::optional<std::string> native = dir.Resolve(p.path);
+      std::optional<uint64_t> hash =
+          native ? HashFileContent(*native) : std::nullopt;
+      if (hash && *hash == p.hash) continue;
+    }
+    return "package " + p.path + " changed";
+  }
+  if (j.wrote_outside) return "a script changed files outside gamedata";
+  for (const LaunchJournal::Read& r : j.reads) {
+    if (Fingerprint(dir, r.name, r.tree) != r.fingerprint) {
+      return r.name + " changed";
+    }
+  }
+  GameDataState now = ReadGameData(dir);
+  if (!j.gamedata_plain || !now.plain) return "gamedata holds links";
+  if (now.exists != j.gamedata_exists || now.files.size() != j.gamedata.size())
+    return "gamedata was changed";
+  for (size_t i = 0; i < now.files.size(); ++i) {
+    if (!SameEntry(now.files[i], j.gamedata[i])) return "gamedata was changed";
+  }
+  return std::nullopt;
+}
+
+// "2026-12-22 07-45-12": local time, a name that every system takes.
+std::string TimeStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (std::tm* t = std::localtime(&now)) local = *t;
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H-%M-%S", &local);
+  return text;
+}
+
+void AppendLog(const GameFolder& dir, const std::string& line) {
+  std::optional<std::string> native = dir.Resolve(kLaunchLog);
+  if (!native) return;
+  std::string text;
+  int error = 0;
+  ReadWholeFile(*native, &text, &error);
+  text += line + "\r\n";
+  ReplaceFileContent(*native, text, false, &error);
+}
+
+// Moves the files of gamedata that the last launch did not leave as they
+// are (added or changed since) into .\gamedata.saved\<date and time>\, with
+// their folders. Returns that folder as the program writes names, or ""
+// when there was nothing to keep.
+std::string SaveUserFiles(const GameFolder& dir, const LaunchJournal& journal) {
+  std::optional<std::string> gamedata = dir.Resolve(kGameData);
+  if (!gamedata || !IsFolder(*gamedata)) return "";
+  std::unordered_map<std::string, const LaunchJournal::File*> made;
+  for (const LaunchJournal::File& f : journal.gamedata) made[f.path] = &f;
+  bool plain = true;
+  std::vector<std::string> keep;
+  for (const LaunchJournal::File& now : SnapshotTree(*gamedata, &plain)) {
+    if (now.facts.kind == EntryKind::kFolder) continue;
+    auto it = made.find(now.path);
+    if (it == made.end() || !SameEntry(now, *it->second)) {
+      keep.push_back(now.path);
+    }
+  }
+  if (keep.empty()) return "";
+  std::optional<std::string> saved_root = dir.Resolve(kSavedFolder);
+  if (!saved_root) return "";
+  const std::string stamp = TimeStamp();
+  std::string name = stamp;
+  for (int n = 2; EntryExists(JoinNative(*saved_root, name)); ++n) {
+    name = stamp + " (" + std::to_string(n) + ")";
+  }
+  const std::string target_root = JoinNative(*saved_root, name);
+  for (const std::string& relative : keep) {
+    std::string native_relative = relative;
+    for (char& c : native_relative) {
+      if (c == '/') c = kNativeSeparator;
+    }
+    const std::string from = JoinNative(*gamedata, native_relative);
+    const std::string to = JoinNative(target_root, native_relative);
+    if (MakeFolders(NativeDirName(to)) != 0) continue;
+    int error = RenameEntry(from, to, false);
+    if (error == EXDEV && CopyTree(from, to) == 0) RemoveTree(from);
+  }
+  const std::string shown = std::string(kSavedFolder) + "\\" + name + "\\";
+  AppendLog(dir, stamp +
+                     " files changed in gamedata since the last launch "
+                     "were moved to " +
+                     shown);
+  return shown;
+}
+
+// Keeps account of what the scripts read and change outside the work folder
+// and gamedata.
+class Recorder : public AccessObserver {
+ public:
+  explicit Recorder(const GameFolder& dir) : dir_(dir) {}
+
+  void ReadsFile(std::string_view name) override { Read(name, false); }
+  void ReadsTree(std::string_view name) override { Read(name, true); }
+  void Changes(std::string_view name) override {
+    if (!name.empty() && Outside(name)) wrote_outside_ = true;
+  }
+
+  bool wrote_outside() const { return wrote_outside_; }
+  std::vector<LaunchJournal::Read> TakeReads() { return std::move(reads_); }
+
+ private:
+  void Read(std::string_view name, bool tree) {
+    if (name.empty() || !Outside(name)) return;
+    if (!seen_.emplace(tree, std::string(name)).second) return;
+    reads_.push_back({tree, std::string(name), Fingerprint(dir_, name, tree)});
+  }
+
+  // The name leads somewhere other than into .\temp or .\gamedata (in any
+  // letter case).
+  bool Outside(std::string_view name) const {
+    std::optional<std::string> native = dir_.Resolve(name);
+    if (!native) return false;  // names nothing: nothing is read or changed
+    const std::string& root = dir_.root();
+    if (!IsWithinNative(*native, root) || *native == root) return true;
+    std::string_view rest = std::string_view(*native).substr(root.size());
+    while (!rest.empty() && IsNativeSeparator(rest.front()))
+      rest.remove_prefix(1);
+    size_t end = 0;
+    while (end < rest.size() && !IsNativeSeparator(rest[end])) ++end;
+    std::string_view first = rest.substr(0, end);
+    return !EqualsNoCase(first, "temp") && !EqualsNoCase(first, "gamedata");
+  }
+
+  const GameFolder& dir_;
+  bool wrote_outside_ = false;
+  std::set<std::pair<bool, std::string>> seen_;
+  std::vector<LaunchJournal::Read> reads_;
+};
+
+// Detaches the observer however the launch ends.
+class Observing {
+ public:
+  Observing(PatchEngine& engine, AccessObserver* observer) : engine_(engine) {
+    engine_.set_observer(observer);
+  }
+  ~Observing() { engine_.set_observer(nullptr); }
+  Observing(const Observing&) = delete;
+  Observing& operator=(const Observing&) = delete;
+
+ private:
+  PatchEngine& engine_;
+};
+
+void WriteJournal(const GameFolder& dir, LaunchJournal journal,
+                  const std::optional<LaunchJournal>& last) {
+  std::optional<std::string> native = dir.Resolve(kJournalFile);
+  if (!native) return;
+  // A package whose size and time are those of the last record keeps its
+  // hash; the others are read whole.
+  std::set<std::string> done;
+  for (const LaunchJournal::Entry& e : journal.entries) {
+    if (!done.insert(e.package).second) continue;
+    LaunchJournal::Package p;
+    p.path = e.package;
+    p.facts = PackageFacts(dir, e.package);
+    if (p.facts.kind == EntryKind::kFile) {
+      bool known = false;
+      if (last) {
+        for (const LaunchJournal::Package& old : last->packages) {
+          if (old.path == p.path && SameSizeAndTime(old.facts, p.facts)) {
+            p.hash = old.hash;
+            known = true;
+          }
+        }
+      }
+      if (!known) {
+        std::optional<std::string> path = dir.Resolve(e.package);
+        std::optional<uint64_t> hash =
+            path ? HashFileContent(*path) : std::nullopt;
+        if (!hash) continue;  // never matches: the package is read again
+        p.hash = *hash;
+      }
+    }
+    journal.packages.push_back(std::move(p));
+  }
+  GameDataState state = ReadGameData(dir);
+  journal.gamedata_exists = state.exists;
+  journal.gamedata_plain = state.plain;
+  journal.gamedata = std::move(state.files);
+  int error = 0;
+  ReplaceFileContent(*native, FormatJournal(journal), false, &error);
+}
+
+void RemoveJournal(const GameFolder& dir) {
+  if (std::optional<std::string> native = dir.Resolve(kJournalFile)) {
+    RemoveFile(*native);
+  }
+}
+
 }  // namespace
 
 bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
                PatchEngine& engine, LaunchPosition* position,
-               const LaunchProgress& progress) {
+               const LaunchProgress& progress, const LaunchOptions& options,
+               LaunchReport* report) {
   LaunchPosition unused;
   LaunchPosition& at = position != nullptr ? *position : unused;
+  LaunchReport unreported;
+  LaunchReport& said = report != nullptr ? *report : unreported;
+  said = LaunchReport();
+  said.rebuilt = true;
+
+  const bool fast = FastPathsEnabled();
+  std::optional<LaunchJournal> last;
+  LaunchJournal journal;
+  Recorder recorder(dir);
+  if (fast) {
+    bool found = false;
+    last = ReadJournal(dir, &found);
+    std::optional<std::string> why =
+        options.full
+            ? std::optional<std::string>("a full rebuild was asked for")
+            : WhyRebuild(dir, names, engine, last, found);
+    if (!why) {
+      said.rebuilt = false;
+      return true;
+    }
+    said.reason = *why;
+    journal.fresh_start = engine.fresh();
+    journal.work_was_empty = WorkFolderEmpty(dir);
+    journal.entries = PackagePaths(dir, names);
+    // The record goes first: a launch that does not finish leaves none.
+    RemoveJournal(dir);
+    if (last) said.saved = SaveUserFiles(dir, *last);
+  }
+  Observing observing(engine, fast ? &recorder : nullptr);
+
   bool stop = false;
   LaunchStep step;
   step.count = static_cast<int>(names.size());
   // Asks the caller whether to go on; once asked to stop, stays stopped.
-  auto report = [&] {
+  auto ask = [&] {
     if (progress && !progress(step)) stop = true;
   };
-  ShellDeleteFolder(dir, kGameData);
+  if (fast) {
+    std::optional<std::string> gamedata = dir.Resolve(kGameData);
+    if (gamedata && !IsWithinNative(dir.root(), *gamedata)) {
+      DiscardTree(*gamedata);
+    }
+  } else {
+    ShellDeleteFolder(dir, kGameData);
+  }
   TStringList script;
   TIniFile ini(dir, std::string(kModList));
   // A section without ModFName takes the path built for the entry before.
@@ -47,7 +390,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     ++step.index;
     step.name = name;
     step.line = 0;
-    report();
+    ask();
     if (stop) return false;
     at.name = name;
     at.line = 0;
@@ -65,11 +408,17 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     for (int i = 0; i < count; ++i) {
       at.line = i + 1;
       step.line = i + 1;
-      report();
+      ask();
       engine.CMD(script.Get(i));
     }
   }
-  return !stop;
+  if (stop) return false;
+  if (fast) {
+    journal.wrote_outside = recorder.wrote_outside();
+    journal.reads = recorder.TakeReads();
+    WriteJournal(dir, std::move(journal), last);
+  }
+  return true;
 }
 
 bool StartGame(const GameFolder& dir) {

@@ -37,7 +37,34 @@ struct LaunchStep {
 // end, no later package is started, and ApplyMods returns false.
 using LaunchProgress = std::function<bool(const LaunchStep& step)>;
 
-// Removes .\gamedata, then for every entry name in order: reads its
+struct LaunchOptions {
+  // Rebuild gamedata even when the journal shows it up to date.
+  bool full = false;
+};
+
+// What a launch that raised nothing did.
+struct LaunchReport {
+  bool rebuilt = true;
+  std::string reason;  // why it rebuilt gamedata (empty without a journal)
+  // Where the files of gamedata that were added or changed since the last
+  // launch went (".\gamedata.saved\<date and time>\"), or empty.
+  std::string saved;
+};
+
+// When the journal of the last launch (kJournalFile) proves that a rebuild
+// would give exactly what is there (the same entries and package paths, the
+// same packages: size and time, else their content hash; a work folder and
+// a patch engine as empty as then; no script changed anything outside
+// .\temp and .\gamedata; every name a script read outside them unchanged;
+// gamedata as that launch left it), nothing is done and report says
+// rebuilt = false. Otherwise gamedata is rebuilt as follows, and the files
+// of gamedata that the last launch did not leave as they are first go to
+// .\gamedata.saved\<date and time>\ (a line in kLaunchLog says so); a
+// finished rebuild writes the journal. A missing or damaged journal means a
+// rebuild. With the fast paths switched off (platform/fast_paths.h) no
+// journal is read or written.
+//
+// The rebuild removes .\gamedata, then for every entry name in order: reads its
 // ModFName (with the running package path as default), removes a left-over
 // .\temp\main.patch (any spelling, read-only or not; one that cannot be
 // removed raises the script's load error instead of being run), extracts
@@ -48,7 +75,9 @@ using LaunchProgress = std::function<bool(const LaunchStep& step)>;
 // point, the last package included).
 bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
                PatchEngine& engine, LaunchPosition* position = nullptr,
-               const LaunchProgress& progress = {});
+               const LaunchProgress& progress = {},
+               const LaunchOptions& options = {},
+               LaunchReport* report = nullptr);
 
 // Starts .\bin\XR_3DA.exe in .\bin\ without waiting. Returns false when no
 // such file exists (the caller reports kGameMissing); a start that fails is

@@ -41,6 +41,21 @@ class PatchWarnings {
   virtual void Warn(std::string_view message) = 0;
 };
 
+// Told which names a line is about to read or change, as the script wrote
+// them, before the line runs (also when it then fails or changes nothing):
+// a file read (CopyFile's source, Load), a tree read (CopyDir's source: a
+// folder with everything in it, or the matches of a wildcard), a name
+// changed (every target, every source that a move or delete takes away,
+// the selected LTX file of the LTX edits, the loaded file of the text
+// edits).
+class AccessObserver {
+ public:
+  virtual ~AccessObserver() = default;
+  virtual void ReadsFile(std::string_view name) = 0;
+  virtual void ReadsTree(std::string_view name) = 0;
+  virtual void Changes(std::string_view name) = 0;
+};
+
 // Carries out patch-script lines. Holds the LTX selection and the text
 // buffer; one object lasts for the whole run of the program.
 class PatchEngine {
@@ -69,6 +84,13 @@ class PatchEngine {
   // The text buffer's file, as the last successful Load wrote it (empty
   // before the first one).
   const std::string& text_file() const;
+
+  // Nothing selected and nothing loaded yet: the state of a new engine.
+  bool fresh() const;
+
+  // Tells observer (null: nobody) about every line from now on; it must
+  // outlive its use.
+  void set_observer(AccessObserver* observer);
 
  private:
   struct State;

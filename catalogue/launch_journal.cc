@@ -1,0 +1,275 @@
+#include "catalogue/launch_journal.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "platform/content_hash.h"
+#include "platform/game_folder.h"
+#include "platform/name_rules.h"
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
+
+namespace mirvald {
+namespace {
+
+constexpr std::string_view kHeader = "mirvald launch journal 1";
+
+// Names in a line: bytes that would end a field or a line, and '%', as %XX.
+std::string Escape(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == '%' || u == 0x7f) {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out.empty() ? std::string("%") : out;  // "%" alone: empty
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool Unescape(std::string_view s, std::string* out) {
+  out->clear();
+  if (s == "%") return true;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      *out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size()) return false;
+    int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    *out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return true;
+}
+
+char KindLetter(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::kMissing:
+      return 'm';
+    case EntryKind::kFile:
+      return 'f';
+    case EntryKind::kFolder:
+      return 'd';
+    case EntryKind::kLink:
+      return 'l';
+    case EntryKind::kOther:
+      return 'o';
+  }
+  return 'o';
+}
+
+bool KindOf(std::string_view s, EntryKind* kind) {
+  if (s.size() != 1) return false;
+  for (EntryKind k : {EntryKind::kMissing, EntryKind::kFile, EntryKind::kFolder,
+                      EntryKind::kLink, EntryKind::kOther}) {
+    if (KindLetter(k) == s[0]) {
+      *kind = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string FactsText(const FileFacts& f) {
+  return std::string(1, KindLetter(f.kind)) + ' ' + std::to_string(f.size) +
+         ' ' + std::to_string(f.modified_ns) + ' ' + std::to_string(f.device) +
+         ' ' + std::to_string(f.id) + ' ' + (f.read_only ? '1' : '0');
+}
+
+template <typename T>
+bool Number(std::string_view s, T* value) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *value);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool HexNumber(std::string_view s, uint64_t* value) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *value, 16);
+  return ec == std::errc() && end == s.data() + s.size() && s.size() == 16;
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  while (start <= line.size()) {
+    size_t end = line.find(' ', start);
+    if (end == std::string_view::npos) end = line.size();
+    fields.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return fields;
+}
+
+// Six fields from `at` on: kind, size, time, device, id, read-only.
+bool ParseFacts(const std::vector<std::string_view>& f, size_t at,
+                FileFacts* facts) {
+  if (f.size() != at + 6) return false;
+  return KindOf(f[at], &facts->kind) && Number(f[at + 1], &facts->size) &&
+         Number(f[at + 2], &facts->modified_ns) &&
+         Number(f[at + 3], &facts->device) && Number(f[at + 4], &facts->id) &&
+         (f[at + 5] == "0" || f[at + 5] == "1") &&
+         ((facts->read_only = f[at + 5] == "1"), true);
+}
+
+bool Flag(std::string_view s, bool* value) {
+  if (s != "0" && s != "1") return false;
+  *value = s == "1";
+  return true;
+}
+
+}  // namespace
+
+std::string FormatJournal(const LaunchJournal& j) {
+  std::string text(kHeader);
+  text += '\n';
+  auto flag = [](bool b) { return b ? " 1" : " 0"; };
+  text += std::string("flags") + flag(j.fresh_start) + flag(j.work_was_empty) +
+          flag(j.wrote_outside) + flag(j.gamedata_exists) +
+          flag(j.gamedata_plain) + '\n';
+  for (const auto& e : j.entries) {
+    text += "entry " + Escape(e.name) + ' ' + Escape(e.package) + '\n';
+  }
+  for (const auto& p : j.packages) {
+    text += "package " + Escape(p.path) + ' ' + HashText(p.hash) + ' ' +
+            FactsText(p.facts) + '\n';
+  }
+  for (const auto& r : j.reads) {
+    text += std::string("read ") + (r.tree ? 't' : 'f') + ' ' + Escape(r.name) +
+            ' ' + HashText(r.fingerprint) + '\n';
+  }
+  for (const auto& f : j.gamedata) {
+    text += "file " + Escape(f.path) + ' ' + FactsText(f.facts) + '\n';
+  }
+  text += "end " + HashText(HashBytes(text)) + '\n';
+  return text;
+}
+
+std::optional<LaunchJournal> ParseJournal(std::string_view text) {
+  // The seal: the last line holds the hash of everything before it.
+  if (text.empty() || text.back() != '\n') return std::nullopt;
+  size_t last = text.rfind('\n', text.size() - 2);
+  if (last == std::string_view::npos) return std::nullopt;
+  std::string_view body = text.substr(0, last + 1);
+  std::string_view seal = text.substr(last + 1, text.size() - last - 2);
+  uint64_t sealed = 0;
+  if (!seal.starts_with("end ") || !HexNumber(seal.substr(4), &sealed) ||
+      sealed != HashBytes(body)) {
+    return std::nullopt;
+  }
+  LaunchJournal j;
+  bool header = false, flags = false;
+  size_t start = 0;
+  while (start < body.size()) {
+    size_t end = body.find('\n', start);
+    std::string_view line = body.substr(start, end - start);
+    start = end + 1;
+    if (!header) {
+      if (line != kHeader) return std::nullopt;
+      header = true;
+      continue;
+    }
+    std::vector<std::string_view> f = Fields(line);
+    if (f[0] == "flags" && f.size() == 6 && !flags) {
+      if (!Flag(f[1], &j.fresh_start) || !Flag(f[2], &j.work_was_empty) ||
+          !Flag(f[3], &j.wrote_outside) || !Flag(f[4], &j.gamedata_exists) ||
+          !Flag(f[5], &j.gamedata_plain)) {
+        return std::nullopt;
+      }
+      flags = true;
+    } else if (f[0] == "entry" && f.size() == 3) {
+      LaunchJournal::Entry e;
+      if (!Unescape(f[1], &e.name) || !Unescape(f[2], &e.package))
+        return std::nullopt;
+      j.entries.push_back(std::move(e));
+    } else if (f[0] == "package" && f.size() == 9) {
+      LaunchJournal::Package p;
+      if (!Unescape(f[1], &p.path) || !HexNumber(f[2], &p.hash) ||
+          !ParseFacts(f, 3, &p.facts)) {
+        return std::nullopt;
+      }
+      j.packages.push_back(std::move(p));
+    } else if (f[0] == "read" && f.size() == 4 &&
+               (f[1] == "t" || f[1] == "f")) {
+      LaunchJournal::Read r;
+      r.tree = f[1] == "t";
+      if (!Unescape(f[2], &r.name) || !HexNumber(f[3], &r.fingerprint))
+        return std::nullopt;
+      j.reads.push_back(std::move(r));
+    } else if (f[0] == "file" && f.size() == 8) {
+      LaunchJournal::File file;
+      if (!Unescape(f[1], &file.path) || !ParseFacts(f, 2, &file.facts))
+        return std::nullopt;
+      j.gamedata.push_back(std::move(file));
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!header || !flags) return std::nullopt;
+  return j;
+}
+
+uint64_t Fingerprint(const GameFolder& dir, std::string_view name, bool tree) {
+  std::string text;
+  auto add_facts = [&text](const std::string& path, bool follow) {
+    FileFacts f;
+    int error = ReadFacts(path, follow, &f);
+    text += FactsText(f) + ' ' + std::to_string(error) + '\n';
+  };
+  const SplitName split = SplitLast(name);
+  if (tree && HasWildcard(split.last)) {
+    std::optional<std::string> folder =
+        split.folder.empty() ? std::optional<std::string>(dir.root())
+                             : dir.Resolve(split.folder);
+    text += "wildcard\n";
+    if (folder) {
+      text += *folder + '\n';
+      add_facts(*folder, true);
+      for (const std::string& entry : ListFolder(*folder)) {
+        text += entry + '\n';
+        add_facts(JoinNative(*folder, entry), false);
+        add_facts(JoinNative(*folder, entry), true);
+      }
+    }
+    return HashBytes(text);
+  }
+  std::optional<std::string> native = dir.Resolve(name);
+  if (!native) return HashBytes("none");
+  text += *native + '\n';
+  add_facts(*native, false);
+  add_facts(*native, true);
+  if (tree && IsFolder(*native)) {
+    WalkTree(*native, [&](const std::string& relative, const FileFacts& f) {
+      text += relative + ' ' + FactsText(f) + '\n';
+    });
+  }
+  return HashBytes(text);
+}
+
+std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
+                                              bool* plain) {
+  std::vector<LaunchJournal::File> files;
+  *plain = true;
+  if (!IsFolder(native)) return files;
+  if (!WalkTree(native, [&](const std::string& relative, const FileFacts& f) {
+        if (f.kind != EntryKind::kFile && f.kind != EntryKind::kFolder)
+          *plain = false;
+        files.push_back({relative, f});
+      })) {
+    *plain = false;
+  }
+  return files;
+}
+
+}  // namespace mirvald

@@ -1,0 +1,77 @@
+// The record that a finished launch leaves in the game folder, so the next
+// one can tell whether rebuilding gamedata would give anything new, and
+// which files of gamedata the program made.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_facts.h"
+
+namespace mirvald {
+
+class GameFolder;
+
+// Names of the launch's own files in the game folder.
+inline constexpr std::string_view kJournalFile = ".\\mirvald.journal";
+inline constexpr std::string_view kLaunchLog = ".\\mirvald.log";
+inline constexpr std::string_view kSavedFolder = ".\\gamedata.saved";
+
+struct LaunchJournal {
+  // One entry of the installed-mods list and the package path built for
+  // it, in list order.
+  struct Entry {
+    std::string name;
+    std::string package;
+    bool operator==(const Entry&) const = default;
+  };
+  // A package as it was read: its facts and the hash of its content.
+  struct Package {
+    std::string path;  // as the launch wrote it (.\mods\X.mvmd)
+    FileFacts facts;
+    uint64_t hash = 0;
+  };
+  // A name outside the work folder and gamedata that a script read, and the
+  // fingerprint of what it found there (Fingerprint below).
+  struct Read {
+    bool tree = false;
+    std::string name;
+    uint64_t fingerprint = 0;
+    bool operator==(const Read&) const = default;
+  };
+  // An entry of the finished gamedata.
+  struct File {
+    std::string path;  // relative to gamedata, '/'-separated
+    FileFacts facts;
+  };
+
+  bool fresh_start = true;     // the patch engine had no state at the start
+  bool work_was_empty = true;  // .\temp held nothing at the start
+  bool wrote_outside = false;  // a script changed a name outside both
+  bool gamedata_exists = false;
+  bool gamedata_plain = true;  // no link in gamedata, one spelling of it
+  std::vector<Entry> entries;
+  std::vector<Package> packages;
+  std::vector<Read> reads;
+  std::vector<File> gamedata;  // in the order WalkTree gives
+};
+
+// The journal as text, ending in a line that seals what comes before.
+std::string FormatJournal(const LaunchJournal& journal);
+// nullopt when the text is no whole, unchanged journal.
+std::optional<LaunchJournal> ParseJournal(std::string_view text);
+
+// What a script found at name: the native path the name leads to and the
+// facts there; for a tree, every entry below a folder, or for a wildcard
+// in the last element, every entry of its folder.
+uint64_t Fingerprint(const GameFolder& dir, std::string_view name, bool tree);
+
+// The entries of the folder at native (none when it is missing); false in
+// *plain when it holds a link.
+std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
+                                              bool* plain);
+
+}  // namespace mirvald

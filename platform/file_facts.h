@@ -1,0 +1,45 @@
+// What tells a file system entry from a changed one: its kind, size,
+// modification time and identity. Enough to see that a file was added,
+// removed, replaced or written since it was last looked at.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/native_fs.h"
+
+namespace mirvald {
+
+struct FileFacts {
+  EntryKind kind = EntryKind::kMissing;
+  uint64_t size = 0;        // of a file
+  int64_t modified_ns = 0;  // since 1970, in nanoseconds
+  uint64_t device = 0;
+  uint64_t id = 0;
+  bool read_only = false;
+
+  bool operator==(const FileFacts&) const = default;
+};
+
+// The facts of path; with follow, a link counts as what it leads to. A
+// missing entry is kMissing with result 0; other failures give their errno
+// value.
+int ReadFacts(const std::string& path, bool follow, FileFacts* facts);
+
+// Calls visit for every entry below folder (not the folder itself), with
+// its path relative to folder ('/'-separated) and its facts (links not
+// followed); a folder comes before its content, and the entries of a
+// folder in the order of their bytes. Links to folders are not entered.
+// False when folder or one of the folders below cannot be read.
+using TreeVisitor =
+    std::function<void(const std::string& relative, const FileFacts& facts)>;
+bool WalkTree(const std::string& folder, const TreeVisitor& visit);
+
+// The ContentHash of a whole file's content; nullopt when it cannot be
+// read.
+std::optional<uint64_t> HashFileContent(const std::string& path);
+
+}  // namespace mirvald
