@@ -1,0 +1,342 @@
+// The relaunch that skips an unchanged rebuild, the journal it reads, and
+// the user's files kept under gamedata.saved.
+#include "catalogue/launch_journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/launch.h"
+#include "patch/patch_engine.h"
+#include "platform/error.h"
+#include "platform/fast_paths.h"
+#include "platform/game_folder.h"
+#include "platform/shell_ops.h"
+#include "platform/tree_discard.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/zip_builder.h"
+
+namespace mirvald {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::ZipBuilder;
+
+// Package a: files copied one by one and by wildcard, an LTX edit inside
+// gamedata, a file read from .\original\ outside it.
+constexpr const char* kScriptA =
+    "CreateDir@.\\gamedata\\config@\r\n"
+    "CopyFile@.\\temp\\a.ltx@.\\gamedata\\config\\a.ltx@0@\r\n"
+    "CopyDir@.\\temp\\*.dds@.\\gamedata\\textures@\r\n"
+    "LTXLoad@.\\gamedata\\config\\a.ltx@\r\n"
+    "LTXSelectSection@s@\r\n"
+    "LTXSetValue@k@+1@\r\n"
+    "CopyFile@.\\original\\base.ltx@.\\gamedata\\config\\base.ltx@0@\r\n";
+// Package b: a wildcard copy out of a folder outside gamedata.
+constexpr const char* kScriptB =
+    "CopyDir@.\\original\\sounds\\*.ogg@.\\gamedata\\sounds@\r\n";
+
+class RelaunchTest : public ::testing::Test {
+ public:
+  RelaunchTest() : dir_(game_.str()) {
+    game_.Write("modlist.ini",
+                "[Mod A]\r\nModFName=a\r\n[Mod B]\r\nModFName=b\r\n");
+    Package("a", kScriptA,
+            {{"a.ltx", "[s]\r\nk = 1\r\n"},
+             {"t1.dds", "texture 1"},
+             {"t2.dds", "texture 2"}});
+    Package("b", kScriptB);
+    game_.Write("original/base.ltx", "[base]\r\n");
+    game_.Write("original/sounds/s1.ogg", "sound 1");
+  }
+  ~RelaunchTest() override { WaitForDiscards(); }
+
+  void Package(const std::string& id, const std::string& script,
+               std::vector<std::pair<std::string, std::string>> files = {}) {
+    ZipBuilder zip;
+    zip.File("main.patch", script);
+    for (auto& [name, bytes] : files) zip.File(name, bytes);
+    fs::create_directories(game_ / "mods");
+    zip.Write(game_ / ("mods/" + id + ".mvmd"));
+  }
+
+  // One launch as a new run of the program makes it: start-up's folders, a
+  // new engine, the work folder removed at the end.
+  LaunchReport Launch(const LaunchOptions& options = {},
+                      const std::function<void(PatchEngine&)>& before = {}) {
+    CreateWorkFolders(dir_);
+    SilentShellPrompt prompt;
+    PatchEngine engine(dir_, prompt);
+    if (before) before(engine);
+    std::vector<std::string> names;
+    for (const ModEntry& e : RefreshModList(dir_)) names.push_back(e.name);
+    LaunchReport report;
+    try {
+      ApplyMods(dir_, names, engine, nullptr, {}, options, &report);
+    } catch (const Error&) {
+      // A failed launch: report tells what it set out to do.
+    }
+    RemoveWorkFolder(dir_);
+    WaitForDiscards();
+    return report;
+  }
+
+  TempDir game_;
+  GameFolder dir_;
+};
+
+void Touch(const fs::path& p, int seconds_later) {
+  fs::last_write_time(
+      p, fs::last_write_time(p) + std::chrono::seconds(seconds_later));
+}
+
+TEST_F(RelaunchTest, SkipsOnlyWhatIsProvablyUnchanged) {
+  struct Case {
+    const char* name;
+    std::function<void(RelaunchTest&)> change;  // between the two launches
+    const char* reason;      // nullptr: the rebuild is skipped
+    bool then_skips = true;  // the launch after a rebuild skips
+    LaunchOptions options = {};
+    std::function<void(PatchEngine&)> before = {};
+  };
+  const Case cases[] = {
+      {"nothing changed", [](RelaunchTest&) {}, nullptr},
+      {"a package copied anew: same bytes, another time",
+       [](RelaunchTest& t) { Touch(t.game_ / "mods/a.mvmd", 100); }, nullptr},
+      {"a package with other bytes of the same size",
+       [](RelaunchTest& t) {
+         std::string bytes = t.game_.Read("mods/a.mvmd");
+         bytes[bytes.size() / 2] ^= 0x20;
+         t.game_.Write("mods/a.mvmd", bytes);
+         Touch(t.game_ / "mods/a.mvmd", 100);
+       },
+       "package .\\mods\\a.mvmd changed"},
+      {"a package removed",
+       [](RelaunchTest& t) { fs::remove(t.game_ / "mods/b.mvmd"); },
+       "package .\\mods\\b.mvmd changed", false},
+      {"the list in another order",
+       [](RelaunchTest& t) {
+         t.game_.Write("modlist.ini",
+                       "[Mod B]\r\nModFName=b\r\n[Mod A]\r\nModFName=a\r\n");
+       },
+       "the list of mods changed"},
+      {"another ModFName",
+       [](RelaunchTest& t) {
+         fs::copy_file(t.game_ / "mods/b.mvmd", t.game_ / "mods/c.mvmd");
+         t.game_.Write("modlist.ini",
+                       "[Mod A]\r\nModFName=a\r\n[Mod B]\r\nModFName=c\r\n");
+       },
+       "the list of mods changed"},
+      {"a file read outside gamedata written",
+       [](RelaunchTest& t) {
+         t.game_.Write("original/base.ltx", "[base]\r\nx = 1\r\n");
+       },
+       ".\\original\\base.ltx changed"},
+      {"a file added where a wildcard copy read",
+       [](RelaunchTest& t) {
+         t.game_.Write("original/sounds/s2.ogg", "sound 2");
+       },
+       ".\\original\\sounds\\*.ogg changed"},
+      {"a file added in gamedata",
+       [](RelaunchTest& t) { t.game_.Write("gamedata/mine.txt", "mine"); },
+       "gamedata was changed"},
+      {"an empty folder added in gamedata",
+       [](RelaunchTest& t) {
+         fs::create_directories(t.game_ / "gamedata/empty");
+       },
+       "gamedata was changed"},
+      {"a file of gamedata removed",
+       [](RelaunchTest& t) {
+         fs::remove(t.game_ / "gamedata/textures/t1.dds");
+       },
+       "gamedata was changed"},
+      {"a file of gamedata replaced by a copy with its time",
+       [](RelaunchTest& t) {
+         const fs::path p = t.game_ / "gamedata/textures/t2.dds";
+         const fs::path q = t.game_ / "copy.dds";
+         fs::copy_file(p, q);
+         fs::last_write_time(q, fs::last_write_time(p));
+         fs::rename(q, p);
+       },
+       "gamedata was changed"},
+      {"a file of gamedata made read-only",
+       [](RelaunchTest& t) {
+         fs::permissions(t.game_ / "gamedata/config/a.ltx",
+                         fs::perms::owner_read | fs::perms::group_read);
+       },
+       "gamedata was changed"},
+      {"a file left in the work folder",
+       [](RelaunchTest& t) { t.game_.Write("temp/modlist_inet.ini", "[x]"); },
+       "the work folder is not empty", false},
+      {"a damaged journal",
+       [](RelaunchTest& t) {
+         std::string text = t.game_.Read("mirvald.journal");
+         text[text.size() / 2] ^= 1;
+         t.game_.Write("mirvald.journal", text);
+       },
+       "the record of the last launch is damaged"},
+      {"a cut journal",
+       [](RelaunchTest& t) {
+         std::string text = t.game_.Read("mirvald.journal");
+         t.game_.Write("mirvald.journal", text.substr(0, text.size() / 2));
+       },
+       "the record of the last launch is damaged"},
+      {"no journal",
+       [](RelaunchTest& t) { fs::remove(t.game_ / "mirvald.journal"); },
+       "no record of an earlier launch"},
+      {"a full rebuild asked for", [](RelaunchTest&) {},
+       "a full rebuild was asked for", true, LaunchOptions{true}},
+      {"scripts run before in the same session", [](RelaunchTest&) {},
+       "scripts ran before the launch in the same session", false,
+       LaunchOptions{}, [](PatchEngine& e) { e.CMD("LTXLoad@x.ltx@"); }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(game_ / "gamedata");
+    fs::remove(game_ / "mirvald.journal");
+    EXPECT_EQ(Launch().reason, "no record of an earlier launch") << c.name;
+    ASSERT_EQ(game_.Read("gamedata/config/a.ltx"), "[s]\r\nk = 2\r\n")
+        << c.name;
+    c.change(*this);
+    const std::string before = game_.Read("gamedata/textures/t2.dds");
+    LaunchReport report = Launch(c.options, c.before);
+    if (c.reason == nullptr) {
+      EXPECT_FALSE(report.rebuilt) << c.name << ": " << report.reason;
+      EXPECT_EQ(game_.Read("gamedata/textures/t2.dds"), before) << c.name;
+    } else {
+      EXPECT_TRUE(report.rebuilt) << c.name;
+      EXPECT_EQ(report.reason, c.reason) << c.name;
+      // After a rebuild the journal holds again, and the next launch skips
+      // (unless the rebuild itself started from what it cannot vouch for).
+      EXPECT_EQ(Launch().rebuilt, !c.then_skips) << c.name;
+    }
+    // Put back what the row changed.
+    game_.Write("modlist.ini",
+                "[Mod A]\r\nModFName=a\r\n[Mod B]\r\nModFName=b\r\n");
+    Package("a", kScriptA,
+            {{"a.ltx", "[s]\r\nk = 1\r\n"},
+             {"t1.dds", "texture 1"},
+             {"t2.dds", "texture 2"}});
+    Package("b", kScriptB);
+    game_.Write("original/base.ltx", "[base]\r\n");
+    fs::remove(game_ / "original/sounds/s2.ogg");
+    fs::remove_all(game_ / "temp");
+    fs::remove_all(game_ / "gamedata.saved");
+  }
+}
+
+TEST_F(RelaunchTest, ScriptThatWritesOutsideGamedataAlwaysRuns) {
+  Package("b",
+          "LTXLoad@.\\fsgame.ltx@\r\nLTXSelectSection@s@\r\n"
+          "LTXSetValue@runs@+1@\r\n");
+  game_.Write("fsgame.ltx", "[s]\r\nruns = 0\r\n");
+  EXPECT_TRUE(Launch().rebuilt);
+  LaunchReport second = Launch();
+  EXPECT_TRUE(second.rebuilt);
+  EXPECT_EQ(second.reason, "a script changed files outside gamedata");
+  EXPECT_EQ(game_.Read("fsgame.ltx"), "[s]\r\nruns = 2\r\n");
+}
+
+TEST_F(RelaunchTest, LaunchThatFailsLeavesNoJournal) {
+  EXPECT_TRUE(Launch().rebuilt);
+  Package("b", "CreateDir@@\r\n");  // fails
+  EXPECT_TRUE(Launch().rebuilt);
+  EXPECT_FALSE(game_.Exists("mirvald.journal"));
+  Package("b", kScriptB);
+  EXPECT_EQ(Launch().reason, "no record of an earlier launch");
+  EXPECT_FALSE(Launch().rebuilt);
+}
+
+TEST_F(RelaunchTest, WithTheFastPathsOffNoJournalIsKept) {
+  EnableFastPaths(false);
+  LaunchReport first = Launch();
+  LaunchReport second = Launch();
+  EnableFastPaths(true);
+  EXPECT_TRUE(first.rebuilt);
+  EXPECT_TRUE(second.rebuilt);
+  EXPECT_FALSE(game_.Exists("mirvald.journal"));
+}
+
+TEST_F(RelaunchTest, UsersFilesInGamedataAreKept) {
+  // Without a journal all of gamedata is the program's own.
+  game_.Write("gamedata/before.txt", "from before any journal");
+  EXPECT_EQ(Launch().saved, "");
+  EXPECT_FALSE(game_.Exists("gamedata/before.txt"));
+
+  game_.Write("gamedata/config/mine/notes.txt", "my notes");
+  game_.Write("gamedata/config/a.ltx", "my own a.ltx");
+  LaunchReport report = Launch();
+  EXPECT_TRUE(report.rebuilt);
+  ASSERT_TRUE(report.saved.starts_with(".\\gamedata.saved\\")) << report.saved;
+  ASSERT_TRUE(report.saved.ends_with("\\")) << report.saved;
+  const std::string stamp = report.saved.substr(17, report.saved.size() - 18);
+  const fs::path saved = game_ / "gamedata.saved" / stamp;
+  EXPECT_EQ(game_.Read("gamedata.saved/" + stamp + "/config/mine/notes.txt"),
+            "my notes");
+  EXPECT_EQ(game_.Read("gamedata.saved/" + stamp + "/config/a.ltx"),
+            "my own a.ltx");
+  // Only those two: the files the program made stay out of it.
+  size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(saved)) {
+    files += e.is_regular_file();
+  }
+  EXPECT_EQ(files, 2u);
+  // gamedata is the program's again, and the log says where the files went.
+  EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "[s]\r\nk = 2\r\n");
+  EXPECT_FALSE(game_.Exists("gamedata/config/mine"));
+  const std::string log = game_.Read("mirvald.log");
+  EXPECT_NE(log.find(report.saved), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("\r\n"));
+
+  // A second rebuild within the same second gets a folder of its own.
+  game_.Write("gamedata/config/a.ltx", "changed again");
+  LaunchReport again = Launch();
+  EXPECT_NE(again.saved, "");
+  EXPECT_NE(again.saved, report.saved);
+}
+
+TEST(JournalText, ReadsBackWhatItWrote) {
+  LaunchJournal j;
+  j.fresh_start = true;
+  j.work_was_empty = false;
+  j.wrote_outside = true;
+  j.gamedata_exists = true;
+  j.gamedata_plain = false;
+  j.entries = {{"Mod \xCC\xEE\xE4 [HD]", ".\\mods\\a b.mvmd"},
+               {"", ".\\mods\\.mvmd"}};
+  FileFacts facts{EntryKind::kFile, 12, -5, 3, 99, true};
+  j.packages = {{".\\mods\\a b.mvmd", facts, 0x0123456789abcdefull}};
+  j.reads = {{true, ".\\original\\*.ogg", 42}, {false, "100% new\nline", 7}};
+  j.gamedata = {{"config", FileFacts{EntryKind::kFolder, 0, 1, 2, 3, false}},
+                {"config/a b%.ltx", facts}};
+  std::optional<LaunchJournal> back = ParseJournal(FormatJournal(j));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->work_was_empty, false);
+  EXPECT_EQ(back->wrote_outside, true);
+  EXPECT_EQ(back->gamedata_plain, false);
+  EXPECT_EQ(back->entries, j.entries);
+  ASSERT_EQ(back->packages.size(), 1u);
+  EXPECT_EQ(back->packages[0].path, j.packages[0].path);
+  EXPECT_EQ(back->packages[0].facts, facts);
+  EXPECT_EQ(back->packages[0].hash, j.packages[0].hash);
+  EXPECT_EQ(back->reads, j.reads);
+  ASSERT_EQ(back->gamedata.size(), 2u);
+  EXPECT_EQ(back->gamedata[1].path, "config/a b%.ltx");
+  EXPECT_EQ(back->gamedata[1].facts, facts);
+
+  const std::string text = FormatJournal(j);
+  const char* const damaged[] = {"", "\n", "end 0000000000000000\n"};
+  for (const char* bad : damaged) {
+    EXPECT_FALSE(ParseJournal(bad)) << '"' << bad << '"';
+  }
+  EXPECT_FALSE(ParseJournal(text.substr(0, text.size() - 1)));
+  EXPECT_FALSE(ParseJournal(text + "x\n"));
+}
+
+}  // namespace
+}  // namespace mirvald
