@@ -12,6 +12,7 @@
 #include "app/unit1.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
+#include "platform/tree_discard.h"
 
 namespace {
 
@@ -63,5 +64,8 @@ int main(int argc, char** argv) {
   mirvald::QtDialogs dialogs;
   mirvald::TForm1 form(mirvald::GameFolder(root), dialogs);
   form.show();
-  return app.exec();
+  const int code = app.exec();
+  // Deletions that went on in the background end before the program does.
+  mirvald::WaitForDiscards();
+  return code;
 }

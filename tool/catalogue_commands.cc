@@ -18,6 +18,7 @@
 #include "platform/native_path.h"
 #include "platform/shell_ops.h"
 #include "platform/text.h"
+#include "platform/tree_discard.h"
 #include "tool/status_line.h"
 #include "tool/tool.h"
 
@@ -37,6 +38,8 @@ class Session {
     } catch (const Error&) {
       // Not reported, as at the close of the window.
     }
+    // The deletions that went on in the background end with the command.
+    WaitForDiscards();
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -257,6 +260,8 @@ int Remove(ToolContext& ctx, const std::vector<std::string>& args) {
 // Rebuilds gamedata from every listed mod; on failure says where before the
 // message.
 int RunLaunch(ToolContext& ctx, bool start_game) {
+  LaunchOptions options;
+  options.full = ctx.Flag("full");
   return InSession(ctx, [&] {
     std::vector<std::string> names;
     for (ModEntry& e : RefreshModList(ctx.dir)) names.push_back(e.name);
@@ -267,20 +272,41 @@ int RunLaunch(ToolContext& ctx, bool start_game) {
       return DisplayUtf8(at.name) + "/main.patch:" + std::to_string(at.line);
     });
     engine.set_warnings(&warnings);
-    LaunchProgress progress;
-    if (ctx.status->enabled()) {
-      progress = [&](const LaunchStep& step) {
-        std::string text = "package " + std::to_string(step.index) + " of " +
-                           std::to_string(step.count) + ": " +
-                           DisplayUtf8(step.name);
-        if (step.line > 0) text += ", line " + std::to_string(step.line);
-        ctx.status->Show(text, step.line == 0);
-        return true;
-      };
-    }
+    LaunchReport report;
+    // Which of the two it is, and where the user's own files went: said
+    // once, before the first package when there is one.
+    bool told = false;
+    auto tell = [&] {
+      if (told) return;
+      told = true;
+      if (!report.rebuilt) {
+        ctx.err << "gamedata is up to date\n";
+        return;
+      }
+      if (!report.reason.empty()) {
+        ctx.err << "rebuilding gamedata: " << report.reason << '\n';
+      }
+      if (!report.saved.empty()) {
+        ctx.err << "files changed in gamedata since the last launch were "
+                   "moved to "
+                << report.saved << '\n';
+      }
+    };
+    LaunchProgress progress = [&](const LaunchStep& step) {
+      tell();
+      if (!ctx.status->enabled()) return true;
+      std::string text = "package " + std::to_string(step.index) + " of " +
+                         std::to_string(step.count) + ": " +
+                         DisplayUtf8(step.name);
+      if (step.line > 0) text += ", line " + std::to_string(step.line);
+      ctx.status->Show(text, step.line == 0);
+      return true;
+    };
     try {
-      ApplyMods(ctx.dir, names, engine, &at, progress);
+      ApplyMods(ctx.dir, names, engine, &at, progress, options, &report);
+      tell();
     } catch (const Error&) {
+      tell();
       ctx.err << "mirvald-tool: mod '" << DisplayUtf8(at.name) << "', ";
       if (at.line > 0) {
         ctx.err << "main.patch line " << at.line << ":\n";
@@ -317,6 +343,11 @@ constexpr ToolOption kListOptions[] = {
 
 constexpr ToolOption kQuiet[] = {kQuietOption};
 
+constexpr ToolOption kLaunchOptions[] = {
+    kQuietOption,
+    {"--full", "", "rebuild gamedata even when it is up to date"},
+};
+
 constexpr ToolCommand kCatalogueCommands[] = {
     {"install", "PACKAGE", "install a package (.mvmd) into the local catalogue",
      Install, kQuiet},
@@ -332,9 +363,10 @@ constexpr ToolCommand kCatalogueCommands[] = {
      "name)",
      Remove},
     {"apply", "",
-     "delete gamedata and run every installed mod's script, in list order",
-     Apply, kQuiet},
-    {"launch", "", "apply, then start bin\\XR_3DA.exe", Launch, kQuiet},
+     "rebuild gamedata: delete it and run every installed mod's script, in "
+     "list order (skipped when nothing changed since the last launch)",
+     Apply, kLaunchOptions},
+    {"launch", "", "apply, then start bin\\XR_3DA.exe", Launch, kLaunchOptions},
 };
 
 }  // namespace

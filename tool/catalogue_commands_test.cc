@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -251,7 +252,53 @@ TEST_F(CatalogueToolTest, ApplyFailureNamesTheModAndEndsWithTheMessage) {
   EXPECT_EQ(run.exit_code, 1);
   std::string message = "Cannot open file \"" + game_.str() +
                         "/temp/main.patch\". No such file or directory.\n";
-  EXPECT_EQ(run.err, "mirvald-tool: mod 'First', its package:\n" + message);
+  EXPECT_EQ(run.err,
+            "rebuilding gamedata: no record of an earlier launch\n"
+            "mirvald-tool: mod 'First', its package:\n" +
+                message);
+}
+
+TEST_F(CatalogueToolTest, ApplySaysWhetherItRebuilt) {
+  ASSERT_EQ(Tool({"install", Package("a", "First", "data")}).exit_code, 0);
+  struct Step {
+    std::vector<std::string> args;
+    std::function<void()> before;
+    std::string err;  // "*" stands for where the user's files went
+  };
+  const Step steps[] = {
+      {{"apply"},
+       [] {},
+       "rebuilding gamedata: no record of an earlier launch\n"},
+      {{"apply"}, [] {}, "gamedata is up to date\n"},
+      {{"launch"},
+       [] {},
+       "gamedata is up to date\nФайл bin\\XR_3DA.exe не найден!\n"},
+      {{"apply", "--full"},
+       [] {},
+       "rebuilding gamedata: a full rebuild was asked for\n"},
+      {{"apply"},
+       [this] { game_.Write("gamedata/config/mine.ltx", "my own"); },
+       "rebuilding gamedata: gamedata was changed\n"
+       "files changed in gamedata since the last launch were moved to *\n"},
+  };
+  for (const Step& step : steps) {
+    step.before();
+    ToolRun run = Tool(step.args);
+    std::string expected = step.err;
+    if (size_t star = expected.find('*'); star != std::string::npos) {
+      const size_t at = run.err.find(".\\gamedata.saved\\");
+      ASSERT_NE(at, std::string::npos) << run.err;
+      const size_t end = run.err.find('\n', at);
+      const std::string where = run.err.substr(at, end - at);
+      expected.replace(star, 1, where);
+      const std::string stamp = where.substr(17, where.size() - 18);
+      EXPECT_EQ(game_.Read("gamedata.saved/" + stamp + "/config/mine.ltx"),
+                "my own");
+    }
+    EXPECT_EQ(run.err, expected) << step.args.back();
+    EXPECT_EQ(run.out, "") << step.args.back();
+    EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "data") << step.args.back();
+  }
 }
 
 TEST_F(CatalogueToolTest, LaunchStartsTheGameOrReportsItMissing) {
@@ -259,7 +306,9 @@ TEST_F(CatalogueToolTest, LaunchStartsTheGameOrReportsItMissing) {
   ToolRun missing = Tool({"launch"});
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "Файл bin\\XR_3DA.exe не найден!\n");
+  EXPECT_EQ(missing.err,
+            "rebuilding gamedata: no record of an earlier launch\n"
+            "Файл bin\\XR_3DA.exe не найден!\n");
   EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "data");
 
   fs::path report = game_ / "started.txt";
