@@ -109,8 +109,9 @@ TEST(InstallKillTest, KilledAtEachRenameAndFlush) {
       ++kills;
       // Run again, the catalogue is whole and the mod applies.
       ToolRun again = RunTool(game.path(), {"install", "kill.mvmd"});
+      // Refusals go to stderr.
       EXPECT_TRUE(again.exit_code == 0 ||
-                  again.out == "Данный мод уже установлен!\n")
+                  again.err == "Данный мод уже установлен!\n")
           << where << ": " << again.out << again.err;
       ExpectWholeOrNone(game.path(), where + ", run again");
       GameFolder dir(game.str());
