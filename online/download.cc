@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/game_folder.h"
@@ -44,6 +46,42 @@ bool IsHttpUrl(std::string_view url) {
   return url.find('\0') == std::string_view::npos &&
          (StartsWithNoCase(url, "http://") ||
           StartsWithNoCase(url, "https://"));
+}
+
+std::string_view TrimHeaderBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' ||
+                        s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+// A header line that keeps the body's size known: a Content-Length must be
+// a size (digits, at most 2^63 - 1), and the only transfer coding taken is
+// chunked, so what reaches the disk is what the server declared.
+bool AcceptableHeader(std::string_view line) {
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return true;  // status or blank line
+  std::string_view name = TrimHeaderBlanks(line.substr(0, colon));
+  std::string_view value = TrimHeaderBlanks(line.substr(colon + 1));
+  if (EqualsNoCase(name, "Content-Length")) {
+    if (value.empty()) return false;
+    int64_t size = 0;
+    for (char c : value) {
+      if (c < '0' || c > '9') return false;
+      const int digit = c - '0';
+      if (size > (INT64_MAX - digit) / 10) return false;
+      size = size * 10 + digit;
+    }
+    return true;
+  }
+  if (EqualsNoCase(name, "Transfer-Encoding")) {
+    return EqualsNoCase(value, "chunked");
+  }
+  return true;
 }
 
 // One call of DownloadFile: the target, the file being written, and the
@@ -98,8 +136,10 @@ class Transfer {
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
     return static_cast<Transfer*>(self)->Body(data, size * count);
   }
-  static size_t OnHeader(char*, size_t size, size_t count, void* self) {
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
     static_cast<Transfer*>(self)->last_activity_ = Clock::now();
+    // Returning less than given ends the transfer as failed.
+    if (!AcceptableHeader(std::string_view(data, size * count))) return 0;
     return size * count;
   }
   // Each new connection (the first and after a redirect) restarts the clock.

@@ -35,9 +35,11 @@ using DownloadProgress = std::function<bool(uint64_t received, uint64_t total)>;
 //   target only when the whole body has arrived with a 2xx status; the body
 //   of any other answer is never written.
 // - Returns false when the URL cannot be opened, the final status is no
-//   success, a limit is reached, the transfer breaks off, or progress
-//   cancels it; an existing target then stays as it was and no new file is
-//   left behind.
+//   success, a limit is reached, the transfer breaks off, progress cancels
+//   it, or an answer's size is not one that can be kept to: a
+//   Content-Length that is no size (not digits, beyond 2^63 - 1) or a
+//   Transfer-Encoding other than chunked; an existing
+//   target then stays as it was and no new file is left behind.
 // - A target that cannot be created, written or put in place raises
 //   Error("Cannot create file "%s". %s") with the full path and the system's
 //   reason; the curl handle is released as the error leaves.

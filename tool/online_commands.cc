@@ -61,15 +61,40 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
   // path does; anything else is a name in the game folder.
   std::optional<GameFolder> elsewhere;
   std::string name = target;
-  if (IsNativeAbsolute(target)) {
-    elsewhere.emplace(NativeDirName(target));
-    name = NativeBaseName(target);
+  // A path typed by the user is the user's own: one above the game folder
+  // is taken as the system writes it.
+  std::string native = target;
+  if (GameFolder::LeavesFolder(target)) {
+    native = JoinNative(ctx.dir.root(), target);
   }
-  DownloadProgress progress;
+  if (IsNativeAbsolute(native)) {
+    elsewhere.emplace(NativeDirName(native));
+    name = NativeBaseName(native);
+  }
+  // Ctrl+C or a stop signal cancels the transfer, which then removes its
+  // partial file.
+  StopSignals signals;
+  std::atomic<int> stopped{0};
+  std::atomic<bool> finished{false};
+  std::thread waiter([&] {
+    const int signal_number = signals.Wait();
+    if (!finished) stopped = signal_number;
+  });
+  struct Join {
+    StopSignals& signals;
+    std::atomic<bool>& finished;
+    std::thread& waiter;
+    ~Join() {
+      finished = true;
+      signals.Interrupt();
+      waiter.join();
+    }
+  } join{signals, finished, waiter};
+  DownloadProgress show;
   const auto start = std::chrono::steady_clock::now();
   const std::string shown = DisplayUtf8(NativeBaseName(target));
   if (ctx.status->enabled()) {
-    progress = [&](uint64_t received, uint64_t total) {
+    show = [&](uint64_t received, uint64_t total) {
       std::string text = shown + ": " + ByteSize(received);
       if (total > 0) {
         text += " of " + ByteSize(total) + " (" +
@@ -88,8 +113,17 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
       return true;
     };
   }
-  switch (DownloadChecked(elsewhere ? *elsewhere : ctx.dir, url, name, check,
-                          {}, progress)) {
+  DownloadProgress progress = [&](uint64_t received, uint64_t total) {
+    if (stopped != 0) return false;
+    return !show || show(received, total);
+  };
+  const DownloadOutcome outcome = DownloadChecked(
+      elsewhere ? *elsewhere : ctx.dir, url, name, check, {}, progress);
+  if (stopped != 0 && outcome != DownloadOutcome::kDone) {
+    ctx.err << "mirvald-tool download: interrupted\n";
+    return 128 + stopped;
+  }
+  switch (outcome) {
     case DownloadOutcome::kDone:
       return kExitDone;
     case DownloadOutcome::kWrongSize:
