@@ -39,6 +39,20 @@ std::optional<QString> QtDialogs::OpenFile(QWidget* parent,
   return files.front();
 }
 
+std::optional<QString> QtDialogs::ChooseFolder(QWidget* parent,
+                                               const QString& title,
+                                               const QString& start_folder) {
+  QFileDialog dialog(parent, title, start_folder);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList folders = dialog.selectedFiles();
+  if (folders.isEmpty()) return std::nullopt;
+  return folders.front();
+}
+
 ReplaceAnswer QtDialogs::AskReplace(QWidget* parent, const QString& caption,
                                     const QString& file) {
   QMessageBox box(

@@ -36,6 +36,11 @@ class Dialogs {
   // A copy or move is about to replace the file (native path, for display).
   virtual ReplaceAnswer AskReplace(QWidget* parent, const QString& caption,
                                    const QString& file) = 0;
+  // One existing folder chosen by the user (a native path), the dialog
+  // opening in start_folder; nullopt when the dialog was cancelled.
+  virtual std::optional<QString> ChooseFolder(QWidget* parent,
+                                              const QString& title,
+                                              const QString& start_folder) = 0;
 };
 
 // The real dialogs: message boxes and Qt's own (skinned) file dialog.
@@ -49,6 +54,8 @@ class QtDialogs : public Dialogs {
                                   const OpenDialogSettings& settings) override;
   ReplaceAnswer AskReplace(QWidget* parent, const QString& caption,
                            const QString& file) override;
+  std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                      const QString& start_folder) override;
 };
 
 }  // namespace mirvald

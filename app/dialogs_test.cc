@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -152,6 +154,56 @@ TEST(QtDialogsTest, OpenFileDialog) {
       EXPECT_FALSE(file.has_value());
     }
   }
+}
+
+TEST(QtDialogsTest, FolderDialog) {
+  testing::TempDir dir;
+  dir.Write("game/bin/XR_3DA.exe", "MZ");
+  QWidget window;
+  window.show();
+  QtDialogs dialogs;
+  const QString start = QString::fromStdString(dir.str());
+  const QString game = QString::fromStdString((dir / "game").string());
+  for (bool accept : {true, false}) {
+    WhenShown([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle().toStdString(), "Укажите папку игры");
+      EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+      EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+      EXPECT_EQ(dialog->directory().absolutePath(), start);
+      if (accept) {
+        SaveLook(dialog, "folder_dialog");
+        dialog->selectFile(game);
+        QMetaObject::invokeMethod(dialog, "accept");
+      } else {
+        dialog->reject();
+      }
+    });
+    std::optional<QString> folder = dialogs.ChooseFolder(
+        &window, QString::fromUtf8("Укажите папку игры"), start);
+    if (accept) {
+      ASSERT_TRUE(folder.has_value());
+      EXPECT_EQ(*folder, game);
+    } else {
+      EXPECT_FALSE(folder.has_value());
+    }
+  }
+}
+
+// The program's set-up (test_main.cc) loads Qt's own Russian texts.
+TEST(QtTranslationsTest, StandardButtonsAndDialogsSpeakRussian) {
+  QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open |
+                           QDialogButtonBox::Save);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().toStdString(),
+            "Отмена");
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Open)->text().toStdString(),
+            "Открыть");
+  QFileDialog dialog(nullptr, "x");
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  auto* name_label = dialog.findChild<QLabel*>("fileNameLabel");
+  ASSERT_NE(name_label, nullptr);
+  EXPECT_EQ(name_label->text().toStdString(), "&Имя файла:");
 }
 
 }  // namespace

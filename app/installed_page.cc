@@ -48,8 +48,15 @@ void TForm1::spSkinCheckListBox1ListBoxClick() {
 
   const std::string picture = std::string(kPicturesFolder) +
                               ini.ReadString(name, "ModFName", "") + ".gif";
-  RxGIFAnimator1->LoadFromFile(NativePath(
-      FileExists(dir_, picture) ? std::string_view(picture) : kNoImage));
+  std::string shown;
+  if (FileExists(dir_, picture)) {
+    shown = NativePath(picture);
+  } else if (!placeholder_fallback_.empty() && !FileExists(dir_, kNoImage)) {
+    shown = placeholder_fallback_;
+  } else {
+    shown = NativePath(kNoImage);
+  }
+  RxGIFAnimator1->LoadFromFile(shown);
 
   const std::string stored = ini.ReadString(
       name, "Description", EscapeDescription(MemoBytes(spSkinMemo22)));

@@ -11,6 +11,7 @@
 #include "app/error_box.h"
 #include "app/form_fixture.h"
 #include "app/gif_view.h"
+#include "app/program_files.h"
 #include "app/test_gif.h"
 #include "catalogue/catalogue.h"
 #include "platform/error.h"
@@ -143,6 +144,62 @@ TEST_F(InstalledPageTest, MissingPictureShowsThePlaceholder) {
   EXPECT_EQ(form->RxGIFAnimator1->file(), Native("noimg.gif"));
   EXPECT_TRUE(form->RxGIFAnimator1->has_picture());
   EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(InstalledPageTest, PlaceholderOfTheProgramWhenTheGameFolderHasNone) {
+  // The program's own picture lies outside the game folder; a 3 x 2 GIF
+  // tells it from the game folder's 145 x 145 one.
+  testing::TempDir program;
+  program.Write("share/noimg.gif", testing::SolidGif(3, 2, 0x00FF00));
+  const std::string fallback = (program / "share/noimg.gif").string();
+  const struct {
+    const char* name;
+    bool game_has_one;
+    std::string file;
+  } rows[] = {
+      {"game folder's own first", true, Native("noimg.gif")},
+      {"the program's when the game folder has none", false, fallback},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    form.reset();
+    fs::remove_all(dir / "modlist.ini");
+    if (!row.game_has_one) fs::remove(dir / "noimg.gif");
+    Start();
+    form->SetPlaceholderFallback(fallback);
+    Install("plain.mvmd", Mod("plain", "a"));
+    ClickEntry(0);
+    EXPECT_EQ(form->RxGIFAnimator1->file(), row.file);
+    EXPECT_TRUE(form->RxGIFAnimator1->has_picture());
+    EXPECT_TRUE(dialogs.shown.empty());
+  }
+}
+
+TEST(ProgramFilesTest, PlaceholderBesideTheProgramOrInItsDataFolder) {
+  namespace fs = std::filesystem;
+  testing::TempDir root;
+  const fs::path bin = root / "bin";
+  const fs::path data =
+      (bin / std::string(DataFolderFromProgram())).lexically_normal();
+  fs::create_directories(bin);
+  EXPECT_EQ(FindProgramPlaceholder(bin.string()), "") << "none there";
+
+  root.Write((data / "noimg.gif").lexically_relative(root.path()).string(),
+             "GIF89a");
+  EXPECT_EQ(FindProgramPlaceholder(bin.string()),
+            (data / "noimg.gif").string());
+
+  if (data != bin) {
+    root.Write("bin/noimg.gif", "GIF89a");
+    EXPECT_EQ(FindProgramPlaceholder(bin.string()),
+              (bin / "noimg.gif").string())
+        << "beside the program first";
+  }
+  // A folder of that name is no picture.
+  fs::remove(bin / "noimg.gif");
+  fs::remove(data / "noimg.gif");
+  fs::create_directories(data / "noimg.gif");
+  EXPECT_EQ(FindProgramPlaceholder(bin.string()), "");
 }
 
 TEST_F(InstalledPageTest, UnreadablePictureEndsInTheErrorBox) {

@@ -1,12 +1,18 @@
 // The program: the application object, the main window on the game folder,
 // the event loop.
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "app/dialogs.h"
+#include "app/game_folder_choice.h"
+#include "app/program_files.h"
 #include "app/skin.h"
 #include "app/start_options.h"
 #include "app/unit1.h"
@@ -45,8 +51,9 @@ int main(int argc, char** argv) {
   if (options.action == StartOptions::Action::kUsageError) {
     return Usage(options.error);
   }
-  int error_number = 0;
-  std::string root = mirvald::CurrentFolder(&error_number).value_or(".");
+  mirvald::SetUpApplication(app);
+  mirvald::QtDialogs dialogs;
+  std::string root;
   if (options.game_folder) {
     std::error_code ec;
     const std::filesystem::path given =
@@ -59,10 +66,20 @@ int main(int argc, char** argv) {
            mirvald::IsNativeSeparator(root.back())) {
       root.pop_back();
     }
+  } else {
+    int error_number = 0;
+    const std::string current =
+        mirvald::CurrentFolder(&error_number).value_or("");
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "mirvald",
+                       "mirvald");
+    std::optional<std::string> chosen =
+        mirvald::ChooseGameFolder(current, settings, dialogs);
+    if (!chosen) return 0;  // the folder dialog was cancelled
+    root = *chosen;
   }
-  mirvald::SetUpApplication(app);
-  mirvald::QtDialogs dialogs;
   mirvald::TForm1 form(mirvald::GameFolder(root), dialogs);
+  form.SetPlaceholderFallback(mirvald::FindProgramPlaceholder(
+      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()));
   form.show();
   const int code = app.exec();
   // Deletions that went on in the background end before the program does.

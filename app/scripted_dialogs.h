@@ -14,7 +14,7 @@ namespace mirvald::testing {
 
 class ScriptedDialogs : public Dialogs {
  public:
-  enum class Kind { kMessage, kError, kOpenFile, kReplace };
+  enum class Kind { kMessage, kError, kOpenFile, kReplace, kChooseFolder };
   struct Shown {
     Kind kind;
     QString caption;
@@ -56,6 +56,23 @@ class ScriptedDialogs : public Dialogs {
     return answer;
   }
 
+  // Records the title and the start folder.
+  std::optional<QString> ChooseFolder(QWidget*, const QString& title,
+                                      const QString& start_folder) override {
+    shown.push_back({Kind::kChooseFolder, title, start_folder});
+    if (folder_answers.empty()) {
+      ADD_FAILURE() << "folder dialog shown with no answer scripted";
+      return std::nullopt;
+    }
+    // Copied apart: GCC takes an optional QString copied whole for one that
+    // may be used uninitialised.
+    const bool chosen = folder_answers.front().has_value();
+    const QString folder = folder_answers.front().value_or(QString());
+    folder_answers.pop_front();
+    if (!chosen) return std::nullopt;
+    return folder;
+  }
+
   // The texts of the boxes of one kind, in order.
   std::vector<std::string> Texts(Kind kind) const {
     std::vector<std::string> texts;
@@ -70,6 +87,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<Shown> shown;
   std::deque<std::optional<QString>> open_answers;
   std::deque<ReplaceAnswer> replace_answers;
+  std::deque<std::optional<QString>> folder_answers;  // nullopt: cancelled
 };
 
 }  // namespace mirvald::testing

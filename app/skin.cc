@@ -1,12 +1,15 @@
 #include "app/skin.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QString>
 #include <QStringList>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include "app/error_box.h"
 #include "mirvald_version.h"
@@ -33,12 +36,29 @@ void InstallSkin(QApplication& app) {
   }
 }
 
+void InstallQtTranslations(QApplication& app) {
+  auto* translator = new QTranslator(&app);
+  const QStringList folders{
+      QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+      QCoreApplication::applicationDirPath() + "/translations"};
+  for (const QString& folder : folders) {
+    if (translator->load("qtbase_ru", folder)) {
+      QCoreApplication::installTranslator(translator);
+      return;
+    }
+  }
+  delete translator;
+}
+
 void SetUpApplication(QApplication& app) {
   QApplication::setApplicationName(
       QString::fromUtf8(kApplicationTitle.data(),
                         static_cast<qsizetype>(kApplicationTitle.size())));
+  // Desktops find the desktop entry, and with it the icon, by this name.
+  QGuiApplication::setDesktopFileName("org.mirvald.ModManager");
   QApplication::setApplicationVersion(QString::fromUtf8(
       kVersion.data(), static_cast<qsizetype>(kVersion.size())));
+  InstallQtTranslations(app);
   InstallSkin(app);
 }
 

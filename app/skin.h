@@ -12,9 +12,14 @@ namespace mirvald {
 // after the application object exists and before windows are made.
 void InstallSkin(QApplication& app);
 
+// Qt's own texts (standard buttons, the file dialog) in Russian, like the
+// program's: qtbase_ru from Qt's translations folder, or from "translations"
+// beside the program. Without it they stay English.
+void InstallQtTranslations(QApplication& app);
+
 // What the program does with its application object before it makes a
-// window: the application's name (kApplicationTitle) and version, then
-// InstallSkin.
+// window: the application's name (kApplicationTitle) and version,
+// InstallQtTranslations, InstallSkin.
 void SetUpApplication(QApplication& app);
 
 // A picture of the skin by file name, e.g. "install.png".

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "mirvald_version.h"
@@ -131,6 +135,75 @@ TEST(WindowProgramTest, UsageErrorsGoToStandardErrorWithStatusTwo) {
     EXPECT_NE(("\n" + run.err).find("\n" + row.err_head), std::string::npos)
         << run.err;
   }
+}
+
+// Polls for a folder that the started window makes: a window gives no
+// event to wait on from outside. True when it comes within ten seconds.
+bool AwaitFolder(const std::filesystem::path& folder) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Starts the built window program in cwd (offscreen, with its settings
+// under home/.config) and waits until it has made its work folders in
+// works_in; then stops it. Checks that no other of the folders got any.
+void ExpectWindowWorksIn(const std::filesystem::path& root,
+                         const std::string& cwd,
+                         const std::vector<std::string>& args,
+                         const std::string& works_in,
+                         const std::vector<std::string>& others) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> argv = {MIRVALD_WINDOW_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing::ChildProcess::Options options;
+  options.working_folder = (root / cwd).string();
+  options.stdin_path = testing::kNullDevice;
+  options.stderr_path = (root / "err").string();
+  options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                         {"HOME", (root / "home").string()},
+                         {"XDG_CONFIG_HOME", (root / "home/.config").string()}};
+  testing::ChildProcess program(argv, options);
+  ASSERT_TRUE(program.started());
+  // "mods" is the last of the three that the window makes.
+  EXPECT_TRUE(AwaitFolder(root / works_in / "mods"))
+      << testing::ReadBytes(root / "err");
+  EXPECT_TRUE(fs::is_directory(root / works_in / "temp"));
+  program.Stop(testing::ChildProcess::StopBy::kKill);
+  for (const std::string& f : others) {
+    EXPECT_FALSE(fs::exists(root / f / "temp")) << f;
+    EXPECT_FALSE(fs::exists(root / f / "mods")) << f;
+  }
+}
+
+TEST(WindowProgramTest, WorksInTheGivenFolderOrTheCurrentOneOfAGame) {
+  TempDir root;
+  root.Write("given/readme.txt", "no game here");
+  root.Write("current/BIN/xr_3da.exe", "MZ");
+  {
+    SCOPED_TRACE("the folder given, game or not");
+    ExpectWindowWorksIn(root.path(), "current", {(root / "given").string()},
+                        "given", {"current"});
+  }
+  std::filesystem::remove_all(root / "given");
+  {
+    SCOPED_TRACE("the current folder of a game");
+    ExpectWindowWorksIn(root.path(), "current", {}, "current", {});
+  }
+}
+
+TEST(WindowProgramTest, WorksInTheFolderRememberedInTheUsersSettings) {
+  TempDir root;
+  root.Write("remembered/modlist.ini", "");
+  root.Write("home/.config/mirvald/mirvald.conf",
+             "[General]\nGameFolder=" + (root / "remembered").string() + "\n");
+  std::filesystem::create_directories(root / "empty");
+  ExpectWindowWorksIn(root.path(), "empty", {}, "remembered", {"empty"});
 }
 
 TEST(VersionTest, ShortVersionIsTheHeadOfTheVersion) {

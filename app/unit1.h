@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/dialogs.h"
@@ -151,6 +152,12 @@ class TForm1 : public QWidget {
   // nothing comes back as written (opening it then fails).
   std::string NativePath(std::string_view name) const;
 
+  // The placeholder picture (a native path) shown when the game folder has
+  // no ".\noimg.gif" of its own; empty (the default): none.
+  void SetPlaceholderFallback(std::string native_path) {
+    placeholder_fallback_ = std::move(native_path);
+  }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -171,6 +178,7 @@ class TForm1 : public QWidget {
   ProgressWindow progress_;
   WindowShellPrompt prompt_;
   PatchEngine engine_;
+  std::string placeholder_fallback_;
   bool centred_ = false;
   // A close asked for while an operation ran: done when it has ended.
   bool close_pending_ = false;

@@ -4,9 +4,10 @@ program and the demo, with nothing but the standard library.
 
     python3 res/make_pictures.py
 
-writes res/*.png (tool buttons, list marks, scroll arrows), res/noimg.gif and
-demo-mods/*/preview.gif. The outputs are committed; run this only after
-changing a drawing.
+writes res/*.png (tool buttons, list marks, scroll arrows), res/noimg.gif,
+demo-mods/*/preview.gif and the application icon: res/icons/hicolor/*/apps/
+(PNG at the sizes desktop themes use, and a scalable SVG of the same
+drawing). The outputs are committed; run this only after changing a drawing.
 """
 
 import math
@@ -355,6 +356,116 @@ def preview(seed_colour, frames=8):
     return out
 
 
+# --- the application icon ----------------------------------------------------
+# A zipped mod package on a tile of the window's navy, with the green plus of
+# the install button. Drawn once on a 256-unit plane from a few primitives,
+# so that the same drawing becomes PNG at every size and a scalable SVG.
+
+ICON_ID = "org.mirvald.ModManager"
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def icon_parts(detailed):
+    """(primitive, paint) pairs, painted in order. Primitives: ("rrect", x0,
+    y0, x1, y1, r), ("circle", cx, cy, r), ("poly", points). Paints:
+    ("solid", hex) or ("vgrad", top hex, bottom hex, y0, y1)."""
+    parts = [
+        (("rrect", 12, 12, 244, 244, 44), ("solid", "#4A5380")),
+        (("rrect", 20, 20, 236, 236, 37), ("vgrad", "#272C45", "#0E101B", 20, 236)),
+        (("rrect", 64, 20, 192, 26, 3), ("solid", "#4FB8F0")),
+        # the package: lid and body with dark edges
+        (("rrect", 50, 98, 206, 210, 12), ("solid", "#1A1D2D")),
+        (("rrect", 56, 104, 200, 204, 8), ("vgrad", "#A8B0D8", "#565E88", 104, 204)),
+        (("rrect", 40, 66, 216, 114, 12), ("solid", "#1A1D2D")),
+        (("rrect", 46, 72, 210, 108, 7), ("vgrad", "#D6DAEA", "#7E86AA", 72, 108)),
+    ]
+    # the zip fastener down the middle
+    if detailed:
+        parts.append((("rrect", 119, 72, 137, 204, 2), ("solid", "#1F2440")))
+        for i, y in enumerate(range(76, 200, 10)):
+            x = 115 if i % 2 == 0 else 128
+            parts.append((("rrect", x, y, x + 13, y + 6, 1.5),
+                          ("vgrad", "#BFE9FB", "#1F8FC4", y, y + 6)))
+        parts.append((("rrect", 116, 146, 140, 182, 5), ("solid", "#1A1D2D")))
+        parts.append((("rrect", 120, 150, 136, 178, 3),
+                      ("vgrad", "#BFE9FB", "#4FB8F0", 150, 178)))
+    else:
+        parts.append((("rrect", 116, 72, 140, 204, 3),
+                      ("vgrad", "#BFE9FB", "#1F8FC4", 72, 204)))
+    # the install button's green plus, bottom right
+    cx, cy, arm, half = 188, 188, 42, 14
+    edge = 7
+    for (x0, y0, x1, y1) in ((cx - half, cy - arm, cx + half, cy + arm),
+                             (cx - arm, cy - half, cx + arm, cy + half)):
+        parts.append((("rrect", x0 - edge, y0 - edge, x1 + edge, y1 + edge, 9),
+                      ("solid", "#134A1B")))
+    for (x0, y0, x1, y1) in ((cx - half, cy - arm, cx + half, cy + arm),
+                             (cx - arm, cy - half, cx + arm, cy + half)):
+        parts.append((("rrect", x0, y0, x1, y1, 5),
+                      ("vgrad", "#8CF08F", "#2C9A3A", cy - arm, cy + arm)))
+    return parts
+
+
+def icon_pixels(size):
+    k = size / 256
+    layers = []
+    for shape, paint in icon_parts(detailed=size >= 32):
+        if shape[0] == "rrect":
+            _, x0, y0, x1, y1, r = shape
+            inside = rounded(x0 * k, y0 * k, x1 * k, y1 * k, r * k)
+        elif shape[0] == "circle":
+            _, cx, cy, r = shape
+            inside = circle(cx * k, cy * k, r * k)
+        else:
+            inside = polygon([(x * k, y * k) for x, y in shape[1]])
+        if paint[0] == "solid":
+            colour = solid(rgb(paint[1]))
+        else:
+            colour = vertical(rgb(paint[1]), rgb(paint[2]), paint[3] * k, paint[4] * k)
+        layers.append((inside, colour))
+    return render(size, size, layers)
+
+
+def icon_svg():
+    defs, body = [], []
+    for n, (shape, paint) in enumerate(icon_parts(detailed=True)):
+        if paint[0] == "solid":
+            fill = paint[1]
+        else:
+            defs.append(f'    <linearGradient id="g{n}" gradientUnits="userSpaceOnUse" '
+                        f'x1="0" y1="{paint[3]}" x2="0" y2="{paint[4]}">'
+                        f'<stop offset="0" stop-color="{paint[1]}"/>'
+                        f'<stop offset="1" stop-color="{paint[2]}"/></linearGradient>')
+            fill = f"url(#g{n})"
+        if shape[0] == "rrect":
+            _, x0, y0, x1, y1, r = shape
+            body.append(f'  <rect x="{x0}" y="{y0}" width="{x1 - x0}" height="{y1 - y0}" '
+                        f'rx="{r}" fill="{fill}"/>')
+        elif shape[0] == "circle":
+            _, cx, cy, r = shape
+            body.append(f'  <circle cx="{cx}" cy="{cy}" r="{r}" fill="{fill}"/>')
+        else:
+            points = " ".join(f"{x},{y}" for x, y in shape[1])
+            body.append(f'  <polygon points="{points}" fill="{fill}"/>')
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
+            'viewBox="0 0 256 256">\n'
+            '  <defs>\n' + "\n".join(defs) + '\n  </defs>\n' +
+            "\n".join(body) + '\n</svg>\n')
+
+
+def write_icons():
+    base = os.path.join(RES, "icons", "hicolor")
+    for size in ICON_SIZES:
+        folder = os.path.join(base, f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        write_png(os.path.join(folder, ICON_ID + ".png"), icon_pixels(size))
+    folder = os.path.join(base, "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, ICON_ID + ".svg"), "w") as out:
+        out.write(icon_svg())
+
+
 def main():
     pictures = {
         "install.png": button_plus(),
@@ -381,6 +492,7 @@ def main():
         folder = os.path.join(demo, name)
         if os.path.isdir(folder):
             write_gif(os.path.join(folder, "preview.gif"), preview(colour))
+    write_icons()
 
 
 if __name__ == "__main__":

@@ -138,6 +138,10 @@ class NoDialogs : public mirvald::Dialogs {
                                     const QString&) override {
     return mirvald::ReplaceAnswer::kCancel;
   }
+  std::optional<QString> ChooseFolder(QWidget*, const QString&,
+                                      const QString&) override {
+    return std::nullopt;
+  }
 };
 
 void Report(const char* what, std::vector<double>& ms) {

@@ -1,0 +1,73 @@
+#include "app/game_folder_choice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QString>
+#include <filesystem>
+#include <system_error>
+
+#include "app/dialogs.h"
+#include "app/error_box.h"
+#include "platform/file_ops.h"
+#include "platform/game_folder.h"
+
+namespace mirvald {
+namespace {
+
+constexpr char kSettingsKey[] = "GameFolder";
+
+QString Display(const std::string& native) {
+  return QDir::toNativeSeparators(QFile::decodeName(native.c_str()));
+}
+
+std::string Native(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+bool IsFolder(const std::string& native) {
+  std::error_code ec;
+  return !native.empty() && std::filesystem::is_directory(native, ec);
+}
+
+}  // namespace
+
+bool LooksLikeGameFolder(const std::string& native_folder) {
+  if (!IsFolder(native_folder)) return false;
+  const GameFolder dir(native_folder);
+  return FileExists(dir, ".\\bin\\XR_3DA.exe") ||
+         FileExists(dir, ".\\modlist.ini");
+}
+
+std::optional<std::string> ChooseGameFolder(const std::string& current_folder,
+                                            QSettings& settings,
+                                            Dialogs& dialogs) {
+  if (LooksLikeGameFolder(current_folder)) return current_folder;
+  const std::string remembered =
+      Native(settings.value(kSettingsKey).toString());
+  if (LooksLikeGameFolder(remembered)) return remembered;
+
+  const QString caption =
+      QString::fromUtf8(kApplicationTitle.data(),
+                        static_cast<qsizetype>(kApplicationTitle.size()));
+  QString start = IsFolder(remembered) ? Display(remembered) : QDir::homePath();
+  for (;;) {
+    const std::optional<QString> chosen = dialogs.ChooseFolder(
+        nullptr, QString::fromUtf8("Укажите папку игры"), start);
+    if (!chosen) return std::nullopt;
+    const std::string folder = Native(*chosen);
+    if (LooksLikeGameFolder(folder)) {
+      settings.setValue(kSettingsKey, QFile::decodeName(folder.c_str()));
+      settings.sync();
+      return folder;
+    }
+    dialogs.ShowMessage(
+        nullptr, caption,
+        QString::fromUtf8("В папке %1 нет ни bin\\XR_3DA.exe, ни modlist.ini.\n"
+                          "Укажите папку, в которую установлена игра.")
+            .arg(Display(folder)));
+    start = *chosen;
+  }
+}
+
+}  // namespace mirvald

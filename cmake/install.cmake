@@ -1,0 +1,89 @@
+# What `cmake --install` puts where, and the packages CPack makes.
+include(GNUInstallDirs)
+
+set(MIRVALD_APP_ID org.mirvald.ModManager)
+# Made by the tool's generators (from its command table) as part of `all`.
+set(MIRVALD_MAN_PAGES ${PROJECT_BINARY_DIR}/man/mirvald-tool.1
+                      ${PROJECT_BINARY_DIR}/man/mirvald.1)
+set(MIRVALD_BASH_COMPLETION ${PROJECT_BINARY_DIR}/completion/mirvald-tool)
+
+# The programs install to MIRVALD_INSTALL_BINDIR (app/, tool/); the
+# Windows packages are cmake/windows_package.cmake's.
+
+# The window's placeholder picture: beside the program on Windows, in the
+# data folder elsewhere. The window looks in its game folder first, then
+# beside itself, then in MIRVALD_DATA_FROM_PROGRAM (relative to its folder).
+if(WIN32)
+  set(MIRVALD_DATA_DIR ${MIRVALD_INSTALL_BINDIR})
+else()
+  set(MIRVALD_DATA_DIR ${CMAKE_INSTALL_DATADIR}/mirvald)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/res/noimg.gif
+        DESTINATION ${MIRVALD_DATA_DIR})
+if(TARGET mirvald_gui)
+  file(RELATIVE_PATH data_from_program
+       ${CMAKE_INSTALL_PREFIX}/${MIRVALD_INSTALL_BINDIR}
+       ${CMAKE_INSTALL_PREFIX}/${MIRVALD_DATA_DIR})
+  if(data_from_program STREQUAL "")
+    set(data_from_program ".")
+  endif()
+  target_compile_definitions(mirvald_gui PRIVATE
+    MIRVALD_DATA_FROM_PROGRAM="${data_from_program}")
+endif()
+
+if(UNIX AND NOT APPLE)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # Desktop integration: entry, AppStream metainfo, icons.
+  set(linux_res ${PROJECT_SOURCE_DIR}/res/linux)
+  configure_file(${linux_res}/${MIRVALD_APP_ID}.metainfo.xml.in
+                 ${PROJECT_BINARY_DIR}/${MIRVALD_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${linux_res}/${MIRVALD_APP_ID}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_BINARY_DIR}/${MIRVALD_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/icons/hicolor
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+  # Manual pages and bash completion, where the tool's generators made them.
+  install(FILES ${MIRVALD_MAN_PAGES}
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
+  install(FILES ${MIRVALD_BASH_COMPLETION}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          OPTIONAL)
+
+  # The installed tree, checked in a temporary prefix.
+  if(MIRVALD_BUILD_TESTS)
+    add_test(NAME InstalledTreeTest
+             COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-install
+                     ${PROJECT_BINARY_DIR})
+  endif()
+
+  # The Debian package: cpack -G DEB in the build folder.
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME mirvald)
+  set(CPACK_PACKAGE_VENDOR "The M.I.R.V.A.L.D. Mod Manager developers")
+  set(CPACK_PACKAGE_CONTACT "The M.I.R.V.A.L.D. Mod Manager developers")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+      "mod manager for the game: install mods and start the game with them")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+      "Installs mod packages (.mvmd) into a local catalogue in the game's\n"
+      "folder, from disk or from an online catalogue, and starts the game after\n"
+      "rebuilding its gamedata folder from the installed mods' patch scripts.\n"
+      "Holds the window (mirvald) and the command-line tool (mirvald-tool).")
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  # Libraries linked by the programs come from dpkg-shlibdeps; Qt's
+  # platform plugins are loaded at run time, so they are named here.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # Russian texts of Qt's own dialogs; the fonts the skin asks for.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation")
+  # The game is a Windows program.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
+  include(CPack)
+endif()
