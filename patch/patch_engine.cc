@@ -12,6 +12,7 @@
 #include "platform/file_ops.h"
 #include "platform/game_folder.h"
 #include "platform/shell_ops.h"
+#include "platform/text.h"
 
 namespace mirvald {
 namespace {
@@ -64,6 +65,62 @@ enum class Access {
   kTextEdit,  // changes the loaded text file
 };
 
+void Warn(Session& s, const std::string& message) {
+  if (s.warnings != nullptr) s.warnings->Warn(message);
+}
+
+std::string Quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+// The folder part of a script's path (up to the last '\' or '/'); empty
+// for a name without one, which lies in the game folder.
+std::string_view FolderPart(std::string_view path) {
+  size_t cut = path.find_last_of("\\/");
+  return cut == std::string_view::npos ? std::string_view()
+                                       : path.substr(0, cut);
+}
+
+bool Exists(const Session& s, std::string_view path) {
+  return FileExists(s.dir, path) || DirectoryExists(s.dir, path);
+}
+
+// A source that names nothing: the command does nothing, as the Windows
+// functions do. Paths that leave the game folder have been reported.
+bool SourceMissing(Session& s, std::string_view from, std::string_view verb) {
+  if (s.warnings == nullptr || GameFolder::LeavesFolder(from)) return false;
+  const bool mask = from.find_first_of("*?") != std::string_view::npos;
+  const bool found = mask ? FolderPart(from).empty() ||
+                                DirectoryExists(s.dir, FolderPart(from))
+                          : Exists(s, from);
+  if (found) return false;
+  Warn(s, "source " + Quoted(from) + " does not exist: nothing " +
+              std::string(verb));
+  return true;
+}
+
+// Whether to say why a copy or move from `from` to `to` was not made:
+// there is a sink, and neither path leaves the game folder (that has been
+// reported).
+bool WarnsOfPaths(const Session& s, std::string_view from,
+                  std::string_view to) {
+  return s.warnings != nullptr && !GameFolder::LeavesFolder(from) &&
+         !GameFolder::LeavesFolder(to);
+}
+
+// Why a copy or move of a file that exists was not made.
+std::string NotMade(Session& s, std::string_view to, std::string_view verb) {
+  const std::string_view folder = FolderPart(to);
+  if (!folder.empty() && !DirectoryExists(s.dir, folder)) {
+    return "the folder of " + Quoted(to) + " does not exist: nothing " +
+           std::string(verb);
+  }
+  if (DirectoryExists(s.dir, to)) {
+    return Quoted(to) + " is a folder: nothing " + std::string(verb);
+  }
+  return Quoted(to) + " could not be replaced: nothing " + std::string(verb);
+}
+
 // Bits of the fields (1..3) that a command takes as paths.
 constexpr unsigned Paths(std::initializer_list<int> fields) {
   unsigned bits = 0;
@@ -104,7 +161,18 @@ constexpr Command kCommands[] = {
      Access::kCopyFile,
      [](Session& s, const Fields& f) {
        const bool keep_existing = StrToBool(f[3]);
-       CopyFile(s.dir, f[1], f[2], keep_existing);
+       if (CopyFile(s.dir, f[1], f[2], keep_existing) ||
+           !WarnsOfPaths(s, f[1], f[2]) || SourceMissing(s, f[1], "copied")) {
+         return;
+       }
+       if (!FileExists(s.dir, f[1])) {
+         Warn(s, "source " + Quoted(f[1]) + " is a folder: nothing copied");
+       } else if (keep_existing && Exists(s, f[2])) {
+         Warn(s, Quoted(f[2]) + " exists and field 3 (" + std::string(f[3]) +
+                     ") keeps it: nothing copied");
+       } else {
+         Warn(s, NotMade(s, f[2], "copied"));
+       }
      }},
     {{"DeleteFile", CommandFamily::kFile, kFileField, "удаляет файл"},
      Paths({1}),
@@ -114,7 +182,17 @@ constexpr Command kCommands[] = {
       "перемещает или переименовывает файл"},
      Paths({1, 2}),
      Access::kMove,
-     [](Session& s, const Fields& f) { MoveFile(s.dir, f[1], f[2]); }},
+     [](Session& s, const Fields& f) {
+       if (MoveFile(s.dir, f[1], f[2]) || !WarnsOfPaths(s, f[1], f[2]) ||
+           SourceMissing(s, f[1], "moved")) {
+         return;
+       }
+       if (Exists(s, f[2])) {
+         Warn(s, Quoted(f[2]) + " exists: nothing moved");
+       } else {
+         Warn(s, NotMade(s, f[2], "moved"));
+       }
+     }},
     {{"CreateDir", CommandFamily::kFile, kFolderField,
       "создаёт папку вместе с недостающими родительскими папками"},
      Paths({1}),
@@ -130,6 +208,7 @@ constexpr Command kCommands[] = {
      Paths({1, 2}),
      Access::kMove,
      [](Session& s, const Fields& f) {
+       SourceMissing(s, f[1], "moved");
        ShellMoveFolder(s.dir, f[1], f[2], s.prompt);
      }},
     {{"CopyDir", CommandFamily::kFile, kFromToFields,
@@ -137,6 +216,7 @@ constexpr Command kCommands[] = {
      Paths({1, 2}),
      Access::kCopyTree,
      [](Session& s, const Fields& f) {
+       SourceMissing(s, f[1], "copied");
        ShellCopyFolder(s.dir, f[1], f[2], s.prompt);
      }},
     {{"LTXLoad", CommandFamily::kLtx, kFileField,
@@ -238,6 +318,47 @@ const Command* FindCommand(std::string_view name) {
   return nullptr;
 }
 
+// A line that holds an '@' and starts with a word (blanks around it
+// allowed) was probably meant as a command; other lines are comments.
+void WarnUnknownCommand(Session& s, std::string_view line,
+                        std::string_view name) {
+  if (line.find('@') == std::string_view::npos) return;
+  const std::string_view word = TrimBlanks(name);
+  if (word.empty()) return;
+  for (char c : word) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return;
+  }
+  if (FindCommand(word) != nullptr) {
+    Warn(s, "command " + Quoted(name) +
+                " has blanks around its name: the line does nothing");
+    return;
+  }
+  for (const Command& c : kCommands) {
+    if (EqualsNoCase(c.info.name, word)) {
+      Warn(s, "command " + Quoted(name) +
+                  " is written in the wrong letter "
+                  "case: the line does nothing; did you mean " +
+                  Quoted(c.info.name) + "?");
+      return;
+    }
+  }
+  const Command* nearest = nullptr;
+  size_t best = 3;  // a slip of a letter or two
+  for (const Command& c : kCommands) {
+    size_t d = EditDistance(FoldedCopy(word), FoldedCopy(c.info.name));
+    if (d < best) {
+      best = d;
+      nearest = &c;
+    }
+  }
+  std::string message =
+      "unknown command " + Quoted(name) + ": the line does nothing";
+  if (nearest != nullptr) {
+    message += "; did you mean " + Quoted(nearest->info.name) + "?";
+  }
+  Warn(s, message);
+}
+
 }  // namespace
 
 std::span<const CommandInfo> CommandTable() { return kCommandInfos; }
@@ -255,8 +376,13 @@ PatchEngine::~PatchEngine() = default;
 void PatchEngine::CMD(std::string_view line) {
   const Fields fields = SplitFields(line);
   const Command* command = FindCommand(fields[0]);
-  if (command == nullptr) return;
   Session& session = state_->session;
+  if (command == nullptr) {
+    if (session.warnings != nullptr) {
+      WarnUnknownCommand(session, line, fields[0]);
+    }
+    return;
+  }
   // A path above the game folder names nothing: the command goes on as on
   // a missing path, and says so.
   if (session.warnings != nullptr) {

@@ -2,7 +2,6 @@
 // file system of a Russian Windows use, and conversions for display.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,10 +21,6 @@ bool IsValidUtf8(std::string_view s);
 
 // Windows-1251 bytes as UTF-8.
 std::string Cp1251ToUtf8(std::string_view s);
-
-// UTF-8 text as Windows-1251 bytes; nullopt when it is no valid UTF-8 or
-// holds a character that Windows-1251 has no byte for.
-std::optional<std::string> Utf8ToCp1251(std::string_view s);
 
 // Bytes for display: valid UTF-8 as is, anything else read as Windows-1251.
 std::string DisplayUtf8(std::string_view s);
@@ -51,6 +46,10 @@ std::u32string DecodeUtf8(std::string_view s);
 // surrogates become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
+
+// The number of single-byte insertions, deletions and replacements that
+// turn a into b.
+size_t EditDistance(std::string_view a, std::string_view b);
 
 // Blanks are the space and the tab.
 std::string_view TrimBlanks(std::string_view s);

@@ -2,42 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "platform/name_rules.h"
 
 namespace mirvald {
 namespace {
-
-TEST(TextTest, Utf8ToCp1251) {
-  struct Row {
-    std::string utf8;
-    std::optional<std::string> cp1251;
-  };
-  const Row rows[] = {
-      {"", ""},
-      {"plain ASCII 0-9", "plain ASCII 0-9"},
-      {"Оружие", "\xCE\xF0\xF3\xE6\xE8\xE5"},
-      {"ёЁ їЇ ґҐ", "\xB8\xA8 \xBF\xAF \xB4\xA5"},
-      {"№ € «»", "\xB9 \x88 \xAB\xBB"},
-      {"\xCE\xF0", std::nullopt},          // Windows-1251 bytes, no UTF-8
-      {"日本", std::nullopt},              // no Windows-1251 byte
-      {"\xEF\xBF\xBD", std::nullopt},      // U+FFFD
-      {"\xF0\x9F\x98\x80", std::nullopt},  // beyond the basic plane
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(Utf8ToCp1251(row.utf8), row.cp1251) << row.utf8;
-  }
-}
-
-TEST(TextTest, EveryWindows1251ByteComesBack) {
-  for (int b = 0; b < 256; ++b) {
-    if (b == 0x98) continue;  // unassigned in Windows-1251
-    const std::string byte(1, static_cast<char>(b));
-    EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(byte)), byte) << b;
-  }
-}
 
 TEST(TextTest, UnicodeFormOfNames) {
   const struct {
@@ -165,6 +135,29 @@ TEST(NameRulesTest, SplitLast) {
     EXPECT_EQ(split.folder, row.folder) << row.name;
     EXPECT_EQ(split.last, row.last) << row.name;
     EXPECT_EQ(LastElement(row.name), row.element) << row.name;
+  }
+}
+
+TEST(TextTest, EditDistance) {
+  struct Row {
+    const char* a;
+    const char* b;
+    size_t distance;
+  };
+  const Row rows[] = {
+      {"", "", 0},
+      {"", "abc", 3},
+      {"install", "install", 0},
+      {"instal", "install", 1},
+      {"mrak", "mark", 2},
+      {"CopyFile", "copyfile", 2},
+      {"kitten", "sitting", 3},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(EditDistance(row.a, row.b), row.distance)
+        << row.a << " / " << row.b;
+    EXPECT_EQ(EditDistance(row.b, row.a), row.distance)
+        << row.b << " / " << row.a;
   }
 }
 

@@ -61,13 +61,6 @@ int InSession(ToolContext& ctx, Body&& body) {
   }
 }
 
-// The form in which two names compare: Windows-1251 bytes (UTF-8 text
-// converted where it can be), folded to one letter case.
-std::string NameKey(std::string_view name) {
-  std::optional<std::string> cp1251 = Utf8ToCp1251(name);
-  return FoldedCopy(cp1251 ? *cp1251 : name);
-}
-
 // The list entry a name given on the command line means: the first whose
 // mod name has exactly these bytes, else the first whose mod name matches
 // without regard to letter case in either encoding (a Windows-1251 name
@@ -76,12 +69,12 @@ std::string NameKey(std::string_view name) {
 std::optional<ModEntry> FindEntry(const GameFolder& dir,
                                   const std::vector<ModEntry>& entries,
                                   std::string_view name) {
-  const std::string key = NameKey(name);
+  const std::string key = FoldedName(name);
   for (const ModEntry& e : entries) {
     if (e.name == name) return e;
   }
   for (const ModEntry& e : entries) {
-    if (NameKey(e.name) == key) return e;
+    if (FoldedName(e.name) == key) return e;
   }
   TIniFile ini(dir, std::string(kModList));
   std::vector<std::string> file_names;
@@ -92,7 +85,7 @@ std::optional<ModEntry> FindEntry(const GameFolder& dir,
     if (!file_names[i].empty() && file_names[i] == name) return entries[i];
   }
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!file_names[i].empty() && NameKey(file_names[i]) == key) {
+    if (!file_names[i].empty() && FoldedName(file_names[i]) == key) {
       return entries[i];
     }
   }
@@ -315,6 +308,9 @@ int RunLaunch(ToolContext& ctx, bool start_game) {
       }
       throw;
     }
+    if (int outcome = StrictOutcome(ctx, warnings); outcome != kExitDone) {
+      return outcome;
+    }
     if (!start_game) return kExitDone;
     if (!StartGame(ctx.dir)) {
       ctx.err << kGameMissing << '\n';
@@ -345,6 +341,7 @@ constexpr ToolOption kQuiet[] = {kQuietOption};
 
 constexpr ToolOption kLaunchOptions[] = {
     kQuietOption,
+    kStrictOption,
     {"--full", "", "rebuild gamedata even when it is up to date"},
 };
 

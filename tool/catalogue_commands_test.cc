@@ -327,5 +327,63 @@ TEST_F(CatalogueToolTest, LaunchStartsTheGameOrReportsItMissing) {
   EXPECT_EQ(fs::canonical(folder), fs::canonical(game_ / "bin"));
 }
 
+// apply and launch name the mod and the line of its script; under --strict
+// a warning fails the command after every mod was applied, and launch then
+// starts no game.
+TEST_F(CatalogueToolTest, WarningsNameTheModAndStrictStartsNoGame) {
+  fs::create_directories(game_ / "downloads");
+  ZipBuilder()
+      .File("info.txt",
+            InfoText({"w", "\xCE\xF0\xF3\xE6\xE8\xE5", "t", "a", "1", "1"}))
+      .File("main.patch",
+            "CreateDir@.\\gamedata@\r\n"
+            "MoveFile@.\\temp\\none.txt@.\\gamedata\\x.txt@\r\n")
+      .Write(game_ / "downloads/w.mvmd");
+  ASSERT_EQ(Tool({"install", "downloads/w.mvmd"}).exit_code, 0);
+  ASSERT_EQ(Tool({"install", Package("b", "Second", "from second")}).exit_code,
+            0);
+  fs::path report = game_ / "started.txt";
+  game_.Write("bin/XR_3DA.exe", "#!/bin/sh\necho started > '" +
+                                    report.string() + ".tmp' && mv '" +
+                                    report.string() + ".tmp' '" +
+                                    report.string() + "'\n");
+  fs::permissions(game_ / "bin/XR_3DA.exe", fs::perms::owner_all);
+  const std::string warning =
+      "Оружие/main.patch:2: warning: source '.\\temp\\none.txt' does not "
+      "exist: nothing moved\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"apply", {"apply"}, 0, warning},
+      {"apply --strict",
+       {"apply", "--strict"},
+       1,
+       warning + "mirvald-tool: 1 warning under --strict\n"},
+      {"launch --strict",
+       {"launch", "--strict"},
+       1,
+       warning + "mirvald-tool: 1 warning under --strict\n"},
+  };
+  for (const Row& row : rows) {
+    fs::remove_all(game_ / "gamedata");
+    ToolRun run = Tool(row.args);
+    EXPECT_EQ(run.exit_code, row.exit_code) << row.name;
+    // After the line that says why gamedata is rebuilt.
+    EXPECT_TRUE(run.err.ends_with("\n" + row.err))
+        << row.name << ": " << run.err;
+    // Every mod was applied all the same.
+    EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "from second") << row.name;
+  }
+  EXPECT_FALSE(game_.Exists("started.txt"));
+  ToolRun started = Tool({"launch", "--full"});
+  EXPECT_EQ(started.exit_code, 0);
+  EXPECT_TRUE(started.err.ends_with("\n" + warning)) << started.err;
+  EXPECT_EQ(AwaitFile(report), "started\n");
+}
+
 }  // namespace
 }  // namespace mirvald

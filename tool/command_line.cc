@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
+#include "platform/text.h"
 #include "tool/status_line.h"
 
 namespace mirvald {
@@ -109,24 +110,6 @@ void PrintTable(std::ostream& out,
     }
     if (summary.empty()) out << '\n';
   }
-}
-
-size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      size_t above = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
-      row[j] =
-          std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 // A native folder named on the command line, made absolute; nullopt when it
@@ -269,7 +252,7 @@ const ToolCommand* NearestToolCommand(std::string_view name) {
   const ToolCommand* nearest = nullptr;
   size_t best = limit + 1;
   for (const ToolCommand* c : AllToolCommands()) {
-    size_t d = EditDistance(name, c->name);
+    size_t d = EditDistance(FoldedCopy(name), FoldedCopy(c->name));
     if (d < best) {
       best = d;
       nearest = c;

@@ -56,7 +56,7 @@ int Run(ToolContext& ctx, const std::vector<std::string>& args) {
       }
     }
   }
-  return kExitDone;
+  return StrictOutcome(ctx, warnings);
 }
 
 // Characters of UTF-8 text, for lining up columns.
@@ -106,9 +106,11 @@ int Commands(ToolContext& ctx, const std::vector<std::string>& args) {
   return kExitDone;
 }
 
+constexpr ToolOption kRunOptions[] = {kStrictOption};
+
 constexpr ToolCommand kPatchCommands[] = {
     {"run", "SCRIPT...", "run patch scripts, in order, on the game folder",
-     Run},
+     Run, kRunOptions},
     {"commands", "", "list the patch-script commands and their fields",
      Commands},
 };
@@ -117,6 +119,15 @@ constexpr ToolCommand kPatchCommands[] = {
 
 void ScriptWarnings::Warn(std::string_view message) {
   err_ << where_() << ": warning: " << message << '\n';
+  ++count_;
+}
+
+int StrictOutcome(ToolContext& ctx, const ScriptWarnings& warnings) {
+  if (!ctx.Flag("strict") || warnings.count() == 0) return kExitDone;
+  ctx.err << "mirvald-tool: " << warnings.count()
+          << (warnings.count() == 1 ? " warning" : " warnings")
+          << " under --strict\n";
+  return kExitFailure;
 }
 
 std::span<const ToolCommand> PatchToolCommands() { return kPatchCommands; }

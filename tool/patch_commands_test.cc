@@ -201,7 +201,7 @@ TEST(ToolRunTest, Help) {
   TempDir game;
   ToolRun r = RunTool(game.path(), {"--help"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("run SCRIPT..."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("run [--strict] SCRIPT..."), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("commands"), std::string::npos) << r.out;
 }
 
@@ -255,6 +255,54 @@ TEST(ToolRunTest, WarnsOfPathsLeavingTheGameFolder) {
   EXPECT_EQ(outer.Read("sentinel.txt"), "above");
   EXPECT_TRUE(fs::is_directory(outer / "game/inside"));
   EXPECT_EQ(outer.Read("game/keep2.txt"), "keep");
+}
+
+// What the engine passes over goes to stderr as SCRIPT:LINE warnings; the
+// run does the same with and without --strict, which only fails it.
+TEST(ToolRunTest, WarningsAndStrict) {
+  const std::string script =
+      "copyfile@.\\a.txt@.\\b.txt@0@\r\n"
+      "CopyFile@.\\none.txt@.\\c.txt@0@\r\n"
+      "; a comment\r\n"
+      "CreateDir@.\\made@\r\n";
+  const std::string warnings =
+      "s.patch:1: warning: command 'copyfile' is written in the wrong letter "
+      "case: the line does nothing; did you mean 'CopyFile'?\n"
+      "s.patch:2: warning: source '.\\none.txt' does not exist: nothing "
+      "copied\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"warnings", {"run", "s.patch"}, 0, warnings},
+      {"--strict",
+       {"run", "--strict", "s.patch"},
+       1,
+       warnings + "mirvald-tool: 2 warnings under --strict\n"},
+      {"--strict after the script",
+       {"run", "s.patch", "--strict"},
+       1,
+       warnings + "mirvald-tool: 2 warnings under --strict\n"},
+  };
+  for (const Row& row : rows) {
+    TempDir game;
+    game.Write("a.txt", "A");
+    game.Write("s.patch", script);
+    ToolRun r = RunTool(game.path(), row.args);
+    EXPECT_EQ(r.exit_code, row.exit_code) << row.name;
+    EXPECT_EQ(r.err, row.err) << row.name;
+    EXPECT_EQ(r.out, "") << row.name;
+    EXPECT_TRUE(fs::is_directory(game / "made")) << row.name;
+    EXPECT_FALSE(game.Exists("b.txt")) << row.name;
+  }
+  TempDir clean;
+  clean.Write("s.patch", "CreateDir@.\\made@\r\n");
+  ToolRun r = RunTool(clean.path(), {"run", "--strict", "s.patch"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

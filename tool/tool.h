@@ -98,11 +98,21 @@ class ScriptWarnings : public PatchWarnings {
   ScriptWarnings(std::ostream& err, std::function<std::string()> where)
       : err_(err), where_(std::move(where)) {}
   void Warn(std::string_view message) override;
+  int count() const { return count_; }
 
  private:
   std::ostream& err_;
   std::function<std::string()> where_;
+  int count_ = 0;
 };
+
+inline constexpr ToolOption kStrictOption = {
+    "--strict", "",
+    "make warnings a failure (exit 1) once the scripts are run"};
+
+// Under --strict, warnings end the command as a failure: prints the count
+// and returns kExitFailure; otherwise returns kExitDone.
+int StrictOutcome(ToolContext& ctx, const ScriptWarnings& warnings);
 
 // Prints "mirvald-tool NAME: REASON" and the usage line on ctx.err and
 // returns kExitRefused.
