@@ -1,14 +1,8 @@
 #include "catalogue/launch.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +13,7 @@
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
 #include "platform/shell_ops.h"
+#include "testsupport/file_traps.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
 
@@ -27,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AwaitFile;
+using testing::MakeRemovable;
+using testing::MakeUnremovable;
 using testing::TempDir;
 using testing::ZipBuilder;
 
@@ -156,41 +153,6 @@ TEST_F(LaunchTest, LeftOverScriptIsNeverRun) {
     EXPECT_EQ(error, MissingScript()) << c.name;
     EXPECT_FALSE(game_.Exists("gamedata/stale")) << c.name;
   }
-}
-
-// Makes the file impossible to remove and returns true, or returns false
-// when this system does not let the test do so. A folder without write
-// permission keeps its files from an ordinary user; root needs the
-// immutable flag.
-bool MakeUnremovable(const fs::path& file) {
-  if (geteuid() != 0) {
-    fs::permissions(file.parent_path(),
-                    fs::perms::owner_read | fs::perms::owner_exec,
-                    fs::perm_options::replace);
-    return true;
-  }
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done =
-      ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-      (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) == 0;
-  close(fd);
-  return done;
-}
-
-void MakeRemovable(const fs::path& file) {
-  fs::permissions(file.parent_path(), fs::perms::owner_all,
-                  fs::perm_options::replace);
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  int flags = 0;
-  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-      (flags & FS_IMMUTABLE_FL) != 0) {
-    flags &= ~FS_IMMUTABLE_FL;
-    ioctl(fd, FS_IOC_SETFLAGS, &flags);
-  }
-  close(fd);
 }
 
 // A left-over script that cannot be removed is not run for the package
@@ -374,10 +336,8 @@ TEST_F(LaunchTest, StartGameRunsTheProgramInBin) {
     fs::remove_all(game_ / "bin");
     fs::remove_all(game_ / "Bin");
     fs::path report = game_ / (std::string(c.name) + ".txt");
-    game_.Write(c.program, "#!/bin/sh\npwd > '" + report.string() +
-                               ".tmp' && mv '" + report.string() + ".tmp' '" +
-                               report.string() + "'\n");
-    fs::permissions(game_ / c.program, fs::perms::owner_all);
+    fs::create_directories((game_ / c.program).parent_path());
+    testing::WriteFolderReporter(game_ / c.program, report);
     EXPECT_TRUE(StartGame(dir_)) << c.name;
     std::string folder = AwaitFile(report);
     ASSERT_FALSE(folder.empty()) << c.name;
@@ -386,9 +346,7 @@ TEST_F(LaunchTest, StartGameRunsTheProgramInBin) {
               fs::canonical((game_ / c.program).parent_path()))
         << c.name;
   }
-  errno = 0;
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
+  EXPECT_FALSE(testing::UnwaitedChildLeft());
 }
 
 TEST_F(LaunchTest, MissingGameIsReported) {

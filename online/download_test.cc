@@ -1,11 +1,6 @@
 #include "online/download.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +15,7 @@
 #include "platform/game_folder.h"
 #include "platform/process.h"
 #include "platform/sha256.h"
+#include "testsupport/full_backlog.h"
 #include "testsupport/http_server.h"
 #include "testsupport/temp_dir.h"
 
@@ -265,44 +261,9 @@ TEST_F(DownloadTest, AStalledServerFailsAtTheStallLimit) {
   gate_.Open();
 }
 
-// A listening socket whose accept queue is full: the kernel drops further
-// connection requests, so a connect neither succeeds nor is refused.
-class FullBacklog {
- public:
-  FullBacklog() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address),
-             sizeof address) != 0 ||
-        listen(listener_, 0) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
-                    &length) != 0) {
-      ADD_FAILURE() << "cannot listen";
-    }
-    port_ = ntohs(address.sin_port);
-    for (int i = 0; i < 4; ++i) {
-      int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      fillers_.push_back(fd);
-    }
-  }
-  ~FullBacklog() {
-    for (int fd : fillers_) close(fd);
-    close(listener_);
-  }
-  int port() const { return port_; }
-
- private:
-  int listener_ = -1;
-  int port_ = 0;
-  std::vector<int> fillers_;
-};
-
 TEST_F(DownloadTest, AConnectionThatCannotBeMadeFailsAtTheConnectLimit) {
-  FullBacklog backlog;
+  testing::FullBacklog backlog;
+  ASSERT_TRUE(backlog.listening());
   DownloadLimits limits;
   limits.connect_timeout = std::chrono::seconds(1);
   // The stall limit must not be what ends it: without the connect limit
@@ -370,7 +331,8 @@ TEST_F(DownloadTest, TargetNamesResolveInTheGameFolder) {
 
 TEST_F(DownloadTest, ATargetThatCannotBeWrittenRaisesTheFileError) {
   temp_.Write("temp/readonly.bin", kOldContent);
-  chmod((temp_ / "temp/readonly.bin").c_str(), 0444);
+  std::filesystem::permissions(temp_ / "temp/readonly.bin",
+                               std::filesystem::perms(0444));
   std::filesystem::create_directories(temp_ / "temp/folder");
   const std::string root = temp_.str();
   struct Row {

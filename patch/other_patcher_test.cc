@@ -2,16 +2,14 @@
 // folder.
 #include "patch/other_patcher.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "patch/engine_test_support.h"
+#include "testsupport/file_traps.h"
 
 namespace mirvald::testing {
 namespace {
@@ -245,26 +243,12 @@ TEST_F(TextTest, SaveIntoAFolderThatWasRemovedFails) {
   EXPECT_FALSE(tmp_.Exists("gamedata"));
 }
 
-// A name that exists as a file but cannot be read. A file without read
-// permission serves when the tests do not run with root rights; otherwise a
-// link to a file of /proc that refuses to be read.
-bool MakeUnreadableFile(const fs::path& p) {
-  { std::ofstream(p) << "new\n"; }
-  fs::permissions(p, fs::perms::none);
-  int fd = ::open(p.c_str(), O_RDONLY);
-  if (fd < 0) return true;
-  ::close(fd);
-  fs::remove(p);
-  std::error_code ec;
-  fs::create_symlink("/proc/self/mem", p, ec);
-  return !ec;
-}
-
 TEST_F(TextTest, LoadOfAnUnreadableFileKeepsTheBuffer) {
   tmp_.Write("a.txt", "a1\na2\n");
   ASSERT_EQ(Run("Load@a.txt@"), "");
   ASSERT_TRUE(MakeUnreadableFile(tmp_ / "b.txt"));
   const std::string error = Run("Load@b.txt@");
+  ReleaseUnreadableFile(tmp_ / "b.txt");
   EXPECT_TRUE(error.starts_with("Cannot open file \"" +
                                 (tmp_ / "b.txt").string() + "\". "))
       << error;
