@@ -8,6 +8,7 @@
 #include "tool/terminal.h"
 
 int main(int argc, char** argv) {
+  mirvald::PrepareStandardStreams();
   return mirvald::ToolMain(std::vector<std::string>(argv + 1, argv + argc),
                            std::cout, std::cerr, mirvald::StderrIsTerminal());
 }

@@ -6,4 +6,6 @@ namespace mirvald {
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+void PrepareStandardStreams() {}
+
 }  // namespace mirvald
