@@ -67,7 +67,7 @@ bool MoveFile(const GameFolder& dir, std::string_view from,
       return false;
     }
     const std::string renamed = JoinNative(NativeDirName(*source), written);
-    return RenameEntry(*source, renamed, /*replace=*/true) == 0;
+    return RenameEntry(*source, renamed, /*replace=*/false) == 0;
   }
   if (EntryExists(*target)) return false;
   int error = RenameEntry(*source, *target, /*replace=*/false);

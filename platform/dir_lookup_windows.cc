@@ -1,0 +1,24 @@
+// The Windows file system finds names without regard to case itself; the
+// lookup only asks it for the spelling on disk.
+#include "platform/dir_lookup.h"
+#include "platform/native_path.h"
+#include "platform/windows_util.h"
+
+namespace mirvald {
+
+std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
+                                           std::string_view name) {
+  // A wildcard would match other names; no name holds one.
+  if (name.empty() || name.find_first_of("*?") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileExW(Wide(JoinNative(native_dir, name)).c_str(),
+                                 FindExInfoBasic, &data, FindExSearchNameMatch,
+                                 nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+  FindClose(find);
+  return Narrow(data.cFileName);
+}
+
+}  // namespace mirvald

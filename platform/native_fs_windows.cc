@@ -1,0 +1,267 @@
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <random>
+#include <vector>
+
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
+#include "platform/windows_util.h"
+
+namespace mirvald {
+namespace {
+
+bool IsLink(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool IsMissingError(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH ||
+         error == ERROR_BAD_PATHNAME || error == ERROR_INVALID_DRIVE ||
+         error == ERROR_DIRECTORY;
+}
+
+// Clears the read-only attribute, so that the entry can be replaced or
+// removed.
+void MakeWritable(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+}
+
+struct ProgressContext {
+  const CopyProgress* progress;
+  uint64_t reported = 0;
+};
+
+DWORD CALLBACK OnCopyProgress(LARGE_INTEGER, LARGE_INTEGER transferred,
+                              LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
+                              HANDLE, HANDLE, LPVOID data) {
+  auto* context = static_cast<ProgressContext*>(data);
+  const uint64_t done = static_cast<uint64_t>(transferred.QuadPart);
+  if (done > context->reported) {
+    const uint64_t bytes = done - context->reported;
+    context->reported = done;
+    if (!(*context->progress)(bytes)) return PROGRESS_CANCEL;
+  }
+  return PROGRESS_CONTINUE;
+}
+
+// Copies `from` to a new hidden file beside `to` (links copied as links
+// with copy_link); returns 0 and the temporary name, or an errno value.
+int CopyBeside(const std::string& from, const std::string& to, bool copy_link,
+               const CopyProgress& progress, std::string* temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = TempNameBeside(to, UniqueNamePart());
+    ProgressContext context{&progress};
+    BOOL cancel = FALSE;
+    DWORD flags = COPY_FILE_FAIL_IF_EXISTS;
+    if (copy_link) flags |= COPY_FILE_COPY_SYMLINK;
+    if (CopyFileExW(Wide(from).c_str(), Wide(*temp).c_str(),
+                    progress ? OnCopyProgress : nullptr,
+                    progress ? &context : nullptr, &cancel, flags)) {
+      return 0;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+    DeleteFileW(Wide(*temp).c_str());
+    return ErrnoFromWindows(error);
+  }
+  return EEXIST;
+}
+
+// Renames a finished temporary file onto its target.
+int CommitCopy(const std::string& temp, const std::string& to, bool replace) {
+  const std::wstring wide_temp = Wide(temp);
+  const std::wstring wide_to = Wide(to);
+  if (replace) MakeWritable(wide_to);
+  if (MoveFileExW(wide_temp.c_str(), wide_to.c_str(),
+                  replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    return 0;
+  }
+  int error = LastErrno();
+  MakeWritable(wide_temp);
+  DeleteFileW(wide_temp.c_str());
+  return error;
+}
+
+bool RemoveTreeWide(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return IsMissingError(GetLastError());
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return DeleteFileW(path.c_str()) || IsMissingError(GetLastError());
+  }
+  // A link to a folder goes itself; what it leads to stays.
+  if (!IsLink(attributes)) {
+    bool all = true;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic,
+                                   &data, FindExSearchNameMatch, nullptr, 0);
+    if (find != INVALID_HANDLE_VALUE) {
+      std::vector<std::wstring> names;
+      do {
+        std::wstring_view name(data.cFileName);
+        if (name != L"." && name != L"..") names.emplace_back(name);
+      } while (FindNextFileW(find, &data));
+      FindClose(find);
+      for (const std::wstring& name : names) {
+        if (!RemoveTreeWide(path + L"\\" + name)) all = false;
+      }
+    }
+    if (!all) return false;
+  }
+  return RemoveDirectoryW(path.c_str()) || IsMissingError(GetLastError());
+}
+
+}  // namespace
+
+int Inspect(const std::string& path, bool follow, EntryInfo* info) {
+  *info = EntryInfo();
+  const std::wstring wide = Wide(path);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    DWORD error = GetLastError();
+    return IsMissingError(error) ? 0 : ErrnoFromWindows(error);
+  }
+  DWORD attributes = data.dwFileAttributes;
+  DWORD open_flags = FILE_FLAG_BACKUP_SEMANTICS;
+  if (IsLink(attributes) && !follow) open_flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  Handle h(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, open_flags, nullptr));
+  BY_HANDLE_FILE_INFORMATION by_handle;
+  if (h.valid() && GetFileInformationByHandle(h.get(), &by_handle)) {
+    attributes = by_handle.dwFileAttributes;
+    info->device = by_handle.dwVolumeSerialNumber;
+    info->id = (static_cast<uint64_t>(by_handle.nFileIndexHigh) << 32) |
+               by_handle.nFileIndexLow;
+    data.nFileSizeHigh = by_handle.nFileSizeHigh;
+    data.nFileSizeLow = by_handle.nFileSizeLow;
+  } else if (follow && IsLink(attributes)) {
+    return 0;  // a dangling link leads nowhere
+  }
+  if (IsLink(attributes) && !follow) {
+    info->kind = EntryKind::kLink;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    info->kind = EntryKind::kFolder;
+  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    info->kind = EntryKind::kOther;
+  } else {
+    info->kind = EntryKind::kFile;
+    info->size =
+        (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+  info->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return 0;
+}
+
+std::vector<std::string> ListFolder(const std::string& path) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find =
+      FindFirstFileExW(Wide(JoinNative(path, "*")).c_str(), FindExInfoBasic,
+                       &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring_view name(data.cFileName);
+    if (name != L"." && name != L"..") names.push_back(Narrow(name));
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int RenameEntry(const std::string& from, const std::string& to, bool replace) {
+  const std::wstring wide_to = Wide(to);
+  // A read-only target is replaced as on POSIX, where the bits of the
+  // target do not matter to a rename.
+  if (replace) MakeWritable(wide_to);
+  if (MoveFileExW(Wide(from).c_str(), wide_to.c_str(),
+                  replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    return 0;
+  }
+  return LastErrno();
+}
+
+int MakeFolder(const std::string& path) {
+  return CreateDirectoryW(Wide(path).c_str(), nullptr) ? 0 : LastErrno();
+}
+
+int RemoveFile(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (DeleteFileW(wide.c_str())) return 0;
+  if (GetLastError() != ERROR_ACCESS_DENIED) return LastErrno();
+  // The read-only attribute keeps a file from deletion; the caller decided.
+  MakeWritable(wide);
+  return DeleteFileW(wide.c_str()) ? 0 : LastErrno();
+}
+
+int RemoveEmptyFolder(const std::string& path) {
+  return RemoveDirectoryW(Wide(path).c_str()) ? 0 : LastErrno();
+}
+
+bool RemoveTree(const std::string& path) { return RemoveTreeWide(Wide(path)); }
+
+std::string UniqueNamePart() {
+  static std::atomic<unsigned> serial{0};
+  thread_local std::minstd_rand random(std::random_device{}());
+  return "-" + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(serial.fetch_add(1, std::memory_order_relaxed)) + "-" +
+         std::to_string(random());
+}
+
+int CopyRegularFile(const std::string& from, const std::string& to,
+                    bool replace, const CopyProgress& progress, int mode) {
+  EntryInfo source;
+  if (int error = Inspect(from, true, &source)) return error;
+  if (source.kind == EntryKind::kMissing) return ENOENT;
+  if (source.kind == EntryKind::kFolder) return EISDIR;
+  if (source.kind != EntryKind::kFile) return EINVAL;
+  if (!replace && EntryExists(to)) return EEXIST;
+  std::string temp;
+  if (int error = CopyBeside(from, to, false, progress, &temp)) return error;
+  // A copy with bits of its own is writable (a stored package must stay
+  // removable); by default it keeps the source's attributes.
+  if (mode != kModeOfSource && (mode & 0200) != 0) MakeWritable(Wide(temp));
+  return CommitCopy(temp, to, replace);
+}
+
+int CopyLink(const std::string& from, const std::string& to, bool replace) {
+  std::string temp;
+  if (int error = CopyBeside(from, to, true, nullptr, &temp)) return error;
+  return CommitCopy(temp, to, replace);
+}
+
+int CopyTree(const std::string& from, const std::string& to) {
+  EntryInfo info;
+  if (int error = Inspect(from, false, &info)) return error;
+  switch (info.kind) {
+    case EntryKind::kMissing:
+      return ENOENT;
+    case EntryKind::kLink:
+      return CopyLink(from, to, false);
+    case EntryKind::kFile:
+      return CopyRegularFile(from, to, false);
+    case EntryKind::kOther:
+      return ENOTSUP;
+    case EntryKind::kFolder:
+      break;
+  }
+  if (int error = MakeFolder(to)) return error;
+  for (const std::string& name : ListFolder(from)) {
+    if (int error = CopyTree(JoinNative(from, name), JoinNative(to, name))) {
+      return error;
+    }
+  }
+  return 0;
+}
+
+}  // namespace mirvald
