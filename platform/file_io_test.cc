@@ -1,12 +1,12 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald {
@@ -24,25 +24,25 @@ int EntriesIn(const fs::path& dir) {
   return n;
 }
 
-mode_t ModeOf(const fs::path& p) {
-  struct stat st;
-  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-  return st.st_mode & 07777;
-}
+using testing::ModeOf;
+using testing::SetMode;
 
 TEST(ReplaceFileContentTest, ReplacesKeepingPermissionBits) {
+  if (!testing::HasPermissionBits()) {
+    GTEST_SKIP() << "Windows keeps no permission bits";
+  }
   for (bool sync : {false, true}) {
-    for (mode_t mode : {0600, 0640, 0664, 0200}) {
+    for (unsigned mode : {0600, 0640, 0664, 0200}) {
       TempDir dir;
       dir.Write("a.ltx", "old");
-      ASSERT_EQ(::chmod((dir / "a.ltx").c_str(), mode), 0);
+      ASSERT_TRUE(SetMode(dir / "a.ltx", mode));
       int error_number = 0;
       ASSERT_TRUE(ReplaceFileContent((dir / "a.ltx").string(),
                                      std::string("new\0bytes", 9), sync,
                                      &error_number))
           << "mode " << std::oct << mode << ": " << error_number;
       EXPECT_EQ(ModeOf(dir / "a.ltx"), mode) << std::oct << mode;
-      ASSERT_EQ(::chmod((dir / "a.ltx").c_str(), 0600), 0);
+      ASSERT_TRUE(SetMode(dir / "a.ltx", 0600));
       EXPECT_EQ(dir.Read("a.ltx"), std::string("new\0bytes", 9));
       EXPECT_EQ(EntriesIn(dir.path()), 1) << "mode " << std::oct << mode;
     }
@@ -62,7 +62,7 @@ TEST(ReplaceFileContentTest, RefusalsLeaveEverythingAsItWas) {
   TempDir dir;
   dir.Write("readonly.ltx", "kept");
   // No write bit at all: refused even for a user who could write anyway.
-  ASSERT_EQ(::chmod((dir / "readonly.ltx").c_str(), 0444), 0);
+  ASSERT_TRUE(SetMode(dir / "readonly.ltx", 0444));
   fs::create_directories(dir / "folder");
   const struct {
     const char* name;

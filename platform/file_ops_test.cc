@@ -1,9 +1,9 @@
 #include "platform/file_ops.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,6 +12,7 @@
 
 #include "platform/error.h"
 #include "platform/game_folder.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald {
@@ -21,11 +22,7 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::Tree;
 
-mode_t ModeOf(const fs::path& p) {
-  struct stat st;
-  if (lstat(p.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
-}
+using testing::ModeOf;
 
 struct Setup {
   std::vector<std::pair<std::string, std::string>> files = {};
@@ -156,6 +153,9 @@ TEST(CopyFileTest, Outcomes) {
 }
 
 TEST(CopyFileTest, CopiesPermissionBitsAndModificationTime) {
+  if (!testing::HasPermissionBits()) {
+    GTEST_SKIP() << "Windows keeps no permission bits";
+  }
   TempDir tmp;
   tmp.Write("run.sh", "#!/bin/sh\n");
   fs::permissions(tmp / "run.sh", static_cast<fs::perms>(0750));
@@ -323,14 +323,12 @@ TEST(MoveFileTest, Outcomes) {
 TEST(MoveFileTest, FolderMovesAcrossFileSystems) {
   TempDir tmp;
   const fs::path shm = "/dev/shm";
-  struct stat a, b;
-  if (stat(shm.c_str(), &b) != 0 || stat(tmp.path().c_str(), &a) != 0 ||
-      a.st_dev == b.st_dev) {
+  const std::optional<uint64_t> shm_device = testing::DeviceOf(shm);
+  if (!shm_device || shm_device == testing::DeviceOf(tmp.path())) {
     GTEST_SKIP() << "no second file system at /dev/shm";
   }
-  std::string pattern = (shm / "mirvald-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path other = pattern;
+  const fs::path other = testing::MakeUniqueFolder(shm);
+  ASSERT_FALSE(other.empty());
   fs::create_directories(other / "tree/sub");
   { std::ofstream(other / "tree/sub/f.txt") << "content"; }
   fs::create_symlink("sub/f.txt", other / "tree/link");

@@ -1,9 +1,9 @@
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -13,6 +13,7 @@
 #include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/text.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald {
@@ -36,11 +37,7 @@ class IniFixture {
   }
   TIniFile Open() const { return TIniFile(game_, kName); }
   std::string Bytes() const { return dir_.Read(kPath); }
-  ino_t Inode() const {
-    struct stat st;
-    EXPECT_EQ(::stat((dir_ / kPath).c_str(), &st), 0);
-    return st.st_ino;
-  }
+  uint64_t Inode() const { return testing::IdOf(dir_ / kPath); }
   const TempDir& dir() const { return dir_; }
   const GameFolder& game() const { return game_; }
 
@@ -231,8 +228,8 @@ TEST(IniWriteTest, ValueAlreadyThereWritesNothing) {
   for (const auto& row : rows) {
     IniFixture f(row.file);
     // A write would fail on a file without write permission.
-    ASSERT_EQ(::chmod((f.dir() / kPath).c_str(), 0444), 0);
-    ino_t inode = f.Inode();
+    ASSERT_TRUE(testing::SetMode(f.dir() / kPath, 0444));
+    const uint64_t inode = f.Inode();
     TIniFile ini = f.Open();
     EXPECT_NO_THROW(ini.WriteString(row.section, row.key, row.value))
         << row.name;
@@ -265,7 +262,7 @@ TEST(IniWriteTest, FailuresNameTheFileAsGiven) {
   IniFixture f("[s]\r\nk=1\r\n");
   const std::string original = f.Bytes();
   f.dir().Write("readonly.ini", original);
-  ASSERT_EQ(::chmod((f.dir() / "readonly.ini").c_str(), 0444), 0);
+  ASSERT_TRUE(testing::SetMode(f.dir() / "readonly.ini", 0444));
   fs::create_directories(f.dir() / "folder.ini");
   const struct {
     const char* name;
@@ -324,7 +321,7 @@ TEST(IniWriteTest, DeleteKeyReportsNoFailure) {
   TempDir dir;
   GameFolder game(dir.str());
   dir.Write("readonly.ini", "[s]\nk=1\n");
-  ASSERT_EQ(::chmod((dir / "readonly.ini").c_str(), 0444), 0);
+  ASSERT_TRUE(testing::SetMode(dir / "readonly.ini", 0444));
   TIniFile ini(game, "readonly.ini");
   EXPECT_NO_THROW(ini.DeleteKey("s", "k"));
   EXPECT_EQ(dir.Read("readonly.ini"), "[s]\nk=1\n");
@@ -333,12 +330,13 @@ TEST(IniWriteTest, DeleteKeyReportsNoFailure) {
 }
 
 TEST(IniWriteTest, KeepsPermissionBits) {
+  if (!testing::HasPermissionBits()) {
+    GTEST_SKIP() << "Windows keeps no permission bits";
+  }
   IniFixture f("[s]\nk=1\n");
-  ASSERT_EQ(::chmod((f.dir() / kPath).c_str(), 0640), 0);
+  ASSERT_TRUE(testing::SetMode(f.dir() / kPath, 0640));
   f.Open().WriteString("s", "k", "2");
-  struct stat st;
-  ASSERT_EQ(::stat((f.dir() / kPath).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(testing::ModeOf(f.dir() / kPath), 0640u);
   EXPECT_EQ(f.Bytes(), "[s]\nk=2\n");
 }
 

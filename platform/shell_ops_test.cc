@@ -1,15 +1,16 @@
 #include "platform/shell_ops.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/game_folder.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald {
@@ -34,10 +35,7 @@ void Apply(const TempDir& tmp, const Setup& setup) {
   }
 }
 
-ino_t InodeOf(const fs::path& p) {
-  struct stat st;
-  return lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
-}
+using testing::IdOf;
 
 // Answers the replace questions from a script and records every call.
 class ScriptedPrompt : public ShellPrompt {
@@ -436,14 +434,14 @@ TEST(ShellMoveTest, WithinOneFileSystemIsARename) {
   tmp.Write("A/sub/x.txt", "x");
   tmp.Write("C/y.txt", "y");
   tmp.Write("D/C/z.txt", "z");
-  const ino_t folder = InodeOf(tmp / "A");
-  const ino_t file = InodeOf(tmp / "C/y.txt");
+  const uint64_t folder = IdOf(tmp / "A");
+  const uint64_t file = IdOf(tmp / "C/y.txt");
   GameFolder dir(tmp.str());
   SilentShellPrompt prompt;
   ShellMoveFolder(dir, "A", "new\\B", prompt);
-  EXPECT_EQ(InodeOf(tmp / "new/B"), folder) << "whole folder";
+  EXPECT_EQ(IdOf(tmp / "new/B"), folder) << "whole folder";
   ShellMoveFolder(dir, "C", "D", prompt);
-  EXPECT_EQ(InodeOf(tmp / "D/C/y.txt"), file) << "merged file";
+  EXPECT_EQ(IdOf(tmp / "D/C/y.txt"), file) << "merged file";
   EXPECT_EQ(Tree(tmp.path()),
             (std::vector<std::string>{"D/", "D/C/", "D/C/y.txt=y",
                                       "D/C/z.txt=z", "new/", "new/B/",
@@ -452,14 +450,12 @@ TEST(ShellMoveTest, WithinOneFileSystemIsARename) {
 
 TEST(ShellMoveTest, AcrossFileSystemsCopiesAndRemoves) {
   TempDir tmp;
-  struct stat a, b;
-  if (stat("/dev/shm", &b) != 0 || stat(tmp.path().c_str(), &a) != 0 ||
-      a.st_dev == b.st_dev) {
+  const std::optional<uint64_t> shm = testing::DeviceOf("/dev/shm");
+  if (!shm || shm == testing::DeviceOf(tmp.path())) {
     GTEST_SKIP() << "no second file system at /dev/shm";
   }
-  std::string pattern = "/dev/shm/mirvald-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path other = pattern;
+  const fs::path other = testing::MakeUniqueFolder("/dev/shm");
+  ASSERT_FALSE(other.empty());
   { std::ofstream(other / "x.txt") << "new"; }
   fs::create_directories(other / "sub");
   { std::ofstream(other / "sub/y.txt") << "y"; }

@@ -1,0 +1,65 @@
+// Permission bits, the read-only attribute and entry identities for tests,
+// on either system. Windows keeps no permission bits: only the read-only
+// attribute, which a mode without any write bit sets.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
+#include "testsupport/temp_dir.h"
+
+namespace mirvald::testing {
+
+// The system keeps POSIX permission bits (and lets anybody make symbolic
+// links); false on Windows.
+inline bool HasPermissionBits() { return ::mirvald::kNativeSeparator == '/'; }
+
+// Sets the permission bits (on Windows: the read-only attribute when mode
+// has no write bit). False on failure.
+inline bool SetMode(const std::filesystem::path& p, unsigned mode) {
+  std::error_code ec;
+  std::filesystem::permissions(p, static_cast<std::filesystem::perms>(mode),
+                               ec);
+  return !ec;
+}
+
+// The permission bits of an entry (a link itself), 0 when it is missing.
+inline unsigned ModeOf(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto status = std::filesystem::symlink_status(p, ec);
+  if (ec) return 0;
+  return static_cast<unsigned>(status.permissions()) & 07777;
+}
+
+// What tells one entry from another (a link itself); 0 when it is missing.
+inline uint64_t IdOf(const std::filesystem::path& p) {
+  EntryInfo info;
+  if (Inspect(Utf8(p), false, &info) != 0) return 0;
+  return info.kind == EntryKind::kMissing ? 0 : info.id;
+}
+
+// The file system an entry lies on; nullopt when it is missing.
+inline std::optional<uint64_t> DeviceOf(const std::filesystem::path& p) {
+  EntryInfo info;
+  if (Inspect(Utf8(p), true, &info) != 0 || info.kind == EntryKind::kMissing)
+    return std::nullopt;
+  return info.device;
+}
+
+// A new folder of a unique name inside parent; empty on failure.
+inline std::filesystem::path MakeUniqueFolder(
+    const std::filesystem::path& parent) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path p =
+        parent / ("mirvald" + ::mirvald::UniqueNamePart());
+    std::error_code ec;
+    if (std::filesystem::create_directory(p, ec)) return p;
+  }
+  return {};
+}
+
+}  // namespace mirvald::testing
