@@ -67,23 +67,23 @@ if(UNIX AND NOT APPLE)
   set(CPACK_PACKAGE_CONTACT "The M.I.R.V.A.L.D. Mod Manager developers")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
       "mod manager for the game: install mods and start the game with them")
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Installs mod packages (.mvmd) into a local catalogue in the game's\n"
-      "folder, from disk or from an online catalogue, and starts the game after\n"
-      "rebuilding its gamedata folder from the installed mods' patch scripts.\n"
-      "Holds the window (mirvald) and the command-line tool (mirvald-tool).")
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Installs mod packages (.mvmd) into a local catalogue in the game's\n"
+    "folder, from disk or from an online catalogue, and starts the game after\n"
+    "rebuilding its gamedata folder from the installed mods' patch scripts.\n"
+    "Holds the window (mirvald) and the command-line tool (mirvald-tool).")
   set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
-  # Libraries linked by the programs come from dpkg-shlibdeps; Qt's
-  # platform plugins are loaded at run time, so they are named here.
+  # The libraries that the programs link come from dpkg-shlibdeps. What Qt
+  # loads at run time, the X11 platform and the GIF reader, comes with
+  # libqt6gui6, which that names.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
   # Russian texts of Qt's own dialogs; the fonts the skin asks for.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation")
-  # The game is a Windows program.
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
+  # The game is a Windows program; Qt's native Wayland platform.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine, qt6-wayland")
   include(CPack)
 endif()
