@@ -108,7 +108,8 @@ class ScriptWarnings : public PatchWarnings {
 
 inline constexpr ToolOption kStrictOption = {
     "--strict", "",
-    "make warnings a failure (exit 1) once the scripts are run"};
+    "warnings fail the command (exit 1) once every script has run; launch "
+    "then starts no game"};
 
 // Under --strict, warnings end the command as a failure: prints the count
 // and returns kExitFailure; otherwise returns kExitDone.
