@@ -13,6 +13,7 @@
 #include "app/unit1.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
+#include "online/updates.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
 
@@ -103,7 +104,26 @@ void TForm1::spSkinPageControl1Change() {
   spSkinListBox1->setUpdatesEnabled(false);
   spSkinListBox1->clear();
   for (const std::string& section : sections) spSkinListBox1->AddEntry(section);
+  LabelUpdates();
   spSkinListBox1->setUpdatesEnabled(true);
+}
+
+void TForm1::LabelUpdates() {
+  const std::vector<OfferedUpdate> updates = FindUpdates(dir_, kInetModList);
+  for (int row = 0; row < spSkinListBox1->count(); ++row) {
+    const std::string name = spSkinListBox1->EntryName(row);
+    std::string text = DisplayUtf8(name);
+    for (const OfferedUpdate& update : updates) {
+      if (update.name == name) {
+        text += " (установлена " + DisplayUtf8(update.installed) + ")";
+        break;
+      }
+    }
+    const QString shown = QString::fromStdString(text);
+    if (spSkinListBox1->item(row)->text() != shown) {
+      spSkinListBox1->item(row)->setText(shown);
+    }
+  }
 }
 
 void TForm1::spSkinListBox1ListBoxClick() {
@@ -136,6 +156,11 @@ void TForm1::spSkinButton1Click() {
     return;
   }
   const std::string section = spSkinListBox1->EntryName(row);
+  // A mod installed in another version is updated in its place.
+  bool update = false;
+  for (const OfferedUpdate& offered : FindUpdates(dir_, kInetModList)) {
+    if (offered.name == section) update = true;
+  }
   std::string package_url;
   std::optional<DownloadCheck> check;
   {
@@ -151,7 +176,8 @@ void TForm1::spSkinButton1Click() {
     ShowMessage(kModDownloadFailed);
     return;
   }
-  InstallMod(kInetPackage);
+  InstallMod(kInetPackage, update ? InstallMode::kUpdate : InstallMode::kNew);
+  LabelUpdates();
 }
 
 }  // namespace mirvald

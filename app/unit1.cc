@@ -380,8 +380,8 @@ void TForm1::unzip(std::string_view package_path) {
   mirvald::unzip(dir_, package_path);
 }
 
-void TForm1::InstallMod(std::string_view package_path) {
-  InstallResult result = mirvald::InstallMod(dir_, package_path);
+void TForm1::InstallMod(std::string_view package_path, InstallMode mode) {
+  InstallResult result = mirvald::InstallMod(dir_, package_path, mode);
   if (!result.report.empty()) ShowMessage(result.report);
   if (result.installed) RefreshModList();
 }

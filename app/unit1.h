@@ -17,6 +17,7 @@
 #include "app/dialogs.h"
 #include "app/progress_window.h"
 #include "app/window_prompt.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
@@ -105,7 +106,8 @@ class TForm1 : public QWidget {
   // Installs a package (a name of the game folder or a native path),
   // shows the core's report in a message box, refreshes the list after a
   // successful installation.
-  void InstallMod(std::string_view package_path);
+  void InstallMod(std::string_view package_path,
+                  InstallMode mode = InstallMode::kNew);
   // Rebuilds the installed-mods list from .\modlist.ini.
   void RefreshModList();
 
@@ -122,6 +124,10 @@ class TForm1 : public QWidget {
   void spSkinPageControl1Change();
   void spSkinListBox1ListBoxClick();
   void spSkinButton1Click();
+
+  // Names the download page's entries of installed mods that the online
+  // catalogue offers in another version: "NAME (установлена VERSION)".
+  void LabelUpdates();
 
   // The one guard of every handler.
   void RunGuarded(const std::function<void()>& handler);

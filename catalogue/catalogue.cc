@@ -145,15 +145,17 @@ std::vector<ModEntry> RefreshModList(const GameFolder& dir) {
   return entries;
 }
 
-InstallResult InstallMod(const GameFolder& dir, std::string_view package_path) {
+InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
+                         InstallMode mode) {
   // Only this package's own files count: a left-over that cannot be
   // removed is not taken for one.
   if (!RemoveLeftOver(dir, kInfoFile)) {
-    return {false, std::string(kBadPackage)};
+    return {false, false, std::string(kBadPackage)};
   }
   const bool own_preview = RemoveLeftOver(dir, kPreviewFile);
   unzip(dir, package_path);
-  if (!FileExists(dir, kInfoFile)) return {false, std::string(kBadPackage)};
+  if (!FileExists(dir, kInfoFile))
+    return {false, false, std::string(kBadPackage)};
 
   TStringList info;
   info.LoadFromFile(dir, kInfoFile);
@@ -165,7 +167,7 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path) {
   const std::string file_name(TrimBlanks(head[0]));
   const std::string mod_name(TrimBlanks(head[1]));
   if (!UsableFileName(file_name) || !UsableModName(mod_name)) {
-    return {false, std::string(kBadPackage)};
+    return {false, false, std::string(kBadPackage)};
   }
   std::string description = info.Text();
   info.Clear();
@@ -186,11 +188,14 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path) {
   }
 
   TIniFile ini = ModList(dir);
-  if (ini.SectionExists(mod_name)) {
-    return {false, std::string(kAlreadyInstalled)};
+  const bool installed = ini.SectionExists(mod_name);
+  if (installed && mode == InstallMode::kNew) {
+    return {false, false, std::string(kAlreadyInstalled)};
   }
-  // The seven keys reach the file in one replacement: a crash leaves the
-  // catalogue without the section or with all of it.
+  // The keys reach the file in one replacement: a crash leaves the
+  // catalogue without the section or with all of it, or (an update) with
+  // the old entry or the new one. An update leaves Enabled and the
+  // section's place as they are.
   const std::string description_value = EscapeDescription(description);
   const TIniFile::KeyValue keys[] = {
       {"Enabled", "1"},
@@ -201,8 +206,9 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path) {
       {"GameVer", head[5]},
       {"Description", description_value},
   };
-  ini.WriteStrings(mod_name, keys);
-  return {true, ""};
+  ini.WriteStrings(mod_name,
+                   installed ? std::span(keys).subspan(1) : std::span(keys));
+  return {true, installed, ""};
 }
 
 void StoreMark(const GameFolder& dir, std::string_view name, bool marked) {

@@ -57,8 +57,19 @@ std::vector<ModEntry> RefreshModList(const GameFolder& dir);
 
 // The outcome of an installation that raised nothing.
 struct InstallResult {
-  bool installed = false;
-  std::string report;  // message box text when refused, else empty
+  bool installed = false;  // added, or (kUpdate) replaced
+  bool updated = false;    // an installed mod's entry was replaced
+  std::string report;      // message box text when refused, else empty
+};
+
+enum class InstallMode {
+  // A mod whose section already holds a key is refused (kAlreadyInstalled).
+  kNew,
+  // A mod whose section already holds a key is updated: its package and
+  // picture are stored as for a new one, then the section's six keys from
+  // info.txt (all but Enabled) are replaced in one replacement of
+  // modlist.ini, so the entry keeps its place in the list and its mark.
+  kUpdate,
 };
 
 // Installs a package into the local catalogue: a left-over .\temp\info.txt
@@ -78,7 +89,8 @@ struct InstallResult {
 // key is written; a failed write of modlist.ini) are raised as Error. The
 // seven keys reach modlist.ini in one replacement of the file. The caller
 // refreshes the list after an installation.
-InstallResult InstallMod(const GameFolder& dir, std::string_view package_path);
+InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
+                         InstallMode mode = InstallMode::kNew);
 
 // Page operations on .\modlist.ini; each write is complete before the next.
 void StoreMark(const GameFolder& dir, std::string_view name, bool marked);

@@ -488,6 +488,54 @@ TEST_F(CatalogueTest, StoredDescriptionsAreReadAsTheirWriterMeantThem) {
   }
 }
 
+// An update replaces the package and the entry's keys in one write of the
+// catalogue; the entry keeps its place, its mark and the keys of its own.
+TEST_F(CatalogueTest, UpdateReplacesTheEntryInItsPlace) {
+  game_.Write("modlist.ini",
+              "[Mod A]\r\nEnabled=1\r\nModFName=a\r\n"
+              "; a comment of the user\r\n"
+              "[mod b]\r\nEnabled=0\r\nModFName=b\r\nModType=Карты\r\n"
+              "ModAuthor=Old\r\nModVer=1.0\r\nGameVer=1.0004\r\n"
+              "Description=old description\r\nNote=kept\r\n"
+              "[Mod C]\r\nModFName=c\r\n");
+  game_.Write("mods/b.mvmd", "old package");
+  const std::string update = Package(
+      "new/b2.mvmd",
+      {"b", "Mod B", "Оружие", "New", "2.0", "1.0006", "new \\ description"});
+  // Installing it as a new mod is refused, as before.
+  InstallResult refused = InstallMod(dir_, update);
+  EXPECT_FALSE(refused.installed);
+  EXPECT_EQ(refused.report, kAlreadyInstalled);
+  EXPECT_EQ(Read("mod b", "ModVer"), "1.0");
+
+  InstallResult result = InstallMod(dir_, update, InstallMode::kUpdate);
+  EXPECT_TRUE(result.installed);
+  EXPECT_TRUE(result.updated);
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(ModList(),
+            "[Mod A]\r\nEnabled=1\r\nModFName=a\r\n"
+            "; a comment of the user\r\n"
+            "[mod b]\r\nEnabled=0\r\nModFName=b\r\nModType=Оружие\r\n"
+            "ModAuthor=New\r\nModVer=2.0\r\nGameVer=1.0006\r\n"
+            "Description=\\:new \\\\ description\\r\\n\r\nNote=kept\r\n"
+            "[Mod C]\r\nModFName=c\r\n");
+  EXPECT_EQ(game_.Read("mods/b.mvmd"), game_.Read("new/b2.mvmd"));
+  std::vector<ModEntry> list = RefreshModList(dir_);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[1].name, "mod b");
+  EXPECT_FALSE(list[1].marked);
+
+  // A mod that is not installed is added as a new one.
+  InstallResult added = InstallMod(dir_, Package("d.mvmd", Info("d", "Mod D")),
+                                   InstallMode::kUpdate);
+  EXPECT_TRUE(added.installed);
+  EXPECT_FALSE(added.updated);
+  list = RefreshModList(dir_);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[3].name, "Mod D");
+  EXPECT_TRUE(list[3].marked);
+}
+
 TEST_F(CatalogueTest, RunningDefaultOfTheMarks) {
   struct Case {
     const char* name;

@@ -39,6 +39,11 @@ class HttpServer {
         });
   }
   ~HttpServer() {
+    // stop() does nothing until the listener runs: a test that ends at once
+    // must wait for it, or join() waits for ever.
+    while (thread_.joinable() && !server_.is_running() && !listener_done_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -50,7 +55,10 @@ class HttpServer {
   httplib::Server& server() { return server_; }
 
   void Start() {
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = std::thread([this] {
+      server_.listen_after_bind();
+      listener_done_ = true;
+    });
   }
 
   int port() const { return port_; }
@@ -73,6 +81,7 @@ class HttpServer {
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
+  std::atomic<bool> listener_done_{false};
   mutable std::mutex mutex_;
   std::vector<Seen> requests_;
 };
