@@ -521,7 +521,11 @@ TEST_F(DownloadPageTest, PictureThatIsNoGifEndsInTheErrorBox) {
 TEST_F(DownloadPageTest, InstallDownloadsThePackageAndInstallsIt) {
   const std::string package =
       ServePackage("/pkg/n.mvmd", Package("nightsky", kNightCp1251));
-  ServeCatalogue({Full("A", "a"), Full(kNightCp1251, "n")});
+  // The version of the package, so that once installed it is no update.
+  Section night = Full(kNightCp1251, "n");
+  ASSERT_EQ(night.keys[1].first, "ModVer");
+  night.keys[1].second = "1.2";
+  ServeCatalogue({Full("A", "a"), night});
   StartWindow();
   ShowPage(kDownloadPage);
   Select(1);
