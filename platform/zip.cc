@@ -199,8 +199,8 @@ void ExtractFlat(const std::string& archive_native,
   auto is_archive = [&](const std::string& path) {
     EntryInfo info;
     return archive_known && Inspect(path, true, &info) == 0 &&
-           info.kind == EntryKind::kFile && info.device == archive_info.device &&
-           info.id == archive_info.id;
+           info.kind == EntryKind::kFile &&
+           info.device == archive_info.device && info.id == archive_info.id;
   };
   for (size_t i = 0; i < members.size();) {
     std::string target =
@@ -256,7 +256,9 @@ void ExtractFlat(const std::string& archive_native,
 }
 
 std::optional<std::string> ReadMemberByBaseName(
-    const std::string& archive_native, std::string_view base_name) {
+    const std::string& archive_native, std::string_view base_name,
+    uint64_t max_size, bool* too_large) {
+  if (too_large != nullptr) *too_large = false;
   Archive archive = OpenArchive(archive_native);
   if (!archive) return std::nullopt;
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -265,6 +267,10 @@ std::optional<std::string> ReadMemberByBaseName(
     if (!ReadCandidate(archive.get(), static_cast<zip_uint64_t>(i), &c) ||
         BaseName(c.name) != UnicodeName(base_name)) {
       continue;
+    }
+    if (c.size > max_size) {
+      if (too_large != nullptr) *too_large = true;
+      return std::nullopt;
     }
     Member file(zip_fopen_index(archive.get(), c.index, 0));
     if (!file) return std::nullopt;
@@ -275,6 +281,8 @@ std::optional<std::string> ReadMemberByBaseName(
       if (n < 0) return std::nullopt;
       if (n == 0) break;
       bytes.append(buffer.data(), static_cast<size_t>(n));
+      // More than it declares: damaged, and never held beyond that.
+      if (bytes.size() > c.size) return std::nullopt;
     }
     if (bytes.size() != c.size) return std::nullopt;
     if (zip_fclose(file.release()) != 0) return std::nullopt;

@@ -1,6 +1,7 @@
 // Zip archives: flat extraction and reading one member.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,25 +13,27 @@ namespace mirvald {
 // of the same name. The file is named by the Unicode form of the member's
 // name: as UTF-8 when the member's UTF-8 flag is set; without it, from an
 // archive made on DOS or Windows, in code page 866; otherwise valid UTF-8 as
-// is, anything else as Windows-1251. The data is never converted. Directory entries, empty, '.' and '..'
-// base names, symbolic links and other special files of Unix archives, and
-// encrypted members are skipped. Base names that differ only in letter case
-// are one file, as on Windows: of several such members the last one wins
-// (and only it is inflated), and an entry already in dest_native under
-// another spelling is replaced keeping its spelling. Each file is written
-// under a temporary name inside dest_native and renamed in, so no existing
-// link is followed and nothing outside dest_native is written; a member that
-// fails to inflate (damaged data, CRC mismatch) leaves what was there. A
-// missing, damaged or non-zip archive extracts nothing. Reports nothing and
-// raises nothing. Large archives are inflated on several threads.
+// is, anything else as Windows-1251. The data is never converted. Directory
+// entries, empty, '.' and '..' base names, symbolic links and other special
+// files of Unix archives, and encrypted members are skipped. Base names that
+// differ only in letter case are one file, as on Windows: of several such
+// members the last one wins (and only it is inflated), and an entry already in
+// dest_native under another spelling is replaced keeping its spelling. Each
+// file is written under a temporary name inside dest_native and renamed in, so
+// no existing link is followed and nothing outside dest_native is written; a
+// member that fails to inflate (damaged data, CRC mismatch) leaves what was
+// there. A missing, damaged or non-zip archive extracts nothing. Reports
+// nothing and raises nothing. Large archives are inflated on several threads.
 void ExtractFlat(const std::string& archive_native,
                  const std::string& dest_native);
 
 // The bytes of the last member whose base name equals base_name (their
 // Unicode forms, letter case included) among the members ExtractFlat would
-// write;
-// nullopt when there is none or it cannot be read whole.
+// write; nullopt when there is none, it cannot be read whole, it inflates
+// to more than it declares, or it declares more than max_size bytes (then
+// *too_large, when given, is set).
 std::optional<std::string> ReadMemberByBaseName(
-    const std::string& archive_native, std::string_view base_name);
+    const std::string& archive_native, std::string_view base_name,
+    uint64_t max_size = UINT64_MAX, bool* too_large = nullptr);
 
 }  // namespace mirvald

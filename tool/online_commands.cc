@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -26,6 +31,7 @@
 #include "platform/sha256.h"
 #include "platform/text.h"
 #include "platform/zip.h"
+#include "tool/served_connection.h"
 #include "tool/status_line.h"
 #include "tool/stop_signal.h"
 #include "tool/tool.h"
@@ -195,6 +201,106 @@ void ServePackage(const std::string& path, httplib::Response& res) {
       });
 }
 
+// Limits of serve, so that no client can exhaust it.
+constexpr auto kHeaderLimit = std::chrono::seconds(10);  // a request's header
+constexpr auto kIdleLimit = std::chrono::seconds(5);     // between requests
+constexpr auto kWriteLimit = std::chrono::seconds(30);   // room to send
+constexpr uint64_t kMaxPreview = 16 << 20;
+constexpr size_t kMaxConnections = 1024;
+
+// One thread per connection, up to kMaxConnections at once (further ones
+// wait in the listener's queue): an idle or slow client holds only its own
+// thread, never one that a real request needs.
+class ConnectionThreads : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return running_ < kMaxConnections; });
+    ++running_;
+    std::thread([this, fn = std::move(fn)] {
+      fn();
+      std::lock_guard<std::mutex> done(mutex_);
+      --running_;
+      changed_.notify_all();
+    }).detach();
+  }
+  void shutdown() override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return running_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t running_ = 0;
+};
+
+// Set by the routing of a request that the connection must not outlive.
+thread_local bool close_after_answer = false;
+
+// httplib's server over connections whose reads end at a deadline: the
+// header of a request must arrive within kHeaderLimit, and a kept-alive
+// connection closes after kIdleLimit without a new request.
+class CatalogueServer : public httplib::Server {
+ public:
+  CatalogueServer() {
+    new_task_queue = [] { return new ConnectionThreads; };
+    // Only SO_REUSEADDR: another listener on the port makes the bind fail.
+    set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR,
+                 reinterpret_cast<const char*>(&yes), sizeof yes);
+    });
+  }
+
+  // After a bind: a queue for many connections at once (httplib asks for 5,
+  // and clients beyond that wait for the system to retry).
+  void WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    using Clock = ServedConnection::Clock;
+    ServedConnection connection(sock, kWriteLimit);
+    connection.set_read_deadline(Clock::now() + kHeaderLimit);
+    for (size_t left = keep_alive_max_count_; left > 0; --left) {
+      if (left != keep_alive_max_count_) {
+        connection.set_read_deadline(Clock::now() + kIdleLimit);
+        if (!connection.WaitForData()) break;
+        connection.set_read_deadline(Clock::now() + kHeaderLimit);
+      }
+      close_after_answer = false;
+      bool closed = false;
+      if (!process_request(connection, left == 1, closed,
+                           [](httplib::Request&) {})) {
+        break;
+      }
+      if (closed || close_after_answer) break;
+    }
+    return true;
+  }
+};
+
+// The previews of the scanned packages, read once: each up to kMaxPreview.
+std::map<std::string, std::string> ReadPreviews(const CatalogueFolder& scan,
+                                                const std::string& folder,
+                                                std::ostream& err) {
+  std::map<std::string, std::string> previews;
+  for (const CataloguePackage& p : scan.packages) {
+    if (!p.has_preview) continue;
+    bool too_large = false;
+    std::optional<std::string> bytes =
+        ReadMemberByBaseName(JoinNative(folder, p.file_name), "preview.gif",
+                             kMaxPreview, &too_large);
+    if (bytes) {
+      previews.emplace(p.file_name, std::move(*bytes));
+    } else if (too_large) {
+      err << "mirvald-tool serve: the preview of " << p.file_name
+          << " is larger than 16 MiB; it is not served\n";
+    }
+  }
+  return previews;
+}
+
 int Serve(ToolContext& ctx, const std::vector<std::string>& args) {
   if (args.empty()) return UsageError(ctx, "serve", "no folder given");
   if (args.size() > 1) return UsageError(ctx, "serve", "expects one folder");
@@ -215,9 +321,10 @@ int Serve(ToolContext& ctx, const std::vector<std::string>& args) {
 
   // Before any thread starts, so that every thread leaves them to Wait().
   StopSignals signals;
-  httplib::Server server;
+  CatalogueServer server;
   const std::string host = "127.0.0.1";
   const int requested_port = port;
+  errno = 0;
   if (port == 0) {
     port = server.bind_to_any_port(host);
     if (port < 0) port = 0;
@@ -225,25 +332,56 @@ int Serve(ToolContext& ctx, const std::vector<std::string>& args) {
     port = 0;
   }
   if (port == 0) {
-    ctx.err << "mirvald-tool serve: cannot listen on " << host << ':'
-            << requested_port << '\n';
+    if (requested_port != 0 && errno == EADDRINUSE) {
+      ctx.err << "mirvald-tool serve: port " << requested_port
+              << " is in use\n";
+    } else {
+      ctx.err << "mirvald-tool serve: cannot listen on " << host << ':'
+              << requested_port << '\n';
+    }
     return kExitFailure;
   }
+  server.WidenBacklog();
   const std::string base_url = "http://" + host + ":" + std::to_string(port);
 
+  // Everything that needs inflating is read here, once: requests only send
+  // what is ready.
+  const CatalogueFolder scan = ScanCatalogueFolder(*folder);
+  const std::string catalogue = CatalogueText(scan, base_url);
+  const std::map<std::string, std::string> previews =
+      ReadPreviews(scan, *folder, ctx.err);
+
+  // Only GET and HEAD, and never a request body.
+  server.set_pre_routing_handler(
+      [](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "GET" && req.method != "HEAD") {
+          close_after_answer = true;
+          res.status = 405;
+          res.set_header("Allow", "GET, HEAD");
+          res.set_header("Connection", "close");
+          res.set_content("Only GET and HEAD\n", "text/plain");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.has_header("Transfer-Encoding") ||
+            (req.has_header("Content-Length") &&
+             req.get_header_value("Content-Length") != "0")) {
+          close_after_answer = true;
+          res.status = 413;
+          res.set_header("Connection", "close");
+          res.set_content("No request body\n", "text/plain");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+      });
   server.Get(std::string(kCataloguePath),
              [&](const httplib::Request&, httplib::Response& res) {
-               res.set_content(BuildCatalogue(*folder, base_url), "text/plain");
+               res.set_content(catalogue, "text/plain");
              });
   server.Get(std::string(kPreviewPath) + "([^/]+)\\.gif",
              [&](const httplib::Request& req, httplib::Response& res) {
-               std::optional<std::string> package =
-                   ServedPackage(*folder, req.matches[1]);
-               std::optional<std::string> bytes;
-               if (package)
-                 bytes = ReadMemberByBaseName(*package, "preview.gif");
-               if (!bytes) return NotFound(res);
-               res.set_content(*bytes, "image/gif");
+               auto it = previews.find(req.matches[1]);
+               if (it == previews.end()) return NotFound(res);
+               res.set_content(it->second, "image/gif");
              });
   server.Get("/([^/]+)", [&](const httplib::Request& req,
                              httplib::Response& res) {

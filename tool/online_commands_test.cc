@@ -232,7 +232,7 @@ TEST_F(ToolServeTest, ServesTheCataloguePackagesAndPreviews) {
                            "beta.mvmd"));
   EXPECT_EQ(game_.Read("beta.mvmd"), site_.Read("beta.mvmd"));
 
-  // The catalogue is built at each request.
+  // The catalogue is read once, at start: a request inflates nothing.
   ZipBuilder()
       .File("info.txt", InfoText({"g", "Gamma mod", "t", "a", "1", "1"}))
       .Write(site_ / "gamma.mvmd");
@@ -240,7 +240,7 @@ TEST_F(ToolServeTest, ServesTheCataloguePackagesAndPreviews) {
                            "modlist_inet.ini"));
   TIniFile again(dir_, "modlist_inet.ini");
   EXPECT_EQ(again.ReadSections(),
-            (std::vector<std::string>{"Alpha mod", "Beta mod", "Gamma mod"}));
+            (std::vector<std::string>{"Alpha mod", "Beta mod"}));
 }
 
 TEST_F(ToolServeTest, ServesNothingElse) {
