@@ -3,6 +3,7 @@
 // Each command runs as one session of the window would: the three folders
 // are created first, and the work folder is removed at the end.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -370,6 +371,10 @@ constexpr ToolCommand kCatalogueCommands[] = {
 
 std::span<const ToolCommand> CatalogueToolCommands() {
   return kCatalogueCommands;
+}
+
+int RunInSession(ToolContext& ctx, const std::function<int()>& body) {
+  return InSession(ctx, body);
 }
 
 }  // namespace mirvald

@@ -232,7 +232,7 @@ std::vector<const ToolCommand*> AllToolCommands() {
   std::vector<const ToolCommand*> all;
   for (auto table :
        {PatchToolCommands(), CatalogueToolCommands(), OnlineToolCommands(),
-        std::span<const ToolCommand>(kHelpCommands)}) {
+        UpdateToolCommands(), std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }
   return all;

@@ -47,8 +47,12 @@ bool StraceWorks() {
 
 // The keys that the installation writes, in order, for the package below.
 const std::vector<std::pair<std::string, std::string>> kKeys = {
-    {"Enabled", "1"},          {"ModFName", "kill"}, {"ModType", "t"},
-    {"ModAuthor", "a"},        {"ModVer", "1"},      {"GameVer", "2"},
+    {"Enabled", "1"},
+    {"ModFName", "kill"},
+    {"ModType", "t"},
+    {"ModAuthor", "a"},
+    {"ModVer", "1"},
+    {"GameVer", "2"},
     {"Description", EscapeDescription("d\r\n")}};
 
 // The new section is missing, or holds every key with its value; the mod

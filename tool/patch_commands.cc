@@ -109,8 +109,8 @@ int Commands(ToolContext& ctx, const std::vector<std::string>& args) {
 constexpr ToolOption kRunOptions[] = {kStrictOption};
 
 constexpr ToolCommand kPatchCommands[] = {
-    {"run", "SCRIPT...", "run patch scripts, in order, on the game folder",
-     Run, kRunOptions},
+    {"run", "SCRIPT...", "run patch scripts, in order, on the game folder", Run,
+     kRunOptions},
     {"commands", "", "list the patch-script commands and their fields",
      Commands},
 };

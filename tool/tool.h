@@ -75,6 +75,13 @@ std::span<const ToolCommand> PatchToolCommands();
 std::span<const ToolCommand> CatalogueToolCommands();
 // download, serve, make-catalogue (tool/online_commands.cc)
 std::span<const ToolCommand> OnlineToolCommands();
+// outdated, update (tool/update_commands.cc)
+std::span<const ToolCommand> UpdateToolCommands();
+
+// Runs body as one session of the window would (the three folders created
+// first, the work folder removed at the end); an Error becomes the error
+// box's text on err and kExitFailure (tool/catalogue_commands.cc).
+int RunInSession(ToolContext& ctx, const std::function<int()>& body);
 
 // The tool's answer to the shell's questions: every existing file is
 // replaced, with one line "replacing PATH" on err (PATH relative to the game
