@@ -105,7 +105,7 @@ TEST(DocsTest, BashCompletion) {
       {{""},
        {"run", "commands", "install", "list", "mark", "mark-all", "unmark-all",
         "invert", "remove", "apply", "launch", "download", "serve",
-        "make-catalogue", "help"}},
+        "make-catalogue", "outdated", "update", "help"}},
       {{"--"}, {"--game-dir", "--help", "--version"}},
       {{"-C", "mo"}, {"mods"}},
       {{"-C", "mods", "li"}, {"list"}},
