@@ -1,11 +1,9 @@
 #include "app/game_folder_choice.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
-#include <filesystem>
-#include <system_error>
 
 #include "app/dialogs.h"
 #include "app/error_box.h"
@@ -17,17 +15,17 @@ namespace {
 
 constexpr char kSettingsKey[] = "GameFolder";
 
+// Native paths are UTF-8 text.
+QString Q(const std::string& native) { return QString::fromStdString(native); }
+
 QString Display(const std::string& native) {
-  return QDir::toNativeSeparators(QFile::decodeName(native.c_str()));
+  return QDir::toNativeSeparators(Q(native));
 }
 
-std::string Native(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
+std::string Native(const QString& path) { return path.toStdString(); }
 
 bool IsFolder(const std::string& native) {
-  std::error_code ec;
-  return !native.empty() && std::filesystem::is_directory(native, ec);
+  return !native.empty() && QFileInfo(Q(native)).isDir();
 }
 
 }  // namespace
@@ -57,7 +55,7 @@ std::optional<std::string> ChooseGameFolder(const std::string& current_folder,
     if (!chosen) return std::nullopt;
     const std::string folder = Native(*chosen);
     if (LooksLikeGameFolder(folder)) {
-      settings.setValue(kSettingsKey, QFile::decodeName(folder.c_str()));
+      settings.setValue(kSettingsKey, Q(folder));
       settings.sync();
       return folder;
     }

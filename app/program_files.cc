@@ -1,22 +1,26 @@
 #include "app/program_files.h"
 
-#include <filesystem>
-#include <system_error>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
 
 namespace mirvald {
 
 std::string_view DataFolderFromProgram() { return MIRVALD_DATA_FROM_PROGRAM; }
 
 std::string FindProgramPlaceholder(const std::string& program_folder) {
-  namespace fs = std::filesystem;
-  const fs::path folder(program_folder);
-  for (const fs::path& candidate :
-       {folder / "noimg.gif",
-        folder / fs::path(std::string(DataFolderFromProgram())) /
-            "noimg.gif"}) {
-    std::error_code ec;
-    if (fs::is_regular_file(candidate, ec)) {
-      return candidate.lexically_normal().string();
+  // Native paths are UTF-8 text.
+  const QString folder = QString::fromStdString(program_folder);
+  const QString data =
+      folder + "/" +
+      QString::fromUtf8(DataFolderFromProgram().data(),
+                        static_cast<qsizetype>(DataFolderFromProgram().size()));
+  for (const QString& candidate :
+       {folder + "/noimg.gif", data + "/noimg.gif"}) {
+    const QFileInfo file(candidate);
+    if (file.isFile()) {
+      return QDir::toNativeSeparators(QDir::cleanPath(file.absoluteFilePath()))
+          .toStdString();
     }
   }
   return "";

@@ -2,7 +2,7 @@
 // the event loop.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
+#include <QDir>
 #include <QSettings>
 #include <filesystem>
 #include <iostream>
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   }
   mirvald::TForm1 form(mirvald::GameFolder(root), dialogs);
   form.SetPlaceholderFallback(mirvald::FindProgramPlaceholder(
-      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()));
+      QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
+          .toStdString()));
   form.show();
   const int code = app.exec();
   // Deletions that went on in the background end before the program does.
