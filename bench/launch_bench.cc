@@ -8,10 +8,13 @@
 // 100,000 files; on all usable cores and on two.
 //
 //   launch_bench [--rounds N] [--max-files N] [--cores all|2|both]
-//   launch_bench --profile FILES   (one launch, for strace or perf)
+//   launch_bench --profile FILES [--way plain|fast] [--game DIR]
+//     (one launch, for strace or perf; plain: the fast paths switched off)
+// Each figure is given for both ways, side by side.
 #include <sched.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,9 +27,11 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
 #include "patch/patch_engine.h"
+#include "platform/fast_paths.h"
 #include "platform/game_folder.h"
 #include "platform/process.h"
 #include "platform/shell_ops.h"
+#include "platform/tree_discard.h"
 
 namespace fs = std::filesystem;
 using namespace mirvald::bench;
@@ -171,8 +176,11 @@ GameSet MakeGame(const fs::path& root, int files) {
 }
 
 // One launch as the tool's apply makes it: start-up's folders, the scripts,
-// the work folder removed at the end.
-void Launch(const GameSet& set) {
+// the work folder removed at the end and the deletions waited for. Returns
+// the seconds until the game would start; *whole gets those until the
+// program would end.
+double Launch(const GameSet& set, double* whole = nullptr) {
+  const auto start = std::chrono::steady_clock::now();
   mirvald::GameFolder dir(set.root.string());
   mirvald::CreateWorkFolders(dir);
   mirvald::SilentShellPrompt prompt;
@@ -182,7 +190,12 @@ void Launch(const GameSet& set) {
     names.push_back(e.name);
   }
   mirvald::ApplyMods(dir, names, engine);
+  std::chrono::duration<double> game = std::chrono::steady_clock::now() - start;
   mirvald::RemoveWorkFolder(dir);
+  mirvald::WaitForDiscards();
+  std::chrono::duration<double> all = std::chrono::steady_clock::now() - start;
+  if (whole != nullptr) *whole = all.count();
+  return game.count();
 }
 
 size_t CountFiles(const fs::path& folder) {
@@ -212,21 +225,29 @@ double LoadAverage() {
 }
 
 struct Figures {
-  double first = 0, rebuild = 0, relaunch = 0, copy = 0;
+  double first = 0, first_end = 0, rebuild = 0, relaunch = 0, copy = 0;
 };
 
-Figures Measure(const GameSet& set, int rounds) {
-  std::vector<double> first, rebuild, relaunch, copy;
+Figures Measure(const GameSet& set, int rounds, bool fast) {
+  mirvald::EnableFastPaths(fast);
+  std::vector<double> first, first_end, rebuild, relaunch, copy;
   const fs::path copy_target = set.root / "gamedata.copy";
   for (int r = 0; r < rounds; ++r) {
     fs::remove_all(set.root / "gamedata");
     fs::remove_all(set.root / "temp");
-    first.push_back(Seconds([&] { Launch(set); }));
-    relaunch.push_back(Seconds([&] { Launch(set); }));
-    // A package touched: the same bytes, a new time, so a rebuild is due.
-    fs::path touched = set.root / "mods" / "p0.mvmd";
-    fs::last_write_time(touched, fs::file_time_type::clock::now());
-    rebuild.push_back(Seconds([&] { Launch(set); }));
+    fs::remove(set.root / "mirvald.journal");
+    double end = 0;
+    first.push_back(Launch(set, &end));
+    first_end.push_back(end);
+    relaunch.push_back(Launch(set));
+    // A package with other bytes: a rebuild over the last gamedata is due.
+    const fs::path changed = set.root / "mods" / "p0.mvmd";
+    {
+      std::fstream f(changed, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(-1, std::ios::end);
+      f.put(static_cast<char>(r));
+    }
+    rebuild.push_back(Launch(set));
     const size_t expected = static_cast<size_t>(set.files - set.overrides);
     if (CountFiles(set.root / "gamedata") != expected) {
       std::fprintf(stderr, "gamedata holds %zu files, not %zu\n",
@@ -240,24 +261,28 @@ Figures Measure(const GameSet& set, int rounds) {
     }));
     fs::remove_all(copy_target);
   }
-  return {Median(first), Median(rebuild), Median(relaunch), Median(copy)};
+  mirvald::EnableFastPaths(true);
+  return {Median(first), Median(first_end), Median(rebuild), Median(relaunch),
+          Median(copy)};
 }
 
-void Report(const char* cores, const GameSet& set, const Figures& f) {
+void Report(const char* cores, const char* way, const GameSet& set,
+            const Figures& f) {
   std::printf(
-      "%-5s %7d %7.0f | first %7.3f s %6.2fx %6.1f us/file | rebuild %7.3f s "
-      "%6.2fx | relaunch %7.3f s %6.3fx | cp -r %7.3f s\n",
-      cores, set.files, set.bytes / 1048576.0, f.first, f.first / f.copy,
-      f.first / set.files * 1e6, f.rebuild, f.rebuild / f.copy, f.relaunch,
-      f.relaunch / f.copy, f.copy);
+      "%-3s %-5s %6d | first %7.3f s %5.2fx %6.1f us/file, ended %7.3f s | "
+      "rebuild %7.3f s %5.2fx | relaunch %7.3f s %6.3fx | cp -r %6.3f s\n",
+      cores, way, set.files, f.first, f.first / f.copy,
+      f.first / set.files * 1e6, f.first_end, f.rebuild, f.rebuild / f.copy,
+      f.relaunch, f.relaunch / f.copy, f.copy);
   std::fflush(stdout);
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: launch_bench [--rounds N] [--max-files N] "
-               "[--cores all|2|both]\n"
-               "       launch_bench --profile FILES\n");
+  std::fprintf(
+      stderr,
+      "usage: launch_bench [--rounds N] [--max-files N] "
+      "[--cores all|2|both]\n"
+      "       launch_bench --profile FILES [--way plain|fast] [--game DIR]\n");
   return 2;
 }
 
@@ -267,6 +292,8 @@ int main(int argc, char** argv) {
   int rounds = 3;
   int max_files = 100000;
   int profile = 0;
+  bool plain = false;
+  std::string kept;
   std::string cores = "both";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -278,6 +305,10 @@ int main(int argc, char** argv) {
       max_files = std::atoi(v.c_str());
     } else if (a == "--profile") {
       profile = std::atoi(v.c_str());
+    } else if (a == "--game") {
+      kept = v;
+    } else if (a == "--way" && (v == "plain" || v == "fast")) {
+      plain = v == "plain";
     } else if (a == "--cores" && (v == "all" || v == "2" || v == "both")) {
       cores = v;
     } else {
@@ -291,10 +322,16 @@ int main(int argc, char** argv) {
   const fs::path root = pattern;
 
   if (profile > 0) {
-    GameSet set = MakeGame(root / "game", profile);
+    // A kept game folder is made once and used again (strace sees only the
+    // launch).
+    const fs::path game = kept.empty() ? root / "game" : fs::path(kept);
+    GameSet set{game, profile, 0, 0};
+    if (!fs::exists(game / "modlist.ini")) set = MakeGame(game, profile);
     std::fprintf(stderr, "profile: %d files, pid %d\n", set.files, getpid());
+    mirvald::EnableFastPaths(!plain);
     Launch(set);
     fs::remove_all(root);
+    if (!kept.empty()) fs::remove_all(game / "gamedata");
     return 0;
   }
 
@@ -312,15 +349,17 @@ int main(int argc, char** argv) {
                 sets.back().bytes / 1048576.0);
   }
   std::printf(
-      "cores  files      MB | first launch (x cp -r, per file) | rebuild "
-      "| relaunch, nothing changed | yardstick\n");
+      "cores, way (plain: the fast paths off), files | first launch: until "
+      "the game starts (x cp -r, per file), until the program ends | rebuild "
+      "over the last gamedata | relaunch with nothing changed | yardstick\n");
   std::vector<std::pair<const char*, int>> settings;
   if (cores != "2") settings.push_back({"all", 0});
   if (cores != "all") settings.push_back({"2", 2});
   for (const GameSet& set : sets) {
     for (const auto& [label, count] : settings) {
       SetCores(count);
-      Report(label, set, Measure(set, rounds));
+      Report(label, "plain", set, Measure(set, rounds, false));
+      Report(label, "fast", set, Measure(set, rounds, true));
     }
   }
   SetCores(0);

@@ -27,6 +27,7 @@
 #include "platform/string_list.h"
 #include "platform/text.h"
 #include "platform/tree_discard.h"
+#include "platform/work_links.h"
 
 namespace mirvald {
 namespace {
@@ -365,6 +366,13 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     if (last) said.saved = SaveUserFiles(dir, *last);
   }
   Observing observing(engine, fast ? &recorder : nullptr);
+  // Copies out of the work folder may be links while the scripts run.
+  std::optional<WorkFolderLinks> links;
+  if (fast) {
+    if (std::optional<std::string> work = dir.Resolve(kWorkFolder)) {
+      links.emplace(*work);
+    }
+  }
 
   bool stop = false;
   LaunchStep step;

@@ -3,11 +3,12 @@
 #include "catalogue/launch_journal.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -15,6 +16,7 @@
 #include "patch/patch_engine.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
+#include "platform/file_facts.h"
 #include "platform/game_folder.h"
 #include "platform/shell_ops.h"
 #include "platform/tree_discard.h"
@@ -336,6 +338,64 @@ TEST(JournalText, ReadsBackWhatItWrote) {
   }
   EXPECT_FALSE(ParseJournal(text.substr(0, text.size() - 1)));
   EXPECT_FALSE(ParseJournal(text + "x\n"));
+}
+
+}  // namespace
+}  // namespace mirvald
+
+namespace mirvald {
+namespace {
+
+TEST(WorkFolderLinksTest, CopiesOutOfTheWorkFolderShareNoFile) {
+  TempDir game;
+  GameFolder dir(game.str());
+  game.Write("modlist.ini", "[A]\r\nModFName=a\r\n");
+  fs::create_directories(game / "mods");
+  ZipBuilder()
+      .File("main.patch",
+            "CreateDir@.\\gamedata\\x@\r\n"
+            "CreateDir@.\\gamedata\\y@\r\n"
+            "CopyFile@.\\temp\\a.ltx@.\\gamedata\\x\\a.ltx@0@\r\n"
+            "CopyFile@.\\temp\\a.ltx@.\\gamedata\\y\\a.ltx@0@\r\n"
+            "CopyDir@.\\temp\\*.ltx@.\\gamedata\\z@\r\n"
+            "CopyFile@.\\temp\\b.ltx@.\\gamedata\\x\\b.ltx@0@\r\n"
+            "MoveFile@.\\temp\\b.ltx@.\\gamedata\\y\\b.ltx@\r\n"
+            "CopyFile@.\\temp\\c.ltx@.\\gamedata\\x\\c.ltx@0@\r\n"
+            "MoveDir@.\\temp\\c.ltx@.\\gamedata\\x@\r\n"
+            "CopyFile@.\\temp\\d.ltx@.\\bin\\d.ltx@0@\r\n")
+      .File("a.ltx", "a")
+      .File("b.ltx", "b")
+      .File("c.ltx", "c")
+      .File("d.ltx", "d")
+      .Write(game / "mods/a.mvmd");
+  fs::create_directories(game / "bin");
+  CreateWorkFolders(dir);
+  SilentShellPrompt prompt;
+  PatchEngine engine(dir, prompt);
+  ApplyMods(dir, {"A"}, engine);
+  auto id = [&](const std::string& rel) {
+    FileFacts f;
+    ReadFacts((game / rel).string(), false, &f);
+    return std::make_pair(f.device, f.id);
+  };
+  // The first copy of a file is a link where the file system allows it.
+  EXPECT_EQ(id("temp/a.ltx"), id("gamedata/x/a.ltx"));
+  EXPECT_EQ(id("temp/d.ltx"), id("gamedata/z/d.ltx"));
+  RemoveWorkFolder(dir);
+  WaitForDiscards();
+  const char* const names[] = {"gamedata/x/a.ltx", "gamedata/y/a.ltx",
+                               "gamedata/z/a.ltx", "gamedata/z/b.ltx",
+                               "gamedata/x/b.ltx", "gamedata/y/b.ltx",
+                               "gamedata/x/c.ltx", "gamedata/z/c.ltx",
+                               "gamedata/z/d.ltx", "bin/d.ltx"};
+  std::set<std::pair<uint64_t, uint64_t>> files;
+  for (const char* name : names) {
+    EXPECT_TRUE(files.insert(id(name)).second) << name << " shares a file";
+    EXPECT_EQ(NameCount((game / name).string()), 1u) << name;
+  }
+  EXPECT_EQ(game.Read("gamedata/y/b.ltx"), "b");
+  EXPECT_EQ(game.Read("gamedata/x/c.ltx"), "c");
+  EXPECT_FALSE(game.Exists("temp"));
 }
 
 }  // namespace

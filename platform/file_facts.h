@@ -38,6 +38,15 @@ using TreeVisitor =
     std::function<void(const std::string& relative, const FileFacts& facts)>;
 bool WalkTree(const std::string& folder, const TreeVisitor& visit);
 
+// A second name for the file at existing (links not followed). 0, or an
+// errno value: EEXIST when new_name exists; EXDEV, EPERM, EMLINK or
+// EOPNOTSUPP where the file system cannot.
+int MakeHardLink(const std::string& existing, const std::string& new_name);
+
+// How many names the file at path has (links not followed); 0 when there
+// is none.
+uint64_t NameCount(const std::string& path);
+
 // The ContentHash of a whole file's content; nullopt when it cannot be
 // read.
 std::optional<uint64_t> HashFileContent(const std::string& path);

@@ -87,6 +87,16 @@ bool WalkTree(const std::string& folder, const TreeVisitor& visit) {
   return WalkAt(fd, std::string(), visit);
 }
 
+int MakeHardLink(const std::string& existing, const std::string& new_name) {
+  return link(existing.c_str(), new_name.c_str()) == 0 ? 0 : errno;
+}
+
+uint64_t NameCount(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_nlink);
+}
+
 std::optional<uint64_t> HashFileContent(const std::string& path) {
   Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return std::nullopt;

@@ -8,6 +8,7 @@
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
+#include "platform/work_links.h"
 
 namespace mirvald {
 namespace {
@@ -46,8 +47,14 @@ bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
       return false;
     }
     // Onto itself (under any spelling): Windows refuses, and nothing changes.
-    if (dst.device == src.device && dst.id == src.id) return false;
+    // A copy made as a link is a file of its own.
+    if (dst.device == src.device && dst.id == src.id &&
+        (*source == *target || !LinkedOut(src.device, src.id))) {
+      return false;
+    }
   }
+  const int linked = LinkInsteadOfCopy(*source, *target, !fail_if_exists);
+  if (linked != kNotLinked) return linked == 0;
   return CopyRegularFile(*source, *target, !fail_if_exists) == 0;
 }
 
@@ -70,10 +77,14 @@ bool MoveFile(const GameFolder& dir, std::string_view from,
     return RenameEntry(*source, renamed, /*replace=*/false) == 0;
   }
   if (EntryExists(*target)) return false;
-  int error = RenameEntry(*source, *target, /*replace=*/false);
+  // A file that shares its content with a name outside the work folder is
+  // not taken out of it by a rename: it is copied.
+  int error = MoveMustCopy(*source, *target)
+                  ? EXDEV
+                  : RenameEntry(*source, *target, /*replace=*/false);
   if (error == 0) return true;
   if (error != EXDEV) return false;
-  // Another file system: copy, then remove the original.
+  // Another file system (or a shared file): copy, then remove the original.
   if (int copy_error = CopyTree(*source, *target)) {
     // Take back a partial copy, never a target that someone else made.
     if (copy_error != EEXIST) RemoveTree(*target);

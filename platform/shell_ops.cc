@@ -12,6 +12,7 @@
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
+#include "platform/work_links.h"
 
 namespace mirvald {
 namespace {
@@ -139,7 +140,12 @@ class Transfer {
     EntryInfo info;
     const bool exists = existing && Inspect(target, false, &info) == 0 &&
                         info.kind != EntryKind::kMissing;
-    if (exists && info.device == item.device && info.id == item.id) return;
+    // The same entry under another name is left alone, but a copy made as a
+    // link is a file of its own.
+    if (exists && info.device == item.device && info.id == item.id &&
+        (target == item.source || !LinkedOut(item.device, item.id))) {
+      return;
+    }
     if (item.kind == Kind::kFolder) {
       RunFolder(item, target, exists);
     } else {
@@ -154,7 +160,7 @@ class Transfer {
       item.target = target;
       return;
     }
-    if (move_) {
+    if (move_ && !MoveMustCopy(item.source, target)) {
       int error = RenameEntry(item.source, target, false);
       if (error == 0) {
         item.state = State::kWhole;
@@ -185,7 +191,7 @@ class Transfer {
         }
       }
     }
-    if (move_) {
+    if (move_ && !MoveMustCopy(item.source, target)) {
       int error = RenameEntry(item.source, target, exists);
       if (error == 0) {
         item.state = State::kDone;
@@ -193,8 +199,12 @@ class Transfer {
       }
       if (error != EXDEV) return;
     }
-    int error = 0;
-    if (item.kind == Kind::kLink) {
+    int error = item.kind == Kind::kFile
+                    ? LinkInsteadOfCopy(item.source, target, exists)
+                    : kNotLinked;
+    if (error != kNotLinked) {
+      // Made as a link: no bytes to copy.
+    } else if (item.kind == Kind::kLink) {
       error = CopyLink(item.source, target, exists);
     } else {
       // A large file reports its progress as it goes; the caller adds the
@@ -284,7 +294,8 @@ void ShellTransfer(const GameFolder& dir, std::string_view from,
   }
   if (move && IsWithinNative(dir.root(), *source)) return;
   if (MakeFolders(target_folder) != 0) return;
-  if (move && source_is_folder && !FindEntryNoCase(target_folder, name)) {
+  if (move && source_is_folder && !FindEntryNoCase(target_folder, name) &&
+      !MoveMustCopy(*source, JoinNative(target_folder, name))) {
     // One rename where it can be; the tree is listed only when it cannot.
     if (!prompt.Progress(0, 0)) return;
     if (RenameEntry(*source, JoinNative(target_folder, name), false) != EXDEV) {

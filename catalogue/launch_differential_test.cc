@@ -1,0 +1,392 @@
+// Random mod sets launched with the fast paths switched off and on, side by
+// side: the same gamedata, the same files outside it, the same errors at the
+// same lines, also for the relaunch that follows (skipped or not) and after
+// changes between launches. MIRVALD_DIFFERENTIAL_SETS sets how many sets
+// (default 200); MIRVALD_DIFFERENTIAL_SEED the first seed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/launch.h"
+#include "catalogue/launch_journal.h"
+#include "patch/patch_engine.h"
+#include "platform/error.h"
+#include "platform/fast_paths.h"
+#include "platform/file_facts.h"
+#include "platform/game_folder.h"
+#include "platform/shell_ops.h"
+#include "platform/tree_discard.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/zip_builder.h"
+
+namespace mirvald {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testing::TempDir;
+using testing::ZipBuilder;
+
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  uint64_t Next() {
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 0x2545F4914F6CDD1Dull;
+  }
+  size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
+  bool OneIn(size_t n) { return Below(n) == 0; }
+  template <typename T, size_t N>
+  const T& Pick(const T (&items)[N]) {
+    return items[Below(N)];
+  }
+
+ private:
+  uint64_t state_;
+};
+
+// Names that collide across packages, letter case included.
+const char* const kNames[] = {"a.ltx",  "b.ltx",  "A.LTX",  "c.txt",
+                              "t1.dds", "t2.dds", "x1.txt", "readme.txt"};
+const char* const kFolders[] = {"gamedata\\config", "gamedata\\textures",
+                                "gamedata\\Config\\weapons", "gamedata",
+                                "gamedata\\scripts"};
+const char* const kPatterns[] = {"*.ltx", "*.dds", "*", "x?.txt", "*.*", "t*"};
+// LTX and text files inside and outside gamedata.
+const char* const kLtxFiles[] = {".\\gamedata\\config\\a.ltx",
+                                 ".\\gamedata\\config\\b.ltx", ".\\fsgame.ltx",
+                                 ".\\temp\\a.ltx"};
+const char* const kTextFiles[] = {".\\gamedata\\config\\c.txt",
+                                  ".\\original\\notes.txt",
+                                  ".\\gamedata\\notes.txt",
+                                  ".\\gamedata\\notes.txt",
+                                  ".\\temp\\c.txt",
+                                  ".\\gamedata\\textures\\x1.txt"};
+
+std::string Content(Rng& rng, const std::string& name) {
+  if (name.ends_with(".ltx") || name.ends_with(".LTX")) {
+    return "[s" + std::to_string(rng.Below(3)) +
+           "]\r\nk = " + std::to_string(rng.Below(100)) +
+           "\r\nv = text\r\n[s1]\r\nk = 1\r\n";
+  }
+  std::string text;
+  for (size_t i = 0, n = 1 + rng.Below(5); i < n; ++i) {
+    text += "line " + std::to_string(rng.Below(10)) + "\r\n";
+  }
+  return text;
+}
+
+std::string Line(Rng& rng) {
+  const std::string name = rng.Pick(kNames);
+  const std::string folder = rng.Pick(kFolders);
+  switch (rng.Below(20)) {
+    case 0:
+    case 1:
+      return "CreateDir@.\\" + folder + "@";
+    case 2:
+    case 3:
+    case 4:
+      return "CopyFile@.\\temp\\" + name + "@.\\" + folder + "\\" +
+             rng.Pick(kNames) + "@" + (rng.OneIn(3) ? "1" : "0") + "@";
+    case 5:
+    case 6:
+      return "CopyDir@.\\temp\\" + std::string(rng.Pick(kPatterns)) + "@.\\" +
+             folder + "@";
+    case 7:
+      return "MoveFile@.\\temp\\" + name + "@.\\" + folder + "\\" + name + "@";
+    case 8:
+      return rng.OneIn(2)
+                 ? "MoveDir@.\\temp\\" + std::string(rng.Pick(kPatterns)) +
+                       "@.\\" + folder + "@"
+                 : "MoveDir@.\\" + folder + "@.\\gamedata\\moved@";
+    case 9:
+      return rng.OneIn(2) ? "DeleteFile@.\\" + folder + "\\" + name + "@"
+                          : "DelDir@.\\" + folder + "@";
+    case 10:
+    case 11:
+    case 12:
+    case 13: {
+      const char* const values[] = {"+1", "*3", "-2", "new", "^1", "/2"};
+      const char* const edits[] = {"LTXSetValue@k@", "LTXSetValue@v@",
+                                   "LTXDeleteKey@v@", "LTXDeleteSection@"};
+      std::string edit = rng.Pick(edits);
+      if (edit.starts_with("LTXSetValue")) edit += rng.Pick(values) + "@"s;
+      return "CreateDir@.\\gamedata\\config@\r\nLTXLoad@" +
+             std::string(rng.Pick(kLtxFiles)) + "@\r\nLTXSelectSection@s" +
+             std::to_string(rng.Below(3)) + "@\r\n" + edit;
+    }
+    case 14:
+    case 15:
+    case 16: {
+      const char* const edits[] = {
+          "SetStrNum@1@edited@", "InsertStrNum@1@new@",      "DelStr@line 1@",
+          "SetStr@line@LINE@",   "InsertStr@more@line 2@b@", "MoveStrNum@1@2@"};
+      return "CopyFile@.\\original\\notes.txt@.\\gamedata\\notes.txt@1@\r\n"
+             "Load@" +
+             std::string(rng.Pick(kTextFiles)) + "@\r\n" + rng.Pick(edits);
+    }
+    case 17:
+      // Outside gamedata: read from .\original, write into .\outside.
+      return rng.OneIn(2)
+                 ? "CopyFile@.\\original\\" + name + "@.\\" + folder + "\\" +
+                       name + "@0@"
+                 : "CopyFile@.\\temp\\" + name + "@.\\outside\\" + name + "@0@";
+    case 18:
+      return rng.OneIn(2) ? "CopyDir@.\\original\\*.txt@.\\" + folder + "@"
+                          : "CopyDir@.\\temp\\*.txt@.\\temp\\sub@";
+    default:
+      // Now and then a line that fails and ends the launch.
+      return rng.OneIn(8) ? "CreateDir@@" : "";
+  }
+}
+
+// One random mod set: packages, scripts, catalogue and files around them.
+struct ModSet {
+  std::map<std::string, std::string> files;  // relative path -> bytes
+  std::map<std::string, ZipBuilder> packages;
+};
+
+ModSet MakeSet(Rng& rng) {
+  ModSet set;
+  const size_t packages = 1 + rng.Below(4);
+  std::string modlist;
+  for (size_t p = 0; p < packages; ++p) {
+    const std::string id = "m" + std::to_string(p);
+    ZipBuilder zip;
+    std::set<std::string> members;
+    for (size_t i = 0, n = 1 + rng.Below(5); i < n; ++i) {
+      const std::string name = rng.Pick(kNames);
+      const std::string member = (rng.OneIn(2) ? "data/" : "") + name;
+      if (members.insert(member).second) zip.File(member, Content(rng, name));
+    }
+    std::string script;
+    for (size_t i = 0, n = 2 + rng.Below(10); i < n; ++i) {
+      script += Line(rng) + "\r\n";
+    }
+    if (!rng.OneIn(40)) zip.File("main.patch", script);
+    set.packages.emplace("mods/" + id + ".mvmd", std::move(zip));
+    modlist += "[Mod " + id + "]\r\nModFName=" + id + "\r\n";
+  }
+  set.files["modlist.ini"] = modlist;
+  set.files["fsgame.ltx"] = "[s0]\r\nk = 5\r\n";
+  set.files["original/notes.txt"] = Content(rng, "notes.txt");
+  for (const char* name : {"a.ltx", "c.txt", "x1.txt"}) {
+    if (!rng.OneIn(3))
+      set.files[std::string("original/") + name] = Content(rng, name);
+  }
+  return set;
+}
+
+void Lay(const ModSet& set, const fs::path& root) {
+  for (const auto& [rel, bytes] : set.files) {
+    fs::create_directories((root / rel).parent_path());
+    std::FILE* f = std::fopen((root / rel).string().c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  fs::create_directories(root / "mods");
+  for (const auto& [rel, zip] : set.packages) zip.Write(root / rel);
+}
+
+// Everything in the game folder but the launch's own records: each entry's
+// kind, and a file's bytes.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (auto it = fs::recursive_directory_iterator(root);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel =
+        it->path().string().substr(root.string().size() + 1);
+    if (rel == "mirvald.journal" || rel == "mirvald.log" ||
+        rel.starts_with("gamedata.saved")) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_symlink()) {
+      tree[rel] = "link";
+    } else if (it->is_directory()) {
+      tree[rel] = "folder";
+    } else {
+      std::FILE* f = std::fopen(it->path().string().c_str(), "rb");
+      std::string bytes = "file ";
+      char buffer[4096];
+      for (size_t n; f && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.append(buffer, n);
+      if (f) std::fclose(f);
+      const auto perms = fs::status(it->path()).permissions();
+      if ((perms & fs::perms::owner_write) == fs::perms::none) {
+        bytes += " (read-only)";
+      }
+      tree[rel] = bytes;
+    }
+  }
+  return tree;
+}
+
+// No two names outside .\temp share a file.
+std::string SharedFile(const fs::path& root) {
+  std::map<std::pair<uint64_t, uint64_t>, std::string> seen;
+  for (auto it = fs::recursive_directory_iterator(root);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel =
+        it->path().string().substr(root.string().size() + 1);
+    // The work folder, and trees being deleted in the background.
+    if (rel == "temp" || rel.starts_with(".mirvald-discard")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    FileFacts f;
+    if (ReadFacts(it->path().string(), false, &f) != 0 ||
+        f.kind != EntryKind::kFile) {
+      continue;
+    }
+    auto [at, added] = seen.emplace(std::make_pair(f.device, f.id), rel);
+    if (!added) return at->second + " and " + rel;
+  }
+  return "";
+}
+
+struct Outcome {
+  std::string error;  // the message with the game folder's path taken out
+  std::string position;
+  bool rebuilt = true;
+};
+
+Outcome Launch(const fs::path& root, bool fast, std::string* shared) {
+  EnableFastPaths(fast);
+  GameFolder dir(root.string());
+  CreateWorkFolders(dir);
+  SilentShellPrompt prompt;
+  PatchEngine engine(dir, prompt);
+  std::vector<std::string> names;
+  for (const ModEntry& e : RefreshModList(dir)) names.push_back(e.name);
+  Outcome out;
+  LaunchPosition at;
+  LaunchReport report;
+  try {
+    ApplyMods(dir, names, engine, &at, {}, {}, &report);
+  } catch (const Error& e) {
+    out.error = e.what();
+    for (size_t p; (p = out.error.find(root.string())) != std::string::npos;)
+      out.error.replace(p, root.string().size(), "<game>");
+    out.position = at.name + ":" + std::to_string(at.line);
+  }
+  out.rebuilt = report.rebuilt;
+  if (shared != nullptr) *shared = SharedFile(root);
+  RemoveWorkFolder(dir);
+  WaitForDiscards();
+  EnableFastPaths(true);
+  return out;
+}
+
+std::string FirstDifference(const std::map<std::string, std::string>& a,
+                            const std::map<std::string, std::string>& b) {
+  for (const auto& [rel, what] : a) {
+    auto it = b.find(rel);
+    if (it == b.end()) return rel + " only with the fast paths off";
+    if (it->second != what) {
+      return rel + " differs:\n  off: " + what + "\n  on:  " + it->second;
+    }
+  }
+  for (const auto& [rel, what] : b) {
+    if (a.count(rel) == 0) return rel + " only with the fast paths on";
+  }
+  return "";
+}
+
+// Writes bytes to a file (appending, or replacing it); a file that cannot
+// be written is left as it is, as a user could not write it either.
+void Put(const fs::path& p, const std::string& bytes, bool append) {
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  if (std::FILE* f = std::fopen(p.string().c_str(), append ? "ab" : "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+// What changes between one launch and the next.
+void Change(const ModSet& set, size_t kind, const fs::path& root) {
+  switch (kind) {
+    case 0:
+      break;  // nothing: the relaunch
+    case 1:   // a file read outside gamedata
+      Put(root / "original/a.ltx", "[s2]\r\nk = 9\r\n", true);
+      break;
+    case 2: {  // another order of the list
+      std::string modlist = set.files.at("modlist.ini");
+      const size_t second = modlist.find("[Mod ", 1);
+      if (second != std::string::npos) {
+        modlist = modlist.substr(second) + modlist.substr(0, second);
+      }
+      Put(root / "modlist.ini", modlist, false);
+      break;
+    }
+    default:  // the user's own file in gamedata
+      Put(root / "gamedata/config/mine.txt", "mine", false);
+      break;
+  }
+}
+
+TEST(LaunchDifferentialTest, FastPathsChangeNothingButTheCost) {
+  size_t sets = 200;
+  uint64_t first_seed = 1;
+  if (const char* n = std::getenv("MIRVALD_DIFFERENTIAL_SETS")) {
+    sets = std::strtoul(n, nullptr, 10);
+  }
+  if (const char* s = std::getenv("MIRVALD_DIFFERENTIAL_SEED")) {
+    first_seed = std::strtoull(s, nullptr, 10);
+  }
+  size_t skipped = 0, rebuilt = 0, failed = 0;
+  for (uint64_t seed = first_seed; seed < first_seed + sets; ++seed) {
+    Rng rng(seed);
+    const ModSet set = MakeSet(rng);
+    TempDir off, on;
+    Lay(set, off.path());
+    Lay(set, on.path());
+    // Three launches: the first, then after each of two changes.
+    const size_t changes[] = {0, rng.Below(4)};
+    for (int round = 0; round < 3; ++round) {
+      const std::string where =
+          "seed " + std::to_string(seed) + ", launch " + std::to_string(round);
+      if (round > 0) {
+        Change(set, changes[round - 1], off.path());
+        Change(set, changes[round - 1], on.path());
+      }
+      std::string shared;
+      const Outcome plain = Launch(off.path(), false, nullptr);
+      const Outcome fast = Launch(on.path(), true, &shared);
+      ASSERT_EQ(fast.error, plain.error) << where;
+      ASSERT_EQ(fast.position, plain.position) << where;
+      ASSERT_EQ(shared, "") << where << ": share one file";
+      const std::string diff =
+          FirstDifference(Tree(off.path()), Tree(on.path()));
+      ASSERT_EQ(diff, "") << where;
+      if (!plain.error.empty()) {
+        ++failed;
+      } else if (fast.rebuilt) {
+        ++rebuilt;
+      } else {
+        ++skipped;
+      }
+    }
+  }
+  // The sets exercise both ways of the relaunch and failures.
+  EXPECT_GT(skipped, 0u);
+  EXPECT_GT(rebuilt, 0u);
+  EXPECT_GT(failed, 0u);
+  std::printf("%zu launches skipped, %zu rebuilt, %zu failed\n", skipped,
+              rebuilt, failed);
+}
+
+}  // namespace
+}  // namespace mirvald

@@ -1,0 +1,113 @@
+#include "platform/work_links.h"
+
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "platform/fast_paths.h"
+#include "platform/file_facts.h"
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
+
+namespace mirvald {
+namespace {
+
+struct State {
+  std::mutex mu;
+  std::optional<std::string> work;
+  std::set<std::pair<uint64_t, uint64_t>> linked;
+};
+
+State& Shared() {
+  static State* state = new State;  // used until the process ends
+  return *state;
+}
+
+std::optional<std::string> WorkFolder() {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.work;
+}
+
+bool InWork(const std::string& path, const std::string& work) {
+  return path != work && IsWithinNative(path, work);
+}
+
+}  // namespace
+
+WorkFolderLinks::WorkFolderLinks(const std::string& work_native) {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (FastPathsEnabled()) s.work = work_native;
+}
+
+WorkFolderLinks::~WorkFolderLinks() {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.work.reset();
+}
+
+int LinkInsteadOfCopy(const std::string& from, const std::string& to,
+                      bool replace) {
+  std::optional<std::string> work = WorkFolder();
+  if (!work || !InWork(from, *work) || IsWithinNative(to, *work)) {
+    return kNotLinked;
+  }
+  FileFacts facts;
+  if (ReadFacts(from, false, &facts) != 0 || facts.kind != EntryKind::kFile ||
+      NameCount(from) != 1) {
+    return kNotLinked;
+  }
+  int error = 0;
+  if (!replace) {
+    error = MakeHardLink(from, to);
+    if (error == EEXIST) return EEXIST;
+    if (error != 0) return kNotLinked;
+  } else {
+    const std::string temp = TempNameBeside(to, "-link" + UniqueNamePart());
+    if (MakeHardLink(from, temp) != 0) return kNotLinked;
+    error = RenameEntry(temp, to, /*replace=*/true);
+    if (error != 0) {
+      RemoveFile(temp);
+      return error;
+    }
+  }
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.linked.emplace(facts.device, facts.id);
+  return 0;
+}
+
+bool LinkedOut(uint64_t device, uint64_t id) {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.linked.count({device, id}) != 0;
+}
+
+bool MoveMustCopy(const std::string& from, const std::string& to) {
+  FileFacts facts;
+  if (ReadFacts(from, false, &facts) != 0) return false;
+  // Two names of one file that a link made: a rename of one onto the other
+  // would change nothing.
+  FileFacts target;
+  if (facts.kind == EntryKind::kFile && ReadFacts(to, false, &target) == 0 &&
+      target.device == facts.device && target.id == facts.id &&
+      LinkedOut(facts.device, facts.id)) {
+    return true;
+  }
+  std::optional<std::string> work = WorkFolder();
+  if (!work || !InWork(from, *work) || IsWithinNative(to, *work)) return false;
+  if (facts.kind == EntryKind::kFile) return NameCount(from) > 1;
+  if (facts.kind != EntryKind::kFolder) return false;
+  bool shared = false;
+  WalkTree(from, [&](const std::string& relative, const FileFacts& f) {
+    if (!shared && f.kind == EntryKind::kFile &&
+        NameCount(JoinNative(from, relative)) > 1) {
+      shared = true;
+    }
+  });
+  return shared;
+}
+
+}  // namespace mirvald

@@ -1,0 +1,44 @@
+// Copies out of a launch's work folder made as hard links: the work folder
+// goes away at the end of the run and every write of the program replaces a
+// file whole, so a link gives what a copy gives without writing the bytes
+// again. One rule keeps it so: no two names outside the work folder share a
+// file. A work-folder file is linked out only while it has no other name
+// (the first copy links, later ones copy the bytes), and a move of a file
+// that has another name copies it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mirvald {
+
+// Allows links out of the folder at work_native while it lives (with the
+// fast paths on).
+class WorkFolderLinks {
+ public:
+  explicit WorkFolderLinks(const std::string& work_native);
+  ~WorkFolderLinks();
+  WorkFolderLinks(const WorkFolderLinks&) = delete;
+  WorkFolderLinks& operator=(const WorkFolderLinks&) = delete;
+};
+
+// Result of LinkInsteadOfCopy when no link is to be made; the caller copies.
+inline constexpr int kNotLinked = -1;
+
+// Makes to a second name of the regular file from, as a copy with replace
+// (or without) would make to: 0 when done, an errno value when it failed
+// as the copy would (EEXIST without replace), kNotLinked when from is not a
+// work-folder file that may be linked out to to, or the file system has no
+// links there.
+int LinkInsteadOfCopy(const std::string& from, const std::string& to,
+                      bool replace);
+
+// The file (device, id) has a name that LinkInsteadOfCopy made: two paths
+// that lead to it count as two files with the same content.
+bool LinkedOut(uint64_t device, uint64_t id);
+
+// Renaming from to to would take a file with another name out of the work
+// folder (for a folder, one below it): the move is to copy instead.
+bool MoveMustCopy(const std::string& from, const std::string& to);
+
+}  // namespace mirvald
