@@ -352,7 +352,7 @@ TEST(LaunchDifferentialTest, FastPathsChangeNothingButTheCost) {
     const ModSet set = MakeSet(rng);
     TempDir off, on;
     Lay(set, off.path());
-    Lay(set, on.path());
+    fs::copy(off.path(), on.path(), fs::copy_options::recursive);
     // Three launches: the first, then after each of two changes.
     const size_t changes[] = {0, rng.Below(4)};
     for (int round = 0; round < 3; ++round) {
