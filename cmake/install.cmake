@@ -35,16 +35,18 @@ if(UNIX AND NOT APPLE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-  # Desktop integration: entry, AppStream metainfo, icons.
-  set(linux_res ${PROJECT_SOURCE_DIR}/res/linux)
-  configure_file(${linux_res}/${MIRVALD_APP_ID}.metainfo.xml.in
-                 ${PROJECT_BINARY_DIR}/${MIRVALD_APP_ID}.metainfo.xml @ONLY)
-  install(FILES ${linux_res}/${MIRVALD_APP_ID}.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PROJECT_BINARY_DIR}/${MIRVALD_APP_ID}.metainfo.xml
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/icons/hicolor
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  # Desktop integration of the window: entry, AppStream metainfo, icons.
+  if(MIRVALD_BUILD_GUI)
+    set(linux_res ${PROJECT_SOURCE_DIR}/res/linux)
+    configure_file(${linux_res}/${MIRVALD_APP_ID}.metainfo.xml.in
+                   ${PROJECT_BINARY_DIR}/${MIRVALD_APP_ID}.metainfo.xml @ONLY)
+    install(FILES ${linux_res}/${MIRVALD_APP_ID}.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_BINARY_DIR}/${MIRVALD_APP_ID}.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/icons/hicolor
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  endif()
 
   # Manual pages and bash completion, where the tool's generators made them.
   install(FILES ${MIRVALD_MAN_PAGES}
@@ -53,8 +55,9 @@ if(UNIX AND NOT APPLE)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
           OPTIONAL)
 
-  # The installed tree, checked in a temporary prefix.
-  if(MIRVALD_BUILD_TESTS)
+  # The installed tree (of a build with the window), checked in a temporary
+  # prefix.
+  if(MIRVALD_BUILD_TESTS AND MIRVALD_BUILD_GUI)
     add_test(NAME InstalledTreeTest
              COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-install
                      ${PROJECT_BINARY_DIR})
