@@ -67,8 +67,11 @@ struct Package {
   uintmax_t bytes = 0;
 };
 
-Package MakePackage(int p, int files, const std::vector<std::string>& earlier) {
-  Rng rng(static_cast<uint64_t>(p + 1) * 7919 + static_cast<uint64_t>(files));
+// variant: another version of the same package (other bytes, same files).
+Package MakePackage(int p, int files, const std::vector<std::string>& earlier,
+                    int variant = 0) {
+  Rng rng(static_cast<uint64_t>(p + 1) * 7919 + static_cast<uint64_t>(files) +
+          static_cast<uint64_t>(variant) * 104729);
   const std::string id = "p" + std::to_string(p);
   Package pkg;
   std::string script;
@@ -241,12 +244,8 @@ Figures Measure(const GameSet& set, int rounds, bool fast) {
     first_end.push_back(end);
     relaunch.push_back(Launch(set));
     // A package with other bytes: a rebuild over the last gamedata is due.
-    const fs::path changed = set.root / "mods" / "p0.mvmd";
-    {
-      std::fstream f(changed, std::ios::in | std::ios::out | std::ios::binary);
-      f.seekp(-1, std::ios::end);
-      f.put(static_cast<char>(r));
-    }
+    Package changed = MakePackage(0, set.files / kPackages, {}, r + 1);
+    WritePackage(set.root / "mods" / "p0.mvmd", changed.entries);
     rebuild.push_back(Launch(set));
     const size_t expected = static_cast<size_t>(set.files - set.overrides);
     if (CountFiles(set.root / "gamedata") != expected) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvald {
 
@@ -23,5 +24,13 @@ namespace mirvald {
 // the file system finds the entry and gives its spelling.
 std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
                                            std::string_view name);
+
+// The names in native_dir that the wildcard pattern matches (WildcardMatch),
+// sorted by their bytes, from the kept listing of the folder (read once,
+// kept current as above), so that matching in a big folder costs what the
+// matches cost, not what the folder holds. nullopt where no listing is kept
+// (the caller lists the folder).
+std::optional<std::vector<std::string>> KeptMatches(
+    const std::string& native_dir, std::string_view pattern);
 
 }  // namespace mirvald

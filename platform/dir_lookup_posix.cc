@@ -11,12 +11,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/dir_lookup.h"
+#include "platform/name_rules.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
 
@@ -47,6 +49,23 @@ class Listing {
     return *std::min_element(it->second.begin(), it->second.end());
   }
 
+  // The names that pattern matches: only those whose folded form starts
+  // with the pattern's literal lead are looked at.
+  std::vector<std::string> Matches(std::string_view pattern) const {
+    std::string lead = FoldedName(pattern);
+    if (lead.ends_with(".*")) lead.resize(lead.size() - 2);
+    lead.resize(std::min(lead.size(), lead.find_first_of("*?")));
+    std::vector<std::string> found;
+    for (auto it = names_.lower_bound(lead);
+         it != names_.end() && it->first.starts_with(lead); ++it) {
+      for (const std::string& name : it->second) {
+        if (WildcardMatch(pattern, name)) found.push_back(name);
+      }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
   // Reads the folder; false when it cannot be read.
   bool Read(const std::string& dir) {
     DIR* d = opendir(dir.c_str());
@@ -61,7 +80,8 @@ class Listing {
   }
 
  private:
-  std::unordered_map<std::string, std::vector<std::string>> names_;
+  // Ordered, so that the names with one lead are found together.
+  std::map<std::string, std::vector<std::string>> names_;
 };
 
 // Folded listings of recently searched folders. Each cached folder carries
@@ -82,9 +102,33 @@ class ListingCache {
   std::optional<std::string> Find(const std::string& dir,
                                   std::string_view name) {
     std::lock_guard<std::mutex> lock(mu_);
+    bool readable = true;
+    if (const Listing* kept = Kept(dir, &readable)) return kept->Find(name);
+    if (!readable) return std::nullopt;
+    Listing once;
+    if (!once.Read(dir)) return std::nullopt;
+    return once.Find(name);
+  }
+
+  std::optional<std::vector<std::string>> Matches(const std::string& dir,
+                                                  std::string_view pattern) {
+    std::lock_guard<std::mutex> lock(mu_);
+    bool readable = true;
+    if (const Listing* kept = Kept(dir, &readable)) {
+      return kept->Matches(pattern);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // The kept listing of dir, made when it is not there yet; null when the
+  // folder cannot be watched, or is no folder (then *readable is false).
+  // Called with mu_ held.
+  const Listing* Kept(const std::string& dir, bool* readable) {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      return std::nullopt;
+      *readable = false;
+      return nullptr;
     }
     Drain();
     auto it = by_path_.find(dir);
@@ -95,19 +139,14 @@ class ListingCache {
     }
     if (it == by_path_.end()) {
       std::unique_ptr<Entry> entry = Watch(dir, st);
-      if (!entry) {
-        Listing once;
-        if (!once.Read(dir)) return std::nullopt;
-        return once.Find(name);
-      }
+      if (!entry) return nullptr;
       by_wd_[entry->wd] = entry.get();
       it = by_path_.emplace(dir, std::move(entry)).first;
     }
     it->second->last_use = ++clock_;
-    return it->second->listing.Find(name);
+    return &it->second->listing;
   }
 
- private:
   struct Entry {
     std::string path;
     dev_t dev;
@@ -219,6 +258,11 @@ std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
   if (lstat(exact.c_str(), &st) == 0) return std::string(name);
   if (errno != ENOENT) return std::nullopt;
   return ListingCache::Instance().Find(native_dir, name);
+}
+
+std::optional<std::vector<std::string>> KeptMatches(
+    const std::string& native_dir, std::string_view pattern) {
+  return ListingCache::Instance().Matches(native_dir, pattern);
 }
 
 }  // namespace mirvald

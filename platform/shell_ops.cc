@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dir_lookup.h"
+#include "platform/fast_paths.h"
 #include "platform/game_folder.h"
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
@@ -240,6 +241,24 @@ class Transfer {
   bool cancelled_ = false;
 };
 
+// The entries of folder that pattern matches, sorted by their bytes: from
+// the kept listing where there is one, so a big work folder is not read
+// again for every command.
+std::vector<std::string> Matching(const std::string& folder,
+                                  std::string_view pattern) {
+  if (FastPathsEnabled()) {
+    if (std::optional<std::vector<std::string>> kept =
+            KeptMatches(folder, pattern)) {
+      return std::move(*kept);
+    }
+  }
+  std::vector<std::string> matches;
+  for (std::string& name : ListFolder(folder)) {
+    if (WildcardMatch(pattern, name)) matches.push_back(std::move(name));
+  }
+  return matches;
+}
+
 void ShellTransfer(const GameFolder& dir, std::string_view from,
                    std::string_view to, ShellPrompt& prompt, bool move) {
   std::optional<std::string> source = dir.Resolve(from);
@@ -253,11 +272,8 @@ void ShellTransfer(const GameFolder& dir, std::string_view from,
     if (!folder || !IsFolder(*folder)) return;
     // Files only: folders among the matches are left alone.
     std::vector<std::string> matches;
-    for (const std::string& name : ListFolder(*folder)) {
-      if (WildcardMatch(split.last, name) &&
-          !IsFolder(JoinNative(*folder, name))) {
-        matches.push_back(name);
-      }
+    for (const std::string& name : Matching(*folder, split.last)) {
+      if (!IsFolder(JoinNative(*folder, name))) matches.push_back(name);
     }
     if (matches.empty()) return;
     if (EntryExists(*dest) ? !IsFolder(*dest) : MakeFolders(*dest) != 0) {
@@ -319,11 +335,9 @@ void ShellDeleteFolder(const GameFolder& dir, std::string_view path) {
   if (HasWildcard(split.last)) {
     std::optional<std::string> folder = ResolveFolderPart(dir, split.folder);
     if (!folder) return;
-    for (const std::string& name : ListFolder(*folder)) {
+    for (const std::string& name : Matching(*folder, split.last)) {
       const std::string entry = JoinNative(*folder, name);
-      if (WildcardMatch(split.last, name) && removable(entry)) {
-        RemoveTree(entry);
-      }
+      if (removable(entry)) RemoveTree(entry);
     }
     return;
   }

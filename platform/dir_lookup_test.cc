@@ -1,0 +1,80 @@
+// The kept listing's wildcard matches against a fresh reading of the folder,
+// as files come, are replaced and go, by this process and by another.
+#include "platform/dir_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/name_rules.h"
+#include "platform/native_fs.h"
+#include "testsupport/temp_dir.h"
+
+namespace mirvald {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::vector<std::string> Fresh(const std::string& folder,
+                               const std::string& pattern) {
+  std::vector<std::string> names;
+  for (const std::string& name : ListFolder(folder)) {
+    if (WildcardMatch(pattern, name)) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(KeptMatchesTest, SameAsReadingTheFolderAgain) {
+  TempDir dir;
+  const std::string folder = dir.str();
+  for (const char* name : {"p1w0_1.dds", "p1w0_2.DDS", "P1W0_3.dds", "p1_1.ltx",
+                           "p10w0_1.dds", "a", "a.b", "readme.txt"}) {
+    dir.Write(name, "x");
+  }
+  const char* const patterns[] = {
+      "p1w0_*.dds", "P1W0_*", "*.dds",    "*",     "*.*",
+      "a.*",        "a?b",    "p1_?.ltx", "none*", "readme.txt"};
+  // Each step changes the folder; the matches must follow it exactly.
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"as made", [] {}},
+      {"files added",
+       [&] {
+         dir.Write("p1w0_4.dds", "x");
+         dir.Write("a.c", "x");
+       }},
+      {"a file replaced by rename",
+       [&] {
+         dir.Write("new.tmp", "y");
+         fs::rename(dir / "new.tmp", dir / "p1w0_1.dds");
+       }},
+      {"files removed and renamed",
+       [&] {
+         fs::remove(dir / "P1W0_3.dds");
+         fs::rename(dir / "a.b", dir / "A.B");
+       }},
+      {"changed by another process",
+       [&] {
+         const std::string command = "touch '" + folder +
+                                     "/p1w0_9.dds' && rm '" + folder +
+                                     "/p1_1.ltx'";
+         ASSERT_EQ(std::system(command.c_str()), 0);
+       }},
+  };
+  for (const auto& [step, change] : steps) {
+    change();
+    for (const char* pattern : patterns) {
+      std::optional<std::vector<std::string>> kept =
+          KeptMatches(folder, pattern);
+      if (!kept) GTEST_SKIP() << "no kept listings on this system";
+      EXPECT_EQ(*kept, Fresh(folder, pattern)) << step << ", " << pattern;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mirvald
