@@ -46,6 +46,13 @@ std::optional<std::string> PackageNative(const GameFolder& dir,
   return std::nullopt;
 }
 
+TIniFile ModList(const GameFolder& dir) {
+  return TIniFile(dir, std::string(kModList),
+                  TIniFile::Durability::kSyncRename);
+}
+
+}  // namespace
+
 // Names from info.txt become file names inside .\mods\ and .\modpict\ and a
 // section of .\modlist.ini: they may not choose another folder, nor make a
 // section that cannot be found again.
@@ -68,13 +75,6 @@ bool UsableFileName(std::string_view name) {
 bool UsableModName(std::string_view name) {
   return !name.empty() && name.find('\0') == std::string_view::npos;
 }
-
-TIniFile ModList(const GameFolder& dir) {
-  return TIniFile(dir, std::string(kModList),
-                  TIniFile::Durability::kSyncRename);
-}
-
-}  // namespace
 
 void CreateWorkFolders(const GameFolder& dir) {
   // Trees that a killed run had not finished deleting.

@@ -72,6 +72,14 @@ enum class InstallMode {
   kUpdate,
 };
 
+// The head lines of info.txt that InstallMod accepts, blanks around them
+// dropped first: a file name (line 1) that names a file of its own in
+// .\mods\ and .\modpict\ (not empty, '.' or '..', no separator, no
+// character that Windows file names cannot hold, no control character),
+// and a mod name (line 2) that is not empty.
+bool UsableFileName(std::string_view name);
+bool UsableModName(std::string_view name);
+
 // Installs a package into the local catalogue: a left-over .\temp\info.txt
 // and .\temp\preview.gif are removed (any spelling, read-only or not; an
 // info.txt that cannot be removed refuses the package, a picture that

@@ -363,6 +363,12 @@ void WarnUnknownCommand(Session& s, std::string_view line,
 
 std::span<const CommandInfo> CommandTable() { return kCommandInfos; }
 
+bool IsPathField(std::string_view command, int field) {
+  const Command* c = FindCommand(command);
+  return c != nullptr && field >= 1 && field <= 3 &&
+         (c->path_fields & (1u << field)) != 0;
+}
+
 struct PatchEngine::State {
   State(const GameFolder& dir, ShellPrompt& prompt) : session(dir, prompt) {}
   Session session;

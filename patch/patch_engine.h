@@ -26,6 +26,10 @@ struct CommandInfo {
 // commands, then the text-file commands.
 std::span<const CommandInfo> CommandTable();
 
+// The command's field (1..3) is a path in the game folder (a file or a
+// folder that the command reads or changes). False for unknown commands.
+bool IsPathField(std::string_view command, int field);
+
 // A script line has room for this many fields (the name and ten arguments);
 // fields after them are ignored.
 inline constexpr int kMaxFields = 11;

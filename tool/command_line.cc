@@ -232,7 +232,8 @@ std::vector<const ToolCommand*> AllToolCommands() {
   std::vector<const ToolCommand*> all;
   for (auto table :
        {PatchToolCommands(), CatalogueToolCommands(), OnlineToolCommands(),
-        UpdateToolCommands(), std::span<const ToolCommand>(kHelpCommands)}) {
+        UpdateToolCommands(), AuthorToolCommands(),
+        std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }
   return all;

@@ -105,7 +105,7 @@ TEST(DocsTest, BashCompletion) {
       {{""},
        {"run", "commands", "install", "list", "mark", "mark-all", "unmark-all",
         "invert", "remove", "apply", "launch", "download", "serve",
-        "make-catalogue", "outdated", "update", "help"}},
+        "make-catalogue", "outdated", "update", "pack", "check", "help"}},
       {{"--"}, {"--game-dir", "--help", "--version"}},
       {{"-C", "mo"}, {"mods"}},
       {{"-C", "mods", "li"}, {"list"}},
@@ -120,6 +120,9 @@ TEST(DocsTest, BashCompletion) {
       {{"serve", "--port", "8", "mo"}, {"mods"}},
       {{"help", "ins"}, {"install"}},
       {{"list", "x"}, {}},
+      {{"pack", "mo"}, {"mods"}},
+      {{"pack", "mods", "ma"}, {"maps.mvmd", "main.patch"}},
+      {{"check", "maps.mvmd", "ma"}, {"maps.mvmd", "main.patch"}},
   };
   for (const Row& row : rows) {
     std::ostringstream script;

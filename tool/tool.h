@@ -82,6 +82,8 @@ std::span<const ToolCommand> UpdateToolCommands();
 // first, the work folder removed at the end); an Error becomes the error
 // box's text on err and kExitFailure (tool/catalogue_commands.cc).
 int RunInSession(ToolContext& ctx, const std::function<int()>& body);
+// pack, check (tool/author_commands.cc)
+std::span<const ToolCommand> AuthorToolCommands();
 
 // The tool's answer to the shell's questions: every existing file is
 // replaced, with one line "replacing PATH" on err (PATH relative to the game
