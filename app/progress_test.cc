@@ -211,6 +211,29 @@ TEST_F(SlowDownloadTest, CancelIsAFailedDownloadThatInstallsNothing) {
   EXPECT_EQ(form->progress().window(), nullptr);
 }
 
+// Closing the window while a download runs cancels it; the window closes
+// (and removes the work folder) once the handler has ended.
+TEST_F(SlowDownloadTest, CloseDuringADownloadWaitsForItsEnd) {
+  StartOnTheDownloadPage();
+  bool closed_during = false;
+  QTimer::singleShot(200, form.get(), [&] {
+    form->close();
+    closed_during = form->isVisible();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  QTest::mouseClick(form->spSkinButton1, Qt::LeftButton);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  EXPECT_TRUE(closed_during) << "the window closed in the middle";
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(dir.Exists("temp"));
+  EXPECT_FALSE(dir.Exists("modlist.ini"));
+  EXPECT_FALSE(dir.Exists("mods/big.mvmd"));
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_LT(seconds, 2.0) << "the download was not cancelled";
+}
+
 // Dialogs whose replace question stands for the user pressing the progress
 // window's cancel button while a script line runs.
 class CancellingDialogs : public testing::ScriptedDialogs {

@@ -350,6 +350,9 @@ void TForm1::RunGuarded(const std::function<void()>& handler) {
 }
 
 void TForm1::ShowMessage(std::string_view text) {
+  // The user has closed the window: what the cancelled operation would
+  // report is not asked about any more.
+  if (close_pending_) return;
   dialogs_.ShowMessage(this, Qs(kApplicationTitle),
                        QString::fromStdString(DisplayUtf8(text)));
 }
