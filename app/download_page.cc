@@ -1,6 +1,7 @@
 // Handlers of the download page.
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidgetItem>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <optional>
@@ -120,9 +121,12 @@ void TForm1::LabelUpdates() {
       }
     }
     const QString shown = QString::fromStdString(text);
-    if (spSkinListBox1->item(row)->text() != shown) {
-      spSkinListBox1->item(row)->setText(shown);
-    }
+    QListWidgetItem* item = spSkinListBox1->item(row);
+    if (item->text() != shown) item->setText(shown);
+    // An entry cut at the list's edge has its whole text as tooltip.
+    const bool cut = spSkinListBox1->fontMetrics().horizontalAdvance(shown) >
+                     spSkinListBox1->viewport()->width() - 8;
+    item->setToolTip(cut ? shown : QString());
   }
 }
 

@@ -102,6 +102,8 @@ TEST_F(UpdatesTest, UpdateKeepsTheEntrysPlaceAndMark) {
   OpenDownloadPage();
   EXPECT_EQ(Entries(), (std::vector<std::string>{
                            "Mod A", "Mod B (установлена 1.0)", "Mod D"}));
+  EXPECT_TRUE(form->spSkinListBox1->item(1)->toolTip().isEmpty())
+      << "the entry fits";
   Select(1);
   QApplication::processEvents();
   const QString folder = QString(MIRVALD_BINARY_DIR) + "/app/pages";
@@ -124,6 +126,19 @@ TEST_F(UpdatesTest, UpdateKeepsTheEntrysPlaceAndMark) {
   EXPECT_EQ(dir.Read("mods/b.mvmd"), new_package_);
   // Offered no more.
   EXPECT_EQ(Entries(), (std::vector<std::string>{"Mod A", "Mod B", "Mod D"}));
+
+  // An installed version too long for the list: the whole text is the
+  // entry's tooltip.
+  GameFolder game(dir.str());
+  TIniFile(game, ".\\modlist.ini")
+      .WriteString("Mod B", "ModVer", std::string(40, 'v'));
+  form->LabelUpdates();
+  const std::string cut_text =
+      "Mod B (установлена " + std::string(40, 'v') + ")";
+  EXPECT_EQ(Entries()[1], cut_text);
+  EXPECT_EQ(form->spSkinListBox1->item(1)->toolTip().toStdString(), cut_text);
+  TIniFile(game, ".\\modlist.ini").WriteString("Mod B", "ModVer", "2.0");
+  form->LabelUpdates();
 
   // An installed mod in the same version is refused as before.
   Select(0);
