@@ -20,7 +20,8 @@ namespace {
 
 constexpr ToolOption kGlobalOptions[] = {
     {"-C,--game-dir", "DIR",
-     "work in the game folder DIR, not the current one"},
+     "work in the game folder DIR, as if started there (relative paths are "
+     "taken from DIR)"},
     {"-h,--help", "", "show the help and exit"},
     {"--version", "", "show the version and exit"},
 };
@@ -404,6 +405,16 @@ int ToolMain(const std::vector<std::string>& args, std::ostream& out,
     if (!root) {
       err << "mirvald-tool: -C: '" << it->second << "' is no folder\n";
       return kExitRefused;
+    }
+    // As if started there, as -C of make and git: relative operands are
+    // taken from DIR too.
+    std::error_code ec;
+    std::filesystem::current_path(
+        std::filesystem::path(std::u8string(root->begin(), root->end())), ec);
+    if (ec) {
+      err << "mirvald-tool: -C: cannot work in '" << it->second
+          << "': " << SystemReason(ec.value()) << '\n';
+      return kExitFailure;
     }
   } else {
     int error_number = 0;

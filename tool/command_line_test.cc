@@ -277,6 +277,21 @@ TEST(CommandLineTest, DoubleDashReachesTheCommand) {
   EXPECT_TRUE(fs::is_directory(game / "made"));
 }
 
+// -C DIR is as if the tool were started in DIR: relative paths of every
+// command are taken from there.
+TEST(CommandLineTest, DashCTakesRelativePathsFromDir) {
+  TempDir root;
+  root.Write("game/src/info.txt", "m\r\nM\r\nt\r\na\r\n1\r\n1\r\n");
+  root.Write("game/src/main.patch", "");
+  ToolRun run = RunTool(root.path(), {"-C", "game", "pack", "src", "m.mvmd"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "wrote " + (root / "game/m.mvmd").string() + " (2 files)\n");
+  ToolRun install = RunTool(root.path(), {"-C", "game", "install", "m.mvmd"});
+  EXPECT_EQ(install.exit_code, 0) << install.err;
+  EXPECT_TRUE(root.Exists("game/mods/m.mvmd"));
+}
+
 // Every row of the command table reaches the help and answers --help.
 TEST(CommandLineTest, EveryCommandHasItsHelp) {
   TempDir game;
