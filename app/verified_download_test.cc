@@ -13,6 +13,8 @@
 #include "online/online_catalogue.h"
 #include "platform/sha256.h"
 #include "testsupport/http_server.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/zip_builder.h"
 
 namespace mirvald {
 namespace {
@@ -20,6 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FormTest;
 using testing::HttpServer;
+using testing::InfoText;
+using testing::TempDir;
+using testing::ZipBuilder;
 
 class VerifiedDownloadTest : public FormTest {
  protected:
@@ -41,6 +46,11 @@ class VerifiedDownloadTest : public FormTest {
   // Opens the download page on a catalogue of one mod with these extra
   // key lines, selects it and presses "Установить".
   void InstallWith(const std::string& keys) {
+    SelectWith(keys);
+    QTest::mouseClick(form->spSkinButton1, Qt::LeftButton);
+  }
+  // Opens the download page on that catalogue and selects its mod.
+  void SelectWith(const std::string& keys) {
     catalogue_ =
         "[Checked mod]\r\nModURL=" + server_.Url("/mod.mvmd") + "\r\n" + keys;
     form = std::make_unique<TForm1>(GameFolder(dir.str()), dialogs,
@@ -54,7 +64,6 @@ class VerifiedDownloadTest : public FormTest {
         form->spSkinListBox1->visualItemRect(form->spSkinListBox1->item(0));
     QTest::mouseClick(form->spSkinListBox1->viewport(), Qt::LeftButton, {},
                       r.center());
-    QTest::mouseClick(form->spSkinButton1, Qt::LeftButton);
   }
 
   HttpServer server_;
@@ -105,6 +114,38 @@ TEST_F(VerifiedDownloadTest, PackageMustMatchTheCataloguesSizeAndHash) {
       EXPECT_FALSE(dir.Exists("mods/mod.mvmd"));
       EXPECT_FALSE(dir.Exists("temp/tempmod.mvmd"));
     }
+    form.reset();
+  }
+}
+
+// The download page shows a description as the catalogue holds it, Windows
+// paths included, whether written by hand or by make-catalogue.
+TEST_F(VerifiedDownloadTest, OnlineDescriptionsAreShownAsWritten) {
+  TempDir site;
+  ZipBuilder()
+      .File("info.txt",
+            InfoText({"w", "Checked mod", "t", "a", "1", "1",
+                      "see gamedata\\config\\new_weapons.ltx", "\\n stays"}))
+      .Write(site / "w.mvmd");
+  std::string written =
+      CatalogueText(ScanCatalogueFolder(site.str(), true), "http://h");
+  written = written.substr(written.find("Description="));
+  written = written.substr(0, written.find("\r\n") + 2);
+  struct Row {
+    const char* name;
+    std::string line;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {"by hand", "Description=see gamedata\\config\\new_weapons.ltx\r\n",
+       "see gamedata\\config\\new_weapons.ltx"},
+      {"by make-catalogue", written,
+       "see gamedata\\config\\new_weapons.ltx \\n stays"},
+  };
+  for (const Row& row : rows) {
+    SelectWith(row.line);
+    EXPECT_EQ(form->spSkinMemo21->toPlainText().toStdString(), row.shown)
+        << row.name;
     form.reset();
   }
 }

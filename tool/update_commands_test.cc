@@ -39,7 +39,7 @@ class ToolUpdateTest : public ::testing::Test {
     b2_ = Package(site_, "b", "Mod B", "2.0");
     c2_ = Package(site_, "c", "Mod C", "3.0");
     server_->Get(R"(/([^/]+\.mvmd))", [this](const httplib::Request& req,
-                                           httplib::Response& res) {
+                                             httplib::Response& res) {
       const std::string name = req.matches[1];
       if (!site_.Exists(name)) {
         res.status = 404;
