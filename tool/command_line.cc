@@ -28,7 +28,9 @@ constexpr ToolOption kGlobalOptions[] = {
 
 constexpr ExitCodeInfo kExitCodes[] = {
     {kExitDone, "done"},
-    {kExitFailure, "an error; its message is on standard error"},
+    {kExitFailure,
+     "an error, its message on standard error; for check, problems found, "
+     "on standard output; under --strict, warnings"},
     {kExitRefused,
      "a usage error or a refusal (for instance a mod that is installed "
      "already); the reason is on standard error"},
@@ -117,9 +119,12 @@ void PrintTable(std::ostream& out,
 // is no folder.
 std::optional<std::string> NativeFolder(const std::string& arg) {
   std::error_code ec;
-  std::filesystem::path path = std::filesystem::absolute(arg, ec);
+  // Native paths are UTF-8 text on every system.
+  std::filesystem::path path = std::filesystem::absolute(
+      std::filesystem::path(std::u8string(arg.begin(), arg.end())), ec);
   if (ec || !std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::string native = path.lexically_normal().string();
+  const std::u8string normal = path.lexically_normal().u8string();
+  std::string native(normal.begin(), normal.end());
   while (native.size() > 1 && (native.back() == '/' || native.back() == '\\')) {
     native.pop_back();
   }
