@@ -242,6 +242,9 @@ class CancellingDialogs : public testing::ScriptedDialogs {
                            const QString& file) override {
     if (form != nullptr && form->progress().window() != nullptr) {
       text = form->progress().window()->labelText().toStdString();
+      const QString folder = QString(MIRVALD_BINARY_DIR) + "/app/pages";
+      QDir().mkpath(folder);
+      form->progress().window()->grab().save(folder + "/launch_progress.png");
       QTest::mouseClick(CancelButton(form->progress().window()),
                         Qt::LeftButton);
       ++cancels;
