@@ -250,6 +250,7 @@ class Recorder : public AccessObserver {
   // The name leads somewhere other than into .\temp or .\gamedata (in any
   // letter case).
   bool Outside(std::string_view name) const {
+    if (PlainlyInside(name)) return false;
     std::optional<std::string> native = dir_.Resolve(name);
     if (!native) return false;  // names nothing: nothing is read or changed
     const std::string& root = dir_.root();
@@ -261,6 +262,27 @@ class Recorder : public AccessObserver {
     while (end < rest.size() && !IsNativeSeparator(rest[end])) ++end;
     std::string_view first = rest.substr(0, end);
     return !EqualsNoCase(first, "temp") && !EqualsNoCase(first, "gamedata");
+  }
+
+  // As scripts mostly write them: ".\gamedata\..." or "temp\..." with no
+  // ".." anywhere, which no lookup can take elsewhere.
+  static bool PlainlyInside(std::string_view name) {
+    if (name.starts_with(".\\") || name.starts_with("./"))
+      name.remove_prefix(2);
+    const size_t end = name.find_first_of("\\/");
+    const std::string_view first = name.substr(0, end);
+    if (!EqualsNoCase(first, "temp") && !EqualsNoCase(first, "gamedata")) {
+      return false;
+    }
+    for (size_t at = 0; (at = name.find("..", at)) != std::string_view::npos;
+         ++at) {
+      const bool starts =
+          at == 0 || name[at - 1] == '\\' || name[at - 1] == '/';
+      const bool ends =
+          at + 2 == name.size() || name[at + 2] == '\\' || name[at + 2] == '/';
+      if (starts && ends) return false;
+    }
+    return true;
   }
 
   const GameFolder& dir_;
