@@ -21,4 +21,11 @@ std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
   return Narrow(data.cFileName);
 }
 
+// No listing is kept here: the caller reads the folder, which the file
+// system answers from its own cache.
+std::optional<std::vector<std::string>> KeptMatches(const std::string&,
+                                                    std::string_view) {
+  return std::nullopt;
+}
+
 }  // namespace mirvald

@@ -1,0 +1,119 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/content_hash.h"
+#include "platform/file_facts.h"
+#include "platform/native_path.h"
+#include "platform/windows_util.h"
+
+namespace mirvald {
+namespace {
+
+// 100-nanosecond ticks from 1601 to 1970.
+constexpr int64_t kEpochTicks = 116444736000000000;
+
+int64_t UnixNanoseconds(const FILETIME& t) {
+  const int64_t ticks = static_cast<int64_t>(
+      (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  return (ticks - kEpochTicks) * 100;
+}
+
+bool WalkInto(const std::string& folder, const std::string& prefix,
+              const TreeVisitor& visit) {
+  bool all = true;
+  for (const std::string& name : ListFolder(folder)) {
+    const std::string path = JoinNative(folder, name);
+    FileFacts facts;
+    if (ReadFacts(path, false, &facts) != 0) {
+      all = false;
+      continue;
+    }
+    if (facts.kind == EntryKind::kMissing) continue;
+    const std::string relative = prefix + name;
+    visit(relative, facts);
+    if (facts.kind == EntryKind::kFolder &&
+        !WalkInto(path, relative + "/", visit)) {
+      all = false;
+    }
+  }
+  return all;
+}
+
+}  // namespace
+
+int ReadFacts(const std::string& path, bool follow, FileFacts* facts) {
+  *facts = FileFacts();
+  EntryInfo info;
+  if (int error = Inspect(path, follow, &info)) return error;
+  if (info.kind == EntryKind::kMissing) return 0;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    return ErrnoFromWindows(GetLastError());
+  }
+  facts->kind = info.kind;
+  facts->size = info.size;
+  facts->modified_ns = UnixNanoseconds(data.ftLastWriteTime);
+  facts->device = info.device;
+  facts->id = info.id;
+  facts->read_only = info.read_only;
+  return 0;
+}
+
+bool WalkTree(const std::string& folder, const TreeVisitor& visit) {
+  if (!IsFolder(folder)) return false;
+  return WalkInto(folder, std::string(), visit);
+}
+
+int MakeHardLink(const std::string& existing, const std::string& new_name) {
+  if (CreateHardLinkW(Wide(new_name).c_str(), Wide(existing).c_str(),
+                      nullptr)) {
+    return 0;
+  }
+  const DWORD error = GetLastError();
+  // FAT and exFAT, and other volumes without links.
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) {
+    return EOPNOTSUPP;
+  }
+  if (error == ERROR_TOO_MANY_LINKS) return EMLINK;
+  return ErrnoFromWindows(error);
+}
+
+uint64_t NameCount(const std::string& path) {
+  HANDLE h = CreateFileW(
+      Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return ok ? info.nNumberOfLinks : 0;
+}
+
+std::optional<uint64_t> HashFileContent(const std::string& path) {
+  Handle h(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                       nullptr));
+  if (!h.valid()) return std::nullopt;
+  ContentHash hash;
+  std::vector<char> buffer(1 << 20);
+  bool ok = true;
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n,
+                  nullptr)) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    hash.Update(buffer.data(), n);
+  }
+  if (!ok) return std::nullopt;
+  return hash.Digest();
+}
+
+}  // namespace mirvald
