@@ -330,7 +330,19 @@ std::string ToolHelpText() {
 
 std::string CommandHelpText(const ToolCommand& command) {
   std::ostringstream out;
-  out << "usage: " << UsageLine(command) << '\n' << command.summary << '\n';
+  out << "usage: " << UsageLine(command) << '\n';
+  // The summary in lines of at most 79 columns, broken at blanks.
+  std::string_view rest = command.summary;
+  while (!rest.empty()) {
+    size_t cut = rest.size();
+    if (cut > 79) {
+      cut = rest.rfind(' ', 79);
+      if (cut == std::string_view::npos || cut == 0) cut = rest.find(' ');
+      if (cut == std::string_view::npos) cut = rest.size();
+    }
+    out << rest.substr(0, cut) << '\n';
+    rest.remove_prefix(std::min(rest.size(), cut + 1));
+  }
   std::vector<std::pair<std::string, std::string>> rows;
   for (const ToolOption& o : command.options) {
     rows.emplace_back(OptionForm(o), std::string(o.summary));
