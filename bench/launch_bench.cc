@@ -9,6 +9,8 @@
 //
 //   launch_bench [--rounds N] [--max-files N] [--cores all|2|both]
 //   launch_bench --profile FILES [--way plain|fast] [--game DIR]
+//                [--rounds N] [--keep-gamedata yes]
+//     (N launches in a row, each timed, in DIR, made once and kept)
 //     (one launch, for strace or perf; plain: the fast paths switched off)
 // Each figure is given for both ways, side by side.
 #include <sched.h>
@@ -293,6 +295,7 @@ int main(int argc, char** argv) {
   int profile = 0;
   bool plain = false;
   std::string kept;
+  bool keep_gamedata = false;
   std::string cores = "both";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -306,6 +309,8 @@ int main(int argc, char** argv) {
       profile = std::atoi(v.c_str());
     } else if (a == "--game") {
       kept = v;
+    } else if (a == "--keep-gamedata") {
+      keep_gamedata = v == "yes";
     } else if (a == "--way" && (v == "plain" || v == "fast")) {
       plain = v == "plain";
     } else if (a == "--cores" && (v == "all" || v == "2" || v == "both")) {
@@ -328,9 +333,15 @@ int main(int argc, char** argv) {
     if (!fs::exists(game / "modlist.ini")) set = MakeGame(game, profile);
     std::fprintf(stderr, "profile: %d files, pid %d\n", set.files, getpid());
     mirvald::EnableFastPaths(!plain);
-    Launch(set);
+    for (int i = 0; i < rounds; ++i) {
+      double end = 0;
+      const double game = Launch(set, &end);
+      std::fprintf(stderr,
+                   "launch %d: %.3f s until the game starts, %.3f s in all\n",
+                   i + 1, game, end);
+    }
     fs::remove_all(root);
-    if (!kept.empty()) fs::remove_all(game / "gamedata");
+    if (!kept.empty() && !keep_gamedata) fs::remove_all(game / "gamedata");
     return 0;
   }
 

@@ -1,10 +1,14 @@
 #include "catalogue/launch.h"
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -305,18 +309,23 @@ class Observing {
   PatchEngine& engine_;
 };
 
+// extracted: the facts of each package as it was extracted.
 void WriteJournal(const GameFolder& dir, LaunchJournal journal,
-                  const std::optional<LaunchJournal>& last) {
+                  const std::optional<LaunchJournal>& last,
+                  const std::map<std::string, FileFacts>& extracted) {
   std::optional<std::string> native = dir.Resolve(kJournalFile);
   if (!native) return;
   // A package whose size and time are those of the last record keeps its
-  // hash; the others are read whole.
+  // hash; the others are read whole, side by side. One that changed since
+  // it was extracted gets facts that never match, so it is read again.
   std::set<std::string> done;
+  std::vector<size_t> unknown;
   for (const LaunchJournal::Entry& e : journal.entries) {
     if (!done.insert(e.package).second) continue;
     LaunchJournal::Package p;
     p.path = e.package;
-    p.facts = PackageFacts(dir, e.package);
+    auto it = extracted.find(e.package);
+    p.facts = it != extracted.end() ? it->second : FileFacts();
     if (p.facts.kind == EntryKind::kFile) {
       bool known = false;
       if (last) {
@@ -327,16 +336,36 @@ void WriteJournal(const GameFolder& dir, LaunchJournal journal,
           }
         }
       }
-      if (!known) {
-        std::optional<std::string> path = dir.Resolve(e.package);
-        std::optional<uint64_t> hash =
-            path ? HashFileContent(*path) : std::nullopt;
-        if (!hash) continue;  // never matches: the package is read again
-        p.hash = *hash;
-      }
+      if (!known) unknown.push_back(journal.packages.size());
     }
     journal.packages.push_back(std::move(p));
   }
+  std::atomic<size_t> next{0};
+  auto hash_some = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < unknown.size();) {
+      LaunchJournal::Package& p = journal.packages[unknown[i]];
+      std::optional<std::string> path = dir.Resolve(p.path);
+      std::optional<uint64_t> hash =
+          path ? HashFileContent(*path) : std::nullopt;
+      if (hash && SameSizeAndTime(PackageFacts(dir, p.path), p.facts)) {
+        p.hash = *hash;
+      } else {
+        p.facts.kind = EntryKind::kOther;
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  const unsigned threads =
+      std::min<unsigned>(UsableCores(), static_cast<unsigned>(unknown.size()));
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(hash_some);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  hash_some();
+  for (std::thread& t : helpers) t.join();
   GameDataState state = ReadGameData(dir);
   journal.gamedata_exists = state.exists;
   journal.gamedata_plain = state.plain;
@@ -413,6 +442,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   }
   TStringList script;
   TIniFile ini(dir, std::string(kModList));
+  std::map<std::string, FileFacts> extracted;
   // A section without ModFName takes the path built for the entry before.
   std::string package;
   for (const std::string& name : names) {
@@ -432,6 +462,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
       const int error = errno;
       throw CannotOpenFile(dir.DisplayPath(kScript), error);
     }
+    if (fast) extracted.emplace(package, PackageFacts(dir, package));
     unzip(dir, package);
     script.LoadFromFile(dir, kScript);
     const int count = script.Count();
@@ -446,7 +477,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   if (fast) {
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();
-    WriteJournal(dir, std::move(journal), last);
+    WriteJournal(dir, std::move(journal), last, extracted);
   }
   return true;
 }

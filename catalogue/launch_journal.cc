@@ -1,13 +1,18 @@
 #include "catalogue/launch_journal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 #include "platform/content_hash.h"
 #include "platform/game_folder.h"
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
+#include "platform/process.h"
 
 namespace mirvald {
 namespace {
@@ -262,12 +267,53 @@ std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
   std::vector<LaunchJournal::File> files;
   *plain = true;
   if (!IsFolder(native)) return files;
-  if (!WalkTree(native, [&](const std::string& relative, const FileFacts& f) {
-        if (f.kind != EntryKind::kFile && f.kind != EntryKind::kFolder)
-          *plain = false;
-        files.push_back({relative, f});
-      })) {
-    *plain = false;
+  // The folders at the top are walked side by side, then put together in
+  // the order one walk would give.
+  const std::vector<std::string> top = ListFolder(native);
+  struct Part {
+    LaunchJournal::File entry;
+    std::vector<LaunchJournal::File> below;
+    bool readable = true;
+  };
+  std::vector<Part> parts(top.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < top.size();) {
+      Part& part = parts[i];
+      const std::string path = JoinNative(native, top[i]);
+      part.entry.path = top[i];
+      if (ReadFacts(path, false, &part.entry.facts) != 0) {
+        part.readable = false;
+        continue;
+      }
+      if (part.entry.facts.kind != EntryKind::kFolder) continue;
+      part.readable =
+          WalkTree(path, [&](const std::string& relative, const FileFacts& f) {
+            part.below.push_back({top[i] + "/" + relative, f});
+          });
+    }
+  };
+  std::vector<std::thread> helpers;
+  const unsigned threads =
+      std::min<unsigned>(UsableCores(), static_cast<unsigned>(top.size()));
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  for (Part& part : parts) {
+    if (!part.readable) *plain = false;
+    if (part.entry.facts.kind == EntryKind::kMissing) continue;
+    files.push_back(std::move(part.entry));
+    for (LaunchJournal::File& f : part.below) files.push_back(std::move(f));
+  }
+  for (const LaunchJournal::File& f : files) {
+    if (f.facts.kind != EntryKind::kFile && f.facts.kind != EntryKind::kFolder)
+      *plain = false;
   }
   return files;
 }
