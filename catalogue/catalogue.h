@@ -42,7 +42,9 @@ void RemoveWorkFolder(const GameFolder& dir);
 // (".\temp\tempmod.mvmd", "mods\a.mvmd"), or a native absolute path (a file
 // chosen in a dialog).
 
-// Extracts a package flat into .\temp (ExtractFlat); reports nothing.
+// Extracts a package flat into .\temp (ExtractFlat). A missing or damaged
+// package reports nothing; a package that does not fit the disk, or a write
+// that fails, raises ExtractFlat's Error.
 void unzip(const GameFolder& dir, std::string_view package_path);
 
 // One entry of the installed-mods list: the section name's bytes and the

@@ -23,9 +23,10 @@ std::string ExtractFolder::ExistingSpelling(const std::string& name) const {
   return FindEntryNoCase(folder_, name).value_or(name);
 }
 
-std::unique_ptr<StagedFile> ExtractFolder::CreatePending() {
-  int error_number = 0;
-  return StagedFile::In(staging_, &error_number);
+std::unique_ptr<StagedFile> ExtractFolder::CreatePending(int* error_number) {
+  int ignored = 0;
+  return StagedFile::In(staging_,
+                        error_number != nullptr ? error_number : &ignored);
 }
 
 }  // namespace mirvald

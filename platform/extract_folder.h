@@ -21,11 +21,13 @@ class ExtractFolder {
   std::string ExistingSpelling(const std::string& name) const;
 
   // A new empty file under a unique temporary name, to be committed with
-  // CommitAs under its final name; nullptr on failure. Safe to call from
-  // several threads at once.
-  std::unique_ptr<StagedFile> CreatePending();
+  // CommitAs under its final name; nullptr on failure (*error_number set,
+  // when given). Safe to call from several threads at once.
+  std::unique_ptr<StagedFile> CreatePending(int* error_number = nullptr);
 
   ExtractFolder(std::string folder, std::shared_ptr<StagingFolder> staging);
+
+  const std::string& path() const { return folder_; }
 
  private:
   std::string folder_;

@@ -37,6 +37,10 @@ bool IsFile(const std::string& path);
 // Something (a dangling link too) is there.
 bool EntryExists(const std::string& path);
 
+// The bytes free for this user on the file system that holds path, and its
+// size. 0 or an errno value.
+int FreeSpace(const std::string& path, uint64_t* available, uint64_t* total);
+
 // The names in a folder (no "." or ".."), sorted by their bytes; empty when
 // it cannot be read.
 std::vector<std::string> ListFolder(const std::string& path);

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,6 +160,14 @@ int Inspect(const std::string& path, bool follow, EntryInfo* info) {
   info->id = static_cast<uint64_t>(st.st_ino);
   info->read_only = IsReadOnlyMode(st.st_mode);
   info->modified = static_cast<int64_t>(st.st_mtim.tv_sec);
+  return 0;
+}
+
+int FreeSpace(const std::string& path, uint64_t* available, uint64_t* total) {
+  struct statvfs fs;
+  if (statvfs(path.c_str(), &fs) != 0) return errno;
+  *available = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+  *total = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize;
   return 0;
 }
 

@@ -160,6 +160,23 @@ int Inspect(const std::string& path, bool follow, EntryInfo* info) {
         (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   }
   info->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  // 100-nanosecond steps since 1601.
+  const uint64_t written =
+      (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;
+  info->modified =
+      static_cast<int64_t>(written / 10000000) - int64_t{11644473600};
+  return 0;
+}
+
+int FreeSpace(const std::string& path, uint64_t* available, uint64_t* total) {
+  ULARGE_INTEGER free_to_caller, bytes;
+  if (!GetDiskFreeSpaceExW(Wide(path).c_str(), &free_to_caller, &bytes,
+                           nullptr)) {
+    return ErrnoFromWindows(GetLastError());
+  }
+  *available = free_to_caller.QuadPart;
+  *total = bytes.QuadPart;
   return 0;
 }
 

@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/extract_folder.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -31,6 +37,22 @@ constexpr size_t kReadBuffer = 1 << 20;
 constexpr uint64_t kBytesPerWorker = 4 << 20;
 constexpr uint64_t kMembersPerWorker = 64;
 constexpr unsigned kMaxWorkers = 8;
+constexpr uint64_t kKeepFreeAtMost = uint64_t{256} << 20;
+
+// A size for messages: bytes, or KiB / MiB / GiB with one decimal.
+std::string SizeText(uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " bytes";
+  const char* units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  double value = static_cast<double>(bytes) / 1024;
+  size_t unit = 0;
+  while (value >= 1024 && unit + 1 < std::size(units)) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
+}
 
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -135,28 +157,194 @@ std::vector<Candidate> PlanExtraction(zip_t* archive) {
   return members;
 }
 
+// Reads raw bytes of the archive file through libzip, so that its name is
+// taken as zip_open takes it on every system.
+class RawArchive {
+ public:
+  explicit RawArchive(const std::string& path) {
+    zip_error_t error;
+    zip_error_init(&error);
+    source_ = zip_source_file_create(path.c_str(), 0, -1, &error);
+    zip_error_fini(&error);
+    if (source_ != nullptr && zip_source_open(source_) != 0) {
+      zip_source_free(source_);
+      source_ = nullptr;
+    }
+  }
+  ~RawArchive() {
+    if (source_ != nullptr) {
+      zip_source_close(source_);
+      zip_source_free(source_);
+    }
+  }
+  RawArchive(const RawArchive&) = delete;
+  RawArchive& operator=(const RawArchive&) = delete;
+
+  bool ok() const { return source_ != nullptr; }
+  // The archive's size; 0 when unknown.
+  uint64_t Size() {
+    if (zip_source_seek(source_, 0, SEEK_END) != 0) return 0;
+    zip_int64_t at = zip_source_tell(source_);
+    return at < 0 ? 0 : static_cast<uint64_t>(at);
+  }
+  bool Read(uint64_t offset, void* into, size_t size) {
+    return zip_source_seek(source_, static_cast<zip_int64_t>(offset),
+                           SEEK_SET) == 0 &&
+           zip_source_read(source_, into, size) ==
+               static_cast<zip_int64_t>(size);
+  }
+
+ private:
+  zip_source_t* source_ = nullptr;
+};
+
+uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+uint32_t Le32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t Le64(const unsigned char* p) {
+  return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
+}
+
+// True when the data of two members shares bytes of the archive (several
+// entries pointing at one compressed stream: the small-archive bomb), or
+// the directory cannot be walked. Each member's extent runs from its local
+// header to the end of its compressed data.
+bool MembersOverlap(const std::string& archive_native, zip_t* archive) {
+  RawArchive raw(archive_native);
+  if (!raw.ok()) return true;
+  const uint64_t file_size = raw.Size();
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  // The central directory, found from the end record (the libzip reader
+  // has accepted it already).
+  const uint64_t tail = std::min<uint64_t>(file_size, 65557);
+  std::vector<unsigned char> end(tail);
+  if (tail < 22 || !raw.Read(file_size - tail, end.data(), tail)) return true;
+  size_t eocd = std::string::npos;
+  for (size_t i = tail - 22 + 1; i-- > 0;) {
+    if (Le32(&end[i]) == 0x06054b50) {
+      eocd = i;
+      break;
+    }
+  }
+  if (eocd == std::string::npos) return true;
+  uint64_t entries = Le16(&end[eocd + 10]);
+  uint64_t cd_offset = Le32(&end[eocd + 16]);
+  if ((entries == 0xFFFF || cd_offset == 0xFFFFFFFF) && eocd >= 20 &&
+      Le32(&end[eocd - 20]) == 0x07064b50) {
+    // ZIP64: the locator gives the ZIP64 end record.
+    unsigned char record[56];
+    if (!raw.Read(Le64(&end[eocd - 20 + 8]), record, sizeof record) ||
+        Le32(record) != 0x06064b50) {
+      return true;
+    }
+    entries = Le64(record + 32);
+    cd_offset = Le64(record + 48);
+  }
+  if (count < 0 || entries != static_cast<uint64_t>(count)) return true;
+  std::vector<std::pair<uint64_t, uint64_t>> extents;
+  uint64_t at = cd_offset;
+  for (uint64_t i = 0; i < entries; ++i) {
+    unsigned char h[46];
+    if (!raw.Read(at, h, sizeof h) || Le32(h) != 0x02014b50) return true;
+    uint64_t compressed = Le32(h + 20);
+    uint64_t size = Le32(h + 24);
+    uint64_t local = Le32(h + 42);
+    const uint32_t name_length = Le16(h + 28);
+    const uint32_t extra_length = Le16(h + 30);
+    const uint32_t comment_length = Le16(h + 32);
+    std::vector<unsigned char> extra(extra_length);
+    if (extra_length > 0 &&
+        !raw.Read(at + 46 + name_length, extra.data(), extra_length)) {
+      return true;
+    }
+    // The ZIP64 field holds the values whose 32-bit fields are all ones.
+    for (size_t e = 0; e + 4 <= extra.size();) {
+      const uint32_t id = Le16(&extra[e]);
+      const uint32_t length = Le16(&extra[e + 2]);
+      if (id == 0x0001) {
+        size_t f = e + 4;
+        auto take = [&](uint64_t* v) {
+          if (*v == 0xFFFFFFFF && f + 8 <= e + 4 + length &&
+              f + 8 <= extra.size()) {
+            *v = Le64(&extra[f]);
+            f += 8;
+          }
+        };
+        take(&size);
+        take(&compressed);
+        take(&local);
+      }
+      e += 4 + length;
+    }
+    at += 46 + name_length + extra_length + comment_length;
+    // A member whose local header or data is not there cannot be read at
+    // all; it takes no room from the others.
+    unsigned char l[30];
+    if (!raw.Read(local, l, sizeof l) || Le32(l) != 0x04034b50) continue;
+    const uint64_t data = local + 30 + Le16(l + 26) + Le16(l + 28);
+    if (data + compressed < data || data + compressed > file_size) continue;
+    extents.emplace_back(local, data + compressed);
+  }
+  std::sort(extents.begin(), extents.end());
+  for (size_t i = 1; i < extents.size(); ++i) {
+    if (extents[i].first < extents[i - 1].second) return true;
+  }
+  return false;
+}
+
+// What a member's extraction ended in.
+struct MemberFailure {
+  std::mutex mutex;
+  std::atomic<bool> failed{false};
+  int error_number = 0;
+  std::string path;
+
+  void Set(int error, std::string where) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (failed) return;
+    error_number = error;
+    path = std::move(where);
+    failed = true;
+  }
+};
+
 // Inflates one member into a pending file and renames it in as target. A
-// read error (damaged data, CRC mismatch) leaves the folder as it was.
+// read error (damaged data, CRC mismatch, more data than the member
+// declares) leaves the folder as it was; a write that fails (a full disk)
+// removes the partial file and is recorded in failure.
 void ExtractMember(zip_t* archive, const Candidate& c,
                    const std::string& target, ExtractFolder& folder,
-                   std::vector<char>& buffer) {
+                   std::vector<char>& buffer, MemberFailure& failure) {
   Member file(zip_fopen_index(archive, c.index, 0));
   if (!file) return;
-  std::unique_ptr<StagedFile> pending = folder.CreatePending();
-  if (!pending) return;
   int error_number = 0;
+  std::unique_ptr<StagedFile> pending = folder.CreatePending(&error_number);
+  if (!pending) {
+    failure.Set(error_number, JoinNative(folder.path(), target));
+    return;
+  }
   uint64_t total = 0;
   for (;;) {
     zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
     if (n < 0) return;
     if (n == 0) break;
-    if (!pending->Append(buffer.data(), static_cast<size_t>(n), &error_number))
-      return;
     total += static_cast<uint64_t>(n);
+    if (total > c.size) return;  // damaged: never kept beyond what it says
+    if (!pending->Append(buffer.data(), static_cast<size_t>(n),
+                         &error_number)) {
+      failure.Set(error_number, JoinNative(folder.path(), target));
+      return;
+    }
+    if (failure.failed) return;
   }
   if (total != c.size) return;
   if (zip_fclose(file.release()) != 0) return;
-  pending->CommitAs(target, /*sync=*/false, &error_number);
+  if (!pending->CommitAs(target, /*sync=*/false, &error_number) &&
+      error_number == ENOSPC) {
+    failure.Set(error_number, JoinNative(folder.path(), target));
+  }
 }
 
 // Same member as the plan saw, in an archive opened again by a worker.
@@ -185,6 +373,8 @@ void ExtractFlat(const std::string& archive_native,
   if (!archive) return;
   std::vector<Candidate> members = PlanExtraction(archive.get());
   if (members.empty()) return;
+  // Damaged: nothing is extracted.
+  if (MembersOverlap(archive_native, archive.get())) return;
   std::unique_ptr<ExtractFolder> folder = ExtractFolder::Open(dest_native);
   if (!folder) return;
 
@@ -214,6 +404,24 @@ void ExtractFlat(const std::string& archive_native,
   }
   if (members.empty()) return;
 
+  // What the members declare must fit, leaving free the smaller of 256 MiB
+  // and 5% of the file system.
+  uint64_t needed = 0;
+  for (const Candidate& c : members) {
+    needed = needed + c.size < needed ? UINT64_MAX : needed + c.size;
+  }
+  uint64_t available = 0, capacity = 0;
+  if (FreeSpace(dest_native, &available, &capacity) == 0) {
+    const uint64_t reserve = std::min(kKeepFreeAtMost, capacity / 20);
+    if (available < reserve || needed > available - reserve) {
+      throw Error(Format(
+          "Not enough disk space to unpack \"%s\": it needs %s, and %s must "
+          "stay free, but only %s are free",
+          {archive_native, SizeText(needed), SizeText(reserve),
+           SizeText(available)}));
+    }
+  }
+
   // Largest members first, so that no worker is left with a big one at the
   // end while the others wait.
   std::vector<size_t> order(members.size());
@@ -222,12 +430,13 @@ void ExtractFlat(const std::string& archive_native,
     return members[a].compressed_size > members[b].compressed_size;
   });
 
+  MemberFailure failure;
   std::atomic<size_t> next{0};
   auto work = [&](zip_t* own) {
     std::vector<char> buffer(kReadBuffer);
     for (size_t i; (i = next.fetch_add(1)) < order.size();) {
       const Candidate& c = members[order[i]];
-      ExtractMember(own, c, targets[order[i]], *folder, buffer);
+      ExtractMember(own, c, targets[order[i]], *folder, buffer, failure);
     }
   };
   auto reopened_work = [&]() {
@@ -238,7 +447,7 @@ void ExtractFlat(const std::string& archive_native,
     for (size_t i; (i = next.fetch_add(1)) < order.size();) {
       const Candidate& c = members[order[i]];
       if (!SameMember(own.get(), c)) continue;
-      ExtractMember(own.get(), c, targets[order[i]], *folder, buffer);
+      ExtractMember(own.get(), c, targets[order[i]], *folder, buffer, failure);
     }
   };
 
@@ -253,6 +462,8 @@ void ExtractFlat(const std::string& archive_native,
   }
   work(archive.get());
   for (std::thread& t : helpers) t.join();
+  if (failure.failed)
+    throw CannotCreateFile(failure.path, failure.error_number);
 }
 
 std::optional<std::string> ReadMemberByBaseName(

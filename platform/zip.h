@@ -22,8 +22,15 @@ namespace mirvald {
 // file is written under a temporary name inside dest_native and renamed in, so
 // no existing link is followed and nothing outside dest_native is written; a
 // member that fails to inflate (damaged data, CRC mismatch) leaves what was
-// there. A missing, damaged or non-zip archive extracts nothing. Reports
-// nothing and raises nothing. Large archives are inflated on several threads.
+// there. A missing, damaged or non-zip archive extracts nothing, and so
+// does one whose members overlap in the archive (several entries on the
+// same data). A member that inflates beyond the size it declares is damaged
+// and not kept. Large archives are inflated on several threads.
+// Raises Error, with nothing extracted, when the members' declared sizes do
+// not fit in the folder's file system leaving free the smaller of 256 MiB
+// and 5% of it (the message names the archive and the space needed); and
+// "Cannot create file" with the system's reason when a write fails
+// part-way (no space left), the partial file removed.
 void ExtractFlat(const std::string& archive_native,
                  const std::string& dest_native);
 
