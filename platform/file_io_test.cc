@@ -87,6 +87,9 @@ TEST(ReplaceFileContentTest, RefusalsLeaveEverythingAsItWas) {
 }
 
 TEST(ReplaceFileContentTest, WritesThroughALink) {
+  if (!testing::CanMakeSymbolicLinks()) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
   TempDir dir;
   dir.Write("real/a.ltx", "old");
   fs::create_symlink(dir / "real/a.ltx", dir / "link.ltx");

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/dir_lookup.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/name_rules.h"
@@ -74,7 +75,19 @@ bool MoveFile(const GameFolder& dir, std::string_view from,
       return false;
     }
     const std::string renamed = JoinNative(NativeDirName(*source), written);
-    return RenameEntry(*source, renamed, /*replace=*/false) == 0;
+    const std::string folder = NativeDirName(*source);
+    if (RenameEntry(*source, renamed, /*replace=*/false) == 0 &&
+        FindEntryNoCase(folder, written) == written) {
+      return true;
+    }
+    // A file system that takes both spellings for one name may refuse that
+    // as a rename onto an existing entry, or do nothing: then through a
+    // temporary name.
+    const std::string temp = TempNameBeside(*source, UniqueNamePart());
+    if (RenameEntry(*source, temp, /*replace=*/false) != 0) return false;
+    if (RenameEntry(temp, renamed, /*replace=*/false) == 0) return true;
+    RenameEntry(temp, *source, /*replace=*/false);
+    return false;
   }
   if (EntryExists(*target)) return false;
   // A file that shares its content with a name outside the work folder is

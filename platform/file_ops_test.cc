@@ -207,6 +207,11 @@ TEST(CopyFileTest, ReadOnlyTargetIsRefusedAsWindowsDoes) {
       {"group only", 0464, true},
   };
   for (const auto& row : kRows) {
+    // Windows keeps only the owner's write bit, as the read-only attribute.
+    if (!testing::HasPermissionBits() && (row.mode & 0200) == 0 &&
+        (row.mode & 0022) != 0) {
+      continue;
+    }
     TempDir tmp;
     tmp.Write("a.txt", "new");
     tmp.Write("b.txt", "old");
@@ -219,6 +224,9 @@ TEST(CopyFileTest, ReadOnlyTargetIsRefusedAsWindowsDoes) {
 }
 
 TEST(CopyFileTest, SymbolicLinkTargetIsReplacedNotFollowed) {
+  if (!testing::CanMakeSymbolicLinks()) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
   TempDir tmp;
   TempDir outside;
   outside.Write("victim.txt", "outside");
@@ -321,6 +329,9 @@ TEST(MoveFileTest, Outcomes) {
 }
 
 TEST(MoveFileTest, FolderMovesAcrossFileSystems) {
+  if (!testing::CanMakeSymbolicLinks()) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
   TempDir tmp;
   const fs::path shm = "/dev/shm";
   const std::optional<uint64_t> shm_device = testing::DeviceOf(shm);
@@ -393,6 +404,9 @@ TEST(DeleteFileTest, Outcomes) {
 }
 
 TEST(DeleteFileTest, ReadOnlyFileIsRefusedAndLinkGoesAlone) {
+  if (!testing::CanMakeSymbolicLinks()) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
   TempDir tmp;
   TempDir outside;
   tmp.Write("ro.txt", "keep");
@@ -518,6 +532,9 @@ TEST(ForceDirectoriesTest, EmptyNameFails) {
 }
 
 TEST(ExistsTest, FilesAndFolders) {
+  if (!testing::CanMakeSymbolicLinks()) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
   TempDir tmp;
   tmp.Write("Gamedata/Config/a.ltx", "a");
   fs::create_symlink("Gamedata", tmp / "link");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald {
@@ -28,7 +29,7 @@ class ResolveTest : public ::testing::Test {
 
   // The native path below the game folder; "" is the folder itself.
   std::string Native(const std::string& rel) const {
-    return rel.empty() ? tmp_.str() : tmp_.str() + "/" + rel;
+    return testing::NativeBelow(tmp_.str(), rel);
   }
 
   TempDir tmp_;
@@ -39,6 +40,8 @@ struct ResolveRow {
   const char* name;
   std::string input;
   std::string expected;  // below the game folder
+  // Only where names that differ in case are different files.
+  bool case_apart_only = false;
 };
 
 TEST_F(ResolveTest, MapsWindowsNamesOntoTheGameFolder) {
@@ -67,7 +70,7 @@ TEST_F(ResolveTest, MapsWindowsNamesOntoTheGameFolder) {
        "gamedata/NewDir/Bin/A.ltx"},
       {"Cyrillic letters fold", "\xE0\xE1\\\xB8.TXT", "\xC0\xC1/\xA8.txt"},
       {"exact spelling preferred (upper)", "Dup", "Dup"},
-      {"exact spelling preferred (lower)", "dup", "dup"},
+      {"exact spelling preferred (lower)", "dup", "dup", true},
       {"several matches: bytewise smallest", "DUP", "Dup"},
       {"dot dot steps up", "gamedata\\..\\bin\\XR_3DA.exe", "bin/XR_3DA.exe"},
       {"dot dot twice, other case", "gamedata\\config\\..\\..\\BIN\\xr_3da.exe",
@@ -77,6 +80,7 @@ TEST_F(ResolveTest, MapsWindowsNamesOntoTheGameFolder) {
       {"colon not after a letter", "1:x", "1:x"},
   };
   for (const ResolveRow& row : rows) {
+    if (row.case_apart_only && !testing::NamesTellCaseApart()) continue;
     std::optional<std::string> got = dir_.Resolve(row.input);
     ASSERT_TRUE(got.has_value()) << row.name;
     EXPECT_EQ(*got, Native(row.expected)) << row.name;
@@ -118,7 +122,7 @@ TEST(ResolveUnicodeTest, NamesOnDiskAreUnicode) {
   for (const ResolveRow& row : rows) {
     std::optional<std::string> got = dir.Resolve(row.input);
     ASSERT_TRUE(got.has_value()) << row.name;
-    EXPECT_EQ(*got, tmp.str() + "/" + row.expected) << row.name;
+    EXPECT_EQ(*got, testing::NativeBelow(tmp.str(), row.expected)) << row.name;
   }
 }
 
@@ -175,6 +179,7 @@ TEST_F(ResolveTest, DotDotAboveTheGameFolderNamesNothing) {
     EXPECT_TRUE(dir_.Resolve(inside).has_value()) << inside;
   }
   // A link that the user made inside the game folder is followed.
+  if (!testing::CanMakeSymbolicLinks()) return;
   const fs::path elsewhere =
       tmp_.path().parent_path() / (tmp_.path().filename().string() + "-disk");
   fs::create_directories(elsewhere / "textures");

@@ -161,7 +161,9 @@ TEST(IniReadTest, NamesResolveWithoutRegardToCase) {
   EXPECT_EQ(ini.ReadString("s", "k", ""), "1");
   ini.WriteString("s", "k", "2");
   EXPECT_EQ(f.Bytes(), "[s]\nk=2\n");
-  EXPECT_FALSE(f.dir().Exists("GameData"));
+  if (testing::NamesTellCaseApart()) {
+    EXPECT_FALSE(f.dir().Exists("GameData"));
+  }
 }
 
 // ---------------------------------------------------------------- writing

@@ -32,43 +32,63 @@ void MakeWritable(const std::wstring& path) {
   }
 }
 
-struct ProgressContext {
-  const CopyProgress* progress;
-  uint64_t reported = 0;
-};
-
-DWORD CALLBACK OnCopyProgress(LARGE_INTEGER, LARGE_INTEGER transferred,
-                              LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
-                              HANDLE, HANDLE, LPVOID data) {
-  auto* context = static_cast<ProgressContext*>(data);
-  const uint64_t done = static_cast<uint64_t>(transferred.QuadPart);
-  if (done > context->reported) {
-    const uint64_t bytes = done - context->reported;
-    context->reported = done;
-    if (!(*context->progress)(bytes)) return PROGRESS_CANCEL;
-  }
-  return PROGRESS_CONTINUE;
-}
-
-// Copies `from` to a new hidden file beside `to` (links copied as links
-// with copy_link); returns 0 and the temporary name, or an errno value.
+// Copies the bytes of `from` into a new hidden file beside `to`, reporting
+// each chunk, with the source's modification time and attributes; links
+// (with copy_link) are copied as links. Returns 0 and the temporary name,
+// or an errno value.
 int CopyBeside(const std::string& from, const std::string& to, bool copy_link,
                const CopyProgress& progress, std::string* temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temp = TempNameBeside(to, UniqueNamePart());
-    ProgressContext context{&progress};
-    BOOL cancel = FALSE;
-    DWORD flags = COPY_FILE_FAIL_IF_EXISTS;
-    if (copy_link) flags |= COPY_FILE_COPY_SYMLINK;
-    if (CopyFileExW(Wide(from).c_str(), Wide(*temp).c_str(),
-                    progress ? OnCopyProgress : nullptr,
-                    progress ? &context : nullptr, &cancel, flags)) {
-      return 0;
+    const std::wstring wide_temp = Wide(*temp);
+    if (copy_link) {
+      if (CopyFileExW(Wide(from).c_str(), wide_temp.c_str(), nullptr, nullptr,
+                      nullptr,
+                      COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK)) {
+        return 0;
+      }
+      DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return ErrnoFromWindows(error);
     }
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-    DeleteFileW(Wide(*temp).c_str());
-    return ErrnoFromWindows(error);
+    Handle in(CreateFileW(Wide(from).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in.valid()) return LastErrno();
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(in.get(), &info)) return LastErrno();
+    Handle out(CreateFileW(wide_temp.c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (!out.valid()) {
+      DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return ErrnoFromWindows(error);
+    }
+    auto fail = [&](int error) {
+      out.Reset();
+      DeleteFileW(wide_temp.c_str());
+      return error;
+    };
+    thread_local std::vector<char> buffer(1 << 20);
+    for (;;) {
+      DWORD n = 0;
+      if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                    &n, nullptr)) {
+        return fail(LastErrno());
+      }
+      if (n == 0) break;
+      if (!WriteAllTo(out.get(), buffer.data(), n)) return fail(LastErrno());
+      if (progress && !progress(n)) return fail(ECANCELED);
+    }
+    SetFileTime(out.get(), &info.ftCreationTime, &info.ftLastAccessTime,
+                &info.ftLastWriteTime);
+    if (!out.Close()) return fail(LastErrno());
+    const DWORD kept = info.dwFileAttributes &
+                       (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE |
+                        FILE_ATTRIBUTE_SYSTEM);
+    SetFileAttributesW(wide_temp.c_str(),
+                       kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept);
+    return 0;
   }
   return EEXIST;
 }

@@ -267,6 +267,7 @@ TEST(ShellTransferTest, WhereEverythingGoes) {
        {"A/", "A/x.txt=x"}},
   };
   for (const TransferRow& row : rows) {
+    if (!row.setup.links.empty() && !testing::CanMakeSymbolicLinks()) continue;
     for (bool move : {false, true}) {
       TempDir tmp;
       Apply(tmp, row.setup);
@@ -343,7 +344,7 @@ TEST(ShellTransferTest, ReplaceAnswers) {
       }
       std::vector<std::string> asked;
       for (const std::string& name : row.asked) {
-        asked.push_back((tmp / "B/A" / name).string());
+        asked.push_back(testing::NativeBelow(tmp.str(), "B/A/" + name));
       }
       EXPECT_EQ(prompt.asked, asked) << label;
       EXPECT_EQ(tmp.Read("B/A/f1"), row.after[0]) << label;
@@ -449,6 +450,9 @@ TEST(ShellMoveTest, WithinOneFileSystemIsARename) {
 }
 
 TEST(ShellMoveTest, AcrossFileSystemsCopiesAndRemoves) {
+  if (!testing::CanMakeSymbolicLinks()) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
   TempDir tmp;
   const std::optional<uint64_t> shm = testing::DeviceOf("/dev/shm");
   if (!shm || shm == testing::DeviceOf(tmp.path())) {
@@ -535,6 +539,7 @@ TEST(ShellDeleteTest, WhatGoes) {
        {"a=a"}},
   };
   for (const DeleteRow& row : rows) {
+    if (!row.setup.links.empty() && !testing::CanMakeSymbolicLinks()) continue;
     TempDir tmp;
     Apply(tmp, row.setup);
     GameFolder dir(tmp.str());
@@ -554,6 +559,9 @@ TEST(ShellDeleteTest, StarInTheGameFolderTakesItsContent) {
 }
 
 TEST(ShellDeleteTest, NeverFollowsLinks) {
+  if (!testing::CanMakeSymbolicLinks()) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
   TempDir tmp;
   TempDir outside;
   outside.Write("precious/file.txt", "keep me");

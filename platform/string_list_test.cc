@@ -9,6 +9,7 @@
 
 #include "platform/error.h"
 #include "platform/game_folder.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald {
@@ -84,7 +85,9 @@ TEST(StringListFileTest, NamesFoundWithoutRegardToCase) {
   list.Add("y");
   list.SaveToFile(game, "gamedata/Config/a.TXT");
   EXPECT_EQ(dir.Read("gamedata/config/a.txt"), "x\r\ny\r\n");
-  EXPECT_FALSE(dir.Exists("gamedata/Config"));
+  if (testing::NamesTellCaseApart()) {
+    EXPECT_FALSE(dir.Exists("gamedata/Config"));
+  }
 }
 
 TEST(StringListFileTest, SaveCreatesFileAndLeavesNothingBeside) {
@@ -123,13 +126,16 @@ TEST(StringListFileTest, LoadFailuresNameTheFullPath) {
     std::string message;
   } rows[] = {
       {"missing file", ".\\gamedata\\missing.txt",
-       "Cannot open file \"" + (dir / "gamedata/missing.txt").string() +
+       "Cannot open file \"" +
+           testing::NativeBelow(dir.str(), "gamedata/missing.txt") +
            "\". No such file or directory"},
       {"missing folder", ".\\nowhere\\a.txt",
-       "Cannot open file \"" + (dir / "nowhere/a.txt").string() +
+       "Cannot open file \"" +
+           testing::NativeBelow(dir.str(), "nowhere/a.txt") +
            "\". No such file or directory"},
       {"a folder", ".\\gamedata\\folder",
-       "Cannot open file \"" + (dir / "gamedata/folder").string() +
+       "Cannot open file \"" +
+           testing::NativeBelow(dir.str(), "gamedata/folder") +
            "\". Is a directory"},
       {"drive letter", "C:\\a.txt",
        "Cannot open file \"C:\\a.txt\". No such file or directory"},
@@ -161,13 +167,15 @@ TEST(StringListFileTest, SaveFailuresNameTheFullPath) {
     std::string message;
   } rows[] = {
       {"read-only file", "readonly.txt",
-       "Cannot create file \"" + (dir / "readonly.txt").string() +
+       "Cannot create file \"" +
+           testing::NativeBelow(dir.str(), "readonly.txt") +
            "\". Permission denied"},
       {"missing folder", ".\\nowhere\\a.txt",
-       "Cannot create file \"" + (dir / "nowhere/a.txt").string() +
+       "Cannot create file \"" +
+           testing::NativeBelow(dir.str(), "nowhere/a.txt") +
            "\". No such file or directory"},
       {"a folder", "folder",
-       "Cannot create file \"" + (dir / "folder").string() +
+       "Cannot create file \"" + testing::NativeBelow(dir.str(), "folder") +
            "\". Is a directory"},
       {"drive letter", "C:\\a.txt",
        "Cannot create file \"C:\\a.txt\". No such file or directory"},

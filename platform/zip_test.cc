@@ -9,6 +9,7 @@
 #include "platform/file_ops.h"
 #include "platform/game_folder.h"
 #include "platform/string_list.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
 
@@ -169,6 +170,9 @@ TEST_F(ZipTest, HostileNamesNeverLeaveTheWorkFolder) {
 }
 
 TEST_F(ZipTest, ExistingLinkIsReplacedNotFollowed) {
+  if (!testing::CanMakeSymbolicLinks()) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
   fs::path victim = root_ / "victim.txt";
   std::ofstream(victim) << "must stay";
   fs::create_directories(root_ / "victim-dir");

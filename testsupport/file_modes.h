@@ -10,6 +10,7 @@
 
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
+#include "platform/text.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald::testing {
@@ -60,6 +61,49 @@ inline std::filesystem::path MakeUniqueFolder(
     if (std::filesystem::create_directory(p, ec)) return p;
   }
   return {};
+}
+
+// Symbolic links can be made here (not under Wine, nor by a Windows user
+// without the privilege). Tried once, in a temporary folder.
+inline bool CanMakeSymbolicLinks() {
+  static const bool can = [] {
+    TempDir dir;
+    std::error_code ec;
+    std::filesystem::create_symlink("target", dir / "link", ec);
+    return !ec;
+  }();
+  return can;
+}
+
+// Names that differ only in letter case name different files (as on
+// Linux; not on Windows).
+inline bool NamesTellCaseApart() {
+  static const bool apart = [] {
+    TempDir dir;
+    dir.Write("a", "");
+    return !dir.Exists("A");
+  }();
+  return apart;
+}
+
+// The native path of rel ('/'-separated) below the native folder root: the
+// system's separators and, where names on disk are always Unicode
+// (Windows), each element's Unicode form.
+inline std::string NativeBelow(const std::string& root,
+                               const std::string& rel) {
+  std::string path = root;
+  size_t start = 0;
+  while (start <= rel.size()) {
+    size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    const std::string element = rel.substr(start, end - start);
+    if (!element.empty()) {
+      path = JoinNative(path,
+                        HasPermissionBits() ? element : UnicodeName(element));
+    }
+    start = end + 1;
+  }
+  return path;
 }
 
 }  // namespace mirvald::testing

@@ -12,7 +12,10 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
+
+#include "platform/text.h"
 
 namespace mirvald::testing {
 
@@ -20,6 +23,18 @@ namespace mirvald::testing {
 inline std::string Utf8(const std::filesystem::path& p) {
   const std::u8string u = p.u8string();
   return std::string(u.begin(), u.end());
+}
+
+// The path a name stands for: on POSIX its bytes as they are; where paths
+// are UTF-16 (Windows), the name's Unicode form (UTF-8, other bytes read as
+// Windows-1251), as the program names files.
+inline std::filesystem::path PathOf(const std::string& name) {
+  if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
+    return std::filesystem::path(name);
+  } else {
+    const std::string utf8 = ::mirvald::UnicodeName(name);
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  }
 }
 
 // A path as UTF-8 bytes with '/' between its elements.
@@ -63,12 +78,12 @@ class TempDir {
 
   // Path of a name below the folder, written with '/'.
   std::filesystem::path operator/(const std::string& rel) const {
-    return path_ / rel;
+    return path_ / PathOf(rel);
   }
 
   // Writes bytes to a file below the folder, creating missing parents.
   void Write(const std::string& rel, const std::string& bytes) const {
-    std::filesystem::path p = path_ / rel;
+    std::filesystem::path p = path_ / PathOf(rel);
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
@@ -76,13 +91,13 @@ class TempDir {
 
   // The bytes of a file below the folder; empty when it cannot be read.
   std::string Read(const std::string& rel) const {
-    std::ifstream in(path_ / rel, std::ios::binary);
+    std::ifstream in(path_ / PathOf(rel), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   bool Exists(const std::string& rel) const {
     return std::filesystem::exists(
-        std::filesystem::symlink_status(path_ / rel));
+        std::filesystem::symlink_status(path_ / PathOf(rel)));
   }
 
  private:
