@@ -25,9 +25,12 @@ FileStamp StampOf(const struct stat& st) {
 
 bool ReadWholeFile(const std::string& native_path, std::string* bytes,
                    int* error_number, FileStamp* stamp) {
-  Fd fd(::open(native_path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting, so that a named pipe (or a device) is found
+  // out before anything blocks on it: such a file counts as missing.
+  Fd fd(::open(native_path.c_str(),
+               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
-    *error_number = errno;
+    *error_number = errno == ENXIO ? ENOENT : errno;
     return false;
   }
   struct stat st;
@@ -37,6 +40,10 @@ bool ReadWholeFile(const std::string& native_path, std::string* bytes,
   }
   if (S_ISDIR(st.st_mode)) {
     *error_number = EISDIR;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error_number = ENOENT;
     return false;
   }
   if (stamp != nullptr) *stamp = StampOf(st);

@@ -38,6 +38,12 @@ bool ReadWholeFile(const std::string& native_path, std::string* bytes,
     *error_number = LastErrno();
     return false;
   }
+  // A device (CON, NUL, COM1 in any folder) or a pipe counts as missing:
+  // nothing may block reading one.
+  if (GetFileType(h.get()) != FILE_TYPE_DISK) {
+    *error_number = ENOENT;
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h.get(), &info)) {
     *error_number = LastErrno();

@@ -32,10 +32,30 @@ bool ForceLevel(const GameFolder& dir, std::string_view path) {
 
 }  // namespace
 
+namespace {
+
+// A target written with a separator at the end is a folder, always: it is
+// made when missing (once the source is there), and the file goes inside it
+// under its own name (an entry there under another letter case is that
+// one). Other targets resolve as written.
+std::optional<std::string> IntoFolder(const GameFolder& dir,
+                                      std::string_view from,
+                                      std::string_view to) {
+  std::optional<std::string> target = dir.Resolve(to);
+  if (!target || to.empty() || !IsSeparator(to.back())) return target;
+  std::optional<std::string> source = dir.Resolve(from);
+  if (!source || !EntryExists(*source)) return std::nullopt;
+  if (!IsFolder(*target) && MakeFolders(*target) != 0) return std::nullopt;
+  const std::string name = NativeBaseName(*source);
+  return JoinNative(*target, FindEntryNoCase(*target, name).value_or(name));
+}
+
+}  // namespace
+
 bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
               bool fail_if_exists) {
   std::optional<std::string> source = dir.Resolve(from);
-  std::optional<std::string> target = dir.Resolve(to);
+  std::optional<std::string> target = IntoFolder(dir, from, to);
   if (!source || !target) return false;
   EntryInfo src;
   if (Inspect(*source, true, &src) != 0 || src.kind != EntryKind::kFile) {
@@ -62,9 +82,15 @@ bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
 bool MoveFile(const GameFolder& dir, std::string_view from,
               std::string_view to) {
   std::optional<std::string> source = dir.Resolve(from);
-  std::optional<std::string> target = dir.Resolve(to);
+  std::optional<std::string> target = IntoFolder(dir, from, to);
   if (!source || !target) return false;
-  if (!EntryExists(*source)) return false;
+  // A pipe, socket or device is no file to move.
+  EntryInfo source_info;
+  if (Inspect(*source, false, &source_info) != 0 ||
+      source_info.kind == EntryKind::kMissing ||
+      source_info.kind == EntryKind::kOther) {
+    return false;
+  }
   // The game folder is in use: it cannot move, nor can a folder holding it.
   if (IsWithinNative(dir.root(), *source)) return false;
   if (*target == *source) {
@@ -112,7 +138,7 @@ bool DeleteFile(const GameFolder& dir, std::string_view name) {
   if (!path) return false;
   EntryInfo info;
   if (Inspect(*path, false, &info) != 0 || info.kind == EntryKind::kMissing ||
-      info.kind == EntryKind::kFolder ||
+      info.kind == EntryKind::kFolder || info.kind == EntryKind::kOther ||
       (info.kind == EntryKind::kFile && info.read_only)) {
     return false;
   }

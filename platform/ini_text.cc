@@ -240,7 +240,11 @@ std::optional<std::string> IniText::WithValue(std::string_view section,
     if (std::optional<KeyLine> k = FindKey(*s, key)) {
       if (Value(*k) == value) return std::nullopt;
       size_t v = k->equals + 1;
-      while (v < k->line.end && IsBlank(data[v])) ++v;
+      // A value that begins with blanks brings its own: the ones after the
+      // '=' are not kept as well, so writing it again changes nothing.
+      if (value.empty() || !IsBlank(value.front())) {
+        while (v < k->line.end && IsBlank(data[v])) ++v;
+      }
       if (data.compare(v, k->line.end - v, value) == 0) return std::nullopt;
       out.reserve(data.size() - (k->line.end - v) + value.size());
       out.append(data, 0, v);

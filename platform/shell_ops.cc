@@ -290,6 +290,11 @@ void ShellTransfer(const GameFolder& dir, std::string_view from,
   if (Inspect(*source, false, &info) != 0 || info.kind == EntryKind::kMissing)
     return;
   const bool source_is_folder = info.kind == EntryKind::kFolder;
+  // A destination written with a separator at the end is a folder, always.
+  if (!to.empty() && (to.back() == '\\' || to.back() == '/') &&
+      !IsFolder(*dest) && (EntryExists(*dest) || MakeFolders(*dest) != 0)) {
+    return;
+  }
   std::string target_folder;
   std::string name;
   if (IsFolder(*dest)) {
