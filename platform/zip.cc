@@ -1,13 +1,16 @@
 #include "platform/zip.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -19,6 +22,7 @@
 
 #include "platform/error.h"
 #include "platform/extract_folder.h"
+#include "platform/fast_paths.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
@@ -38,6 +42,8 @@ constexpr uint64_t kBytesPerWorker = 4 << 20;
 constexpr uint64_t kMembersPerWorker = 64;
 constexpr unsigned kMaxWorkers = 8;
 constexpr uint64_t kKeepFreeAtMost = uint64_t{256} << 20;
+// Stored bytes read ahead for the workers, at most.
+constexpr uint64_t kMaxQueuedBytes = 64 << 20;
 
 // A size for messages: bytes, or KiB / MiB / GiB with one decimal.
 std::string SizeText(uint64_t bytes) {
@@ -101,6 +107,9 @@ struct Candidate {
   std::string name;      // its Unicode form
   uint64_t size = 0;
   uint64_t compressed_size = 0;
+  uint16_t method = ZIP_CM_STORE;
+  bool crc_known = false;
+  uint32_t crc = 0;
 };
 
 // The member at index when it is a plain file with a usable base name:
@@ -133,6 +142,10 @@ bool ReadCandidate(zip_t* archive, zip_uint64_t index, Candidate* out) {
   out->size = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
   out->compressed_size =
       (st.valid & ZIP_STAT_COMP_SIZE) != 0 ? st.comp_size : out->size;
+  out->method =
+      (st.valid & ZIP_STAT_COMP_METHOD) != 0 ? st.comp_method : ZIP_CM_STORE;
+  out->crc_known = (st.valid & ZIP_STAT_CRC) != 0;
+  out->crc = st.crc;
   return true;
 }
 
@@ -355,6 +368,110 @@ bool SameMember(zip_t* archive, const Candidate& c) {
          st.name != nullptr && c.raw_name == st.name;
 }
 
+// The plain way: every worker reads through an archive handle of its own.
+void ExtractReopening(zip_t* archive, const std::string& archive_native,
+                      const std::vector<Candidate>& members,
+                      const std::vector<std::string>& targets,
+                      const std::vector<size_t>& order, unsigned workers,
+                      ExtractFolder& folder, MemberFailure& failure) {
+  std::atomic<size_t> next{0};
+  auto work = [&](zip_t* own, bool check) {
+    std::vector<char> buffer(kReadBuffer);
+    for (size_t i; (i = next.fetch_add(1)) < order.size();) {
+      const Candidate& c = members[order[i]];
+      if (check && !SameMember(own, c)) continue;
+      ExtractMember(own, c, targets[order[i]], folder, buffer, failure);
+    }
+  };
+  auto reopened_work = [&] {
+    Archive own = OpenArchive(archive_native);
+    if (own) work(own.get(), true);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned w = 1; w < workers; ++w) {
+    try {
+      helpers.emplace_back(reopened_work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work(archive, false);
+  for (std::thread& t : helpers) t.join();
+}
+
+// The member's bytes as the archive stores them (compressed).
+bool ReadStored(zip_t* archive, const Candidate& c, std::string* bytes) {
+  Member file(zip_fopen_index(archive, c.index, ZIP_FL_COMPRESSED));
+  if (!file) return false;
+  bytes->resize(static_cast<size_t>(c.compressed_size));
+  size_t got = 0;
+  while (got < bytes->size()) {
+    zip_int64_t n =
+        zip_fread(file.get(), bytes->data() + got, bytes->size() - got);
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Inflates (or takes as they are) a member's stored bytes into a pending
+// file, checks size and CRC, and renames it in as target: a damaged member
+// (more or less data than it declares, a CRC mismatch) leaves the folder as
+// it was; a write that fails is recorded in failure, as ExtractMember does.
+void WriteStored(const Candidate& c, const std::string& stored,
+                 const std::string& target, ExtractFolder& folder,
+                 std::vector<char>& buffer, MemberFailure& failure) {
+  int error_number = 0;
+  std::unique_ptr<StagedFile> pending = folder.CreatePending(&error_number);
+  if (!pending) {
+    failure.Set(error_number, JoinNative(folder.path(), target));
+    return;
+  }
+  uLong crc = crc32(0L, Z_NULL, 0);
+  uint64_t total = 0;
+  bool written = true;
+  auto emit = [&](const char* data, size_t size) {
+    total += size;
+    if (total > c.size) return false;  // damaged: never kept beyond it
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), size);
+    if (!pending->Append(data, size, &error_number)) {
+      failure.Set(error_number, JoinNative(folder.path(), target));
+      written = false;
+      return false;
+    }
+    return !failure.failed;
+  };
+  if (c.method == ZIP_CM_STORE) {
+    if (!emit(stored.data(), stored.size())) return;
+  } else {
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
+    zs.avail_in = static_cast<uInt>(stored.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+      zs.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      zs.avail_out = static_cast<uInt>(buffer.size());
+      result = inflate(&zs, Z_NO_FLUSH);
+      const size_t produced = buffer.size() - zs.avail_out;
+      if ((result == Z_OK || result == Z_STREAM_END) && produced > 0 &&
+          !emit(buffer.data(), produced)) {
+        result = Z_ERRNO;
+      }
+      if (result == Z_OK && produced == 0 && zs.avail_in == 0) {
+        result = Z_DATA_ERROR;  // the data ends before the stream does
+      }
+    }
+    inflateEnd(&zs);
+    if (result != Z_STREAM_END) return;
+  }
+  if (!written || total != c.size || (c.crc_known && crc != c.crc)) return;
+  if (!pending->CommitAs(target, /*sync=*/false, &error_number) &&
+      error_number == ENOSPC) {
+    failure.Set(error_number, JoinNative(folder.path(), target));
+  }
+}
+
 unsigned WorkerCount(const std::vector<Candidate>& members) {
   uint64_t bytes = 0;
   for (const Candidate& c : members) bytes += c.size;
@@ -431,37 +548,77 @@ void ExtractFlat(const std::string& archive_native,
   });
 
   MemberFailure failure;
-  std::atomic<size_t> next{0};
-  auto work = [&](zip_t* own) {
+  // One reader: this thread reads each member's stored bytes through the
+  // one archive handle (the central directory read once) and hands them to
+  // workers that inflate, check and write them. Members too big to hold,
+  // and those of another method than deflate, it extracts itself.
+  const unsigned workers = WorkerCount(members);
+  if (workers <= 1 || !FastPathsEnabled()) {
+    ExtractReopening(archive.get(), archive_native, members, targets, order,
+                     workers, *folder, failure);
+  } else {
+    struct Task {
+      size_t member;
+      std::string bytes;  // as stored in the archive
+    };
+    std::mutex mu;
+    std::condition_variable changed;
+    std::deque<Task> tasks;
+    uint64_t queued_bytes = 0;
+    bool reading = true;
+    auto work = [&] {
+      std::vector<char> buffer(kReadBuffer);
+      for (;;) {
+        Task task;
+        {
+          std::unique_lock<std::mutex> lock(mu);
+          changed.wait(lock, [&] { return !tasks.empty() || !reading; });
+          if (tasks.empty()) return;
+          task = std::move(tasks.front());
+          tasks.pop_front();
+          queued_bytes -= task.bytes.size();
+        }
+        changed.notify_all();
+        if (failure.failed) continue;
+        WriteStored(members[task.member], task.bytes, targets[task.member],
+                    *folder, buffer, failure);
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned w = 0; w < workers; ++w) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
     std::vector<char> buffer(kReadBuffer);
-    for (size_t i; (i = next.fetch_add(1)) < order.size();) {
-      const Candidate& c = members[order[i]];
-      ExtractMember(own, c, targets[order[i]], *folder, buffer, failure);
+    for (size_t i : order) {
+      if (failure.failed) break;
+      const Candidate& c = members[i];
+      if (helpers.empty() || c.compressed_size > kMaxQueuedBytes / 4 ||
+          (c.method != ZIP_CM_STORE && c.method != ZIP_CM_DEFLATE)) {
+        ExtractMember(archive.get(), c, targets[i], *folder, buffer, failure);
+        continue;
+      }
+      std::string bytes;
+      if (!ReadStored(archive.get(), c, &bytes)) continue;
+      std::unique_lock<std::mutex> lock(mu);
+      changed.wait(lock, [&] {
+        return queued_bytes + bytes.size() <= kMaxQueuedBytes || tasks.empty();
+      });
+      queued_bytes += bytes.size();
+      tasks.push_back({i, std::move(bytes)});
+      lock.unlock();
+      changed.notify_all();
     }
-  };
-  auto reopened_work = [&]() {
-    // Each thread reads through an archive handle of its own.
-    Archive own = OpenArchive(archive_native);
-    if (!own) return;
-    std::vector<char> buffer(kReadBuffer);
-    for (size_t i; (i = next.fetch_add(1)) < order.size();) {
-      const Candidate& c = members[order[i]];
-      if (!SameMember(own.get(), c)) continue;
-      ExtractMember(own.get(), c, targets[order[i]], *folder, buffer, failure);
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      reading = false;
     }
-  };
-
-  std::vector<std::thread> helpers;
-  unsigned workers = WorkerCount(members);
-  for (unsigned w = 1; w < workers; ++w) {
-    try {
-      helpers.emplace_back(reopened_work);
-    } catch (const std::system_error&) {
-      break;
-    }
+    changed.notify_all();
+    for (std::thread& t : helpers) t.join();
   }
-  work(archive.get());
-  for (std::thread& t : helpers) t.join();
   if (failure.failed)
     throw CannotCreateFile(failure.path, failure.error_number);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fast_paths.h"
 #include "platform/file_ops.h"
 #include "platform/game_folder.h"
 #include "platform/string_list.h"
@@ -324,6 +325,36 @@ TEST_F(ZipTest, ManyMembersOnSeveralThreads) {
   EXPECT_EQ(Listing(work()).size(), contents.size());
   for (size_t i = 0; i < contents.size(); ++i) {
     ASSERT_EQ(Read("f" + std::to_string(i) + ".ltx"), contents[i]) << i;
+  }
+}
+
+TEST_F(ZipTest, CorruptMemberAmongManyOnSeveralThreads) {
+  ZipBuilder zip;
+  std::vector<std::string> contents;
+  for (int i = 0; i < 300; ++i) {
+    std::string text = "<member " + std::to_string(i) + ">";
+    while (text.size() < 30000) text += "data " + std::to_string(i) + "\r\n";
+    contents.push_back(text);
+    zip.File("f" + std::to_string(i) + ".txt", text,
+             i % 2 == 0 ? ZipBuilder::kStored : ZipBuilder::kDeflated);
+  }
+  zip.Write(archive());
+  // The stored bytes of member 10 no longer match its CRC.
+  PatchBytes(archive(), "<member 10>", "<member 1X>");
+  // Both ways of spreading the work: one reader for all, or a reader each.
+  for (bool fast : {true, false}) {
+    std::filesystem::remove_all(work());
+    std::filesystem::create_directories(work());
+    EnableFastPaths(fast);
+    Extract();
+    EnableFastPaths(true);
+    EXPECT_EQ(Listing(work()).size(), contents.size() - 1) << fast;
+    EXPECT_FALSE(std::filesystem::exists(work() / "f10.txt")) << fast;
+    for (size_t i = 0; i < contents.size(); ++i) {
+      if (i == 10) continue;
+      ASSERT_EQ(Read("f" + std::to_string(i) + ".txt"), contents[i])
+          << i << ", fast " << fast;
+    }
   }
 }
 
