@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -396,6 +397,37 @@ TEST(WorkFolderLinksTest, CopiesOutOfTheWorkFolderShareNoFile) {
   EXPECT_EQ(game.Read("gamedata/y/b.ltx"), "b");
   EXPECT_EQ(game.Read("gamedata/x/c.ltx"), "c");
   EXPECT_FALSE(game.Exists("temp"));
+}
+
+}  // namespace
+}  // namespace mirvald
+
+namespace mirvald {
+namespace {
+
+TEST(DiscardTest, BigTreesGoAtOnceAndLeftOversAtTheNextStart) {
+  TempDir game;
+  GameFolder dir(game.str());
+  for (int i = 0; i < 50; ++i) {
+    game.Write("gamedata/config/f" + std::to_string(i) + ".ltx", "x");
+  }
+  // What a run killed while deleting leaves, and a folder of the user's
+  // whose name only looks like it.
+  game.Write(".mirvald-discard-123-4-5/textures/a.dds", "left over");
+  game.Write(".mirvald-discarded/keep.txt", "the user's");
+  CreateWorkFolders(dir);
+  DiscardTree(*dir.Resolve(".\\gamedata"));
+  // Gone for everything that follows, before the deletion has finished.
+  EXPECT_FALSE(game.Exists("gamedata"));
+  WaitForDiscards();
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(game.path())) {
+    left.push_back(e.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".mirvald-discarded", "modpict",
+                                            "mods", "temp"}));
+  EXPECT_EQ(game.Read(".mirvald-discarded/keep.txt"), "the user's");
 }
 
 }  // namespace
