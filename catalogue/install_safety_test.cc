@@ -2,8 +2,6 @@
 // is true, and what a killed process left behind is cleared at the next
 // start.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <utime.h>
 
 #include <chrono>
 #include <filesystem>
@@ -27,9 +25,9 @@ using testing::ZipBuilder;
 
 // Sets a file's modification time to `age` ago.
 void Age(const fs::path& file, std::chrono::seconds age) {
-  const time_t when = time(nullptr) - age.count();
-  struct utimbuf times = {when, when};
-  ASSERT_EQ(utime(file.c_str(), &times), 0) << file;
+  std::error_code ec;
+  fs::last_write_time(file, fs::file_time_type::clock::now() - age, ec);
+  ASSERT_FALSE(ec) << file;
 }
 
 TEST(StaleTemporariesTest, OnlyOurOwnOlderThanTenMinutesGo) {
