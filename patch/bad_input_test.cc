@@ -9,6 +9,7 @@
 
 #include "patch/engine_test_support.h"
 #include "platform/ini_file.h"
+#include "testsupport/file_modes.h"
 
 namespace mirvald::testing {
 namespace {
@@ -224,7 +225,7 @@ TEST(BadInputTest, BytesThatAreNotUtf8) {
   EXPECT_EQ(RunLine(engine, "CopyFile@keep.txt@" + name + "@0@"), "");
   EXPECT_EQ(game.Read("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt"),
             "keep");
-  EXPECT_FALSE(game.Exists(name));
+  EXPECT_FALSE(testing::ExistsAsSpelled(game.path(), name));
   EXPECT_EQ(RunLine(engine, "LTXSelectSection@\xd1\xe5\xea\xf6\xe8\xff@"), "");
   EXPECT_EQ(RunLine(engine, "LTXSetValue@\xea\xeb\xfe\xf7@\xff\xfe\x80@"), "");
   // Section names fold Windows-1251 letters: the upper-case spelling finds

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "patch/engine_test_support.h"
+#include "testsupport/file_modes.h"
 
 namespace mirvald::testing {
 namespace {
@@ -96,7 +97,8 @@ TEST_F(FileCommandsTest, CopyMoveAndDeleteFiles) {
     EXPECT_EQ(RunLine(engine, row.line), "") << row.name;
     for (const auto& [name, bytes] : row.after) {
       if (bytes.empty()) {
-        EXPECT_FALSE(game.Exists(name)) << row.name << ": " << name;
+        EXPECT_FALSE(testing::ExistsAsSpelled(game.path(), name))
+            << row.name << ": " << name;
       } else {
         EXPECT_EQ(game.Read(name), bytes) << row.name << ": " << name;
       }
@@ -166,7 +168,8 @@ TEST_F(FileCommandsTest, CreateDirBuildsTheChain) {
       EXPECT_TRUE(fs::is_directory(game / d)) << row.name << ": " << d;
     }
     for (const std::string& d : row.absent) {
-      EXPECT_FALSE(game.Exists(d)) << row.name << ": " << d;
+      EXPECT_FALSE(testing::ExistsAsSpelled(game.path(), d))
+          << row.name << ": " << d;
     }
     if (row.exist.empty()) {
       EXPECT_TRUE(fs::is_empty(game.path())) << row.name;
@@ -178,7 +181,7 @@ TEST_F(FileCommandsTest, CreateDirOfAnExistingFolderChangesNothing) {
   tmp_.Write("gamedata/config/a.ltx", "x");
   EXPECT_EQ(Run("CreateDir@.\\GAMEDATA\\Config@"), "");
   EXPECT_EQ(tmp_.Read("gamedata/config/a.ltx"), "x");
-  EXPECT_FALSE(tmp_.Exists("GAMEDATA"));
+  EXPECT_FALSE(testing::ExistsAsSpelled(tmp_.path(), "GAMEDATA"));
   // A missing level below an existing one written in another case is made
   // inside the existing folder.
   EXPECT_EQ(Run("CreateDir@.\\GAMEDATA\\Config\\new@"), "");
@@ -265,7 +268,8 @@ TEST_F(FileCommandsTest, CopyDirAndMoveDirPlaceTheFolder) {
     EXPECT_EQ(RunLine(engine, row.line), "") << row.name;
     for (const auto& [name, bytes] : row.after) {
       if (bytes.empty()) {
-        EXPECT_FALSE(game.Exists(name)) << row.name << ": " << name;
+        EXPECT_FALSE(testing::ExistsAsSpelled(game.path(), name))
+            << row.name << ": " << name;
       } else {
         EXPECT_EQ(game.Read(name), bytes) << row.name << ": " << name;
       }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "patch/engine_test_support.h"
+#include "testsupport/file_modes.h"
 
 namespace mirvald::testing {
 namespace {
@@ -178,6 +179,9 @@ TEST(GameBoundaryTest, DotDotThatStaysInsideKeepsWorking) {
 // A link that the user made in the game folder is followed; what the link
 // leads to is the user's choice.
 TEST(GameBoundaryTest, LinksMadeByTheUserAreFollowed) {
+  if (!testing::CanMakeSymbolicLinks()) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
   BoundedGame g;
   fs::create_directory_symlink(g.outer / "beside", g.outer / "game/linked");
   EXPECT_EQ(RunLine(g.engine, "CopyFile@keep.txt@linked\\sub\\k.txt@0@"), "");

@@ -9,6 +9,7 @@
 #include "patch/engine_test_support.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
+#include "testsupport/file_modes.h"
 
 namespace mirvald::testing {
 namespace {
@@ -155,7 +156,7 @@ TEST_F(LtxTest, SetValueIntoAMissingFolderCannotWrite) {
   EXPECT_EQ(RunAll({"LTXLoad@C:\\game\\a.ltx@", "LTXSetValue@k@1@"}),
             "Unable to write to C:\\game\\a.ltx");
   EXPECT_FALSE(tmp_.Exists("nofolder"));
-  EXPECT_FALSE(tmp_.Exists("C:"));
+  EXPECT_FALSE(testing::ExistsAsSpelled(tmp_.path(), "C:"));
 }
 
 TEST_F(LtxTest, SectionAndKeyNamesIgnoreLetterCase) {

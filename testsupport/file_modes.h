@@ -3,10 +3,12 @@
 // attribute, which a mode without any write bit sets.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -104,6 +106,28 @@ inline std::string NativeBelow(const std::string& root,
     start = end + 1;
   }
   return path;
+}
+
+// An entry spelled exactly rel ('/'-separated; byte for byte, letter case
+// included) is below root: what a case-insensitive file system would also
+// find under another spelling, or a drive name such as "C:", does not count.
+inline bool ExistsAsSpelled(const std::filesystem::path& root,
+                            const std::string& rel) {
+  std::filesystem::path folder = root;
+  size_t start = 0;
+  while (start <= rel.size()) {
+    size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    const std::string element = rel.substr(start, end - start);
+    start = end + 1;
+    if (element.empty()) continue;
+    const std::vector<std::string> names = Listing(folder);
+    if (std::find(names.begin(), names.end(), element) == names.end()) {
+      return false;
+    }
+    folder /= PathOf(element);
+  }
+  return true;
 }
 
 }  // namespace mirvald::testing
