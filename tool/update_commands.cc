@@ -46,18 +46,16 @@ int Outdated(ToolContext& ctx, const std::vector<std::string>& args) {
 }
 
 // The offered update a name given on the command line means: exactly these
-// bytes, else the same name without regard to letter case, else the name
-// as a UTF-8 terminal shows it.
+// bytes, else the same name without regard to letter case in either
+// encoding, as mark and remove take a name.
 const OfferedUpdate* FindOffered(const std::vector<OfferedUpdate>& updates,
                                  std::string_view name) {
   for (const OfferedUpdate& u : updates) {
     if (u.name == name) return &u;
   }
+  const std::string key = FoldedName(name);
   for (const OfferedUpdate& u : updates) {
-    if (EqualsNoCase(u.name, name)) return &u;
-  }
-  for (const OfferedUpdate& u : updates) {
-    if (EqualsNoCase(Shown(u.name), name)) return &u;
+    if (FoldedName(u.name) == key) return &u;
   }
   return nullptr;
 }

@@ -156,5 +156,23 @@ TEST_F(ToolUpdateTest, UpdateInstallsInPlaceAndSaysWhatFailed) {
   EXPECT_EQ(Run({"outdated"}).out, "Mod C: installed 1.0, offered 3.0\n");
 }
 
+// A mod is named on the command line as mark and remove take it: in either
+// encoding and without regard to letter case.
+TEST_F(ToolUpdateTest, UpdateTakesTheNameInEitherEncodingAndCase) {
+  const std::string cp1251 = "\xcc\xee\xe4 \xc5";  // "Мод Е"
+  Package(site_, "e", cp1251, "1.0");
+  const std::string e2 = Package(site_, "e", cp1251, "2.0");
+  ASSERT_EQ(
+      RunTool(game_.path(), {"install", site_.str() + "/e1.0.mvmd"}).exit_code,
+      0);
+  catalogue_ =
+      "[" + cp1251 + "]\r\nModVer=2.0\r\nModURL=" + Url("e2.0.mvmd") + "\r\n";
+  ToolRun run = Run({"update", "мод е"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "updated Мод Е from 1.0 to 2.0\n");
+  EXPECT_EQ(Stored(cp1251, "ModVer"), "2.0");
+  EXPECT_TRUE(game_.Read("mods/e.mvmd") == e2);
+}
+
 }  // namespace
 }  // namespace mirvald
