@@ -255,7 +255,10 @@ int Remove(ToolContext& ctx, const std::vector<std::string>& args) {
 // message.
 int RunLaunch(ToolContext& ctx, bool start_game) {
   LaunchOptions options;
-  options.full = ctx.Flag("full");
+  // Warnings come from running the scripts: under --strict they run even
+  // when gamedata is up to date.
+  const bool strict_only = ctx.Flag("strict") && !ctx.Flag("full");
+  options.full = ctx.Flag("full") || ctx.Flag("strict");
   return InSession(ctx, [&] {
     std::vector<std::string> names;
     for (ModEntry& e : RefreshModList(ctx.dir)) names.push_back(e.name);
@@ -278,7 +281,9 @@ int RunLaunch(ToolContext& ctx, bool start_game) {
         return;
       }
       if (!report.reason.empty()) {
-        ctx.err << "rebuilding gamedata: " << report.reason << '\n';
+        ctx.err << "rebuilding gamedata: "
+                << (strict_only ? "--strict runs every script" : report.reason)
+                << '\n';
       }
       if (!report.saved.empty()) {
         ctx.err << "files changed in gamedata since the last launch were "
@@ -342,7 +347,9 @@ constexpr ToolOption kQuiet[] = {kQuietOption};
 
 constexpr ToolOption kLaunchOptions[] = {
     kQuietOption,
-    kStrictOption,
+    {"--strict", "",
+     "warnings fail the command (exit 1) once every script has run (they run "
+     "even when gamedata is up to date); launch then starts no game"},
     {"--full", "", "rebuild gamedata even when it is up to date"},
 };
 

@@ -379,6 +379,16 @@ TEST_F(CatalogueToolTest, WarningsNameTheModAndStrictStartsNoGame) {
     EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "from second") << row.name;
   }
   EXPECT_FALSE(game_.Exists("started.txt"));
+  // A gamedata that is up to date hides no warning from --strict: every
+  // script runs again.
+  ToolRun skipped = Tool({"apply"});
+  EXPECT_EQ(skipped.exit_code, 0);
+  EXPECT_EQ(skipped.err, "gamedata is up to date\n");
+  ToolRun strict = Tool({"apply", "--strict"});
+  EXPECT_EQ(strict.exit_code, 1);
+  EXPECT_EQ(strict.err, "rebuilding gamedata: --strict runs every script\n" +
+                            warning +
+                            "mirvald-tool: 1 warning under --strict\n");
   ToolRun started = Tool({"launch", "--full"});
   EXPECT_EQ(started.exit_code, 0);
   EXPECT_TRUE(started.err.ends_with("\n" + warning)) << started.err;
