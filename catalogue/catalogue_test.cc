@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
 
@@ -149,7 +150,9 @@ TEST_F(CatalogueTest, PackageFromOutsideIsCopiedWritable) {
   fs::permissions(elsewhere / "chosen.mvmd", fs::perms::owner_read,
                   fs::perm_options::replace);
   elsewhere.Write("linked.mvmd", "not to be written through");
-  fs::create_symlink(elsewhere / "linked.mvmd", game_ / "mods/outside.mvmd");
+  if (testing::CanMakeSymbolicLinks()) {
+    fs::create_symlink(elsewhere / "linked.mvmd", game_ / "mods/outside.mvmd");
+  }
 
   InstallResult result = InstallMod(dir_, (elsewhere / "chosen.mvmd").string());
   EXPECT_TRUE(result.installed) << result.report;

@@ -15,6 +15,7 @@
 #include "platform/game_folder.h"
 #include "platform/process.h"
 #include "platform/sha256.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/full_backlog.h"
 #include "testsupport/http_server.h"
 #include "testsupport/temp_dir.h"
@@ -303,6 +304,9 @@ TEST_F(DownloadTest, ALongerTargetIsReplacedCompletely) {
 }
 
 TEST_F(DownloadTest, AReplacedTargetKeepsItsPermissionBits) {
+  if (!testing::HasPermissionBits()) {
+    GTEST_SKIP() << "Windows keeps no permission bits";
+  }
   temp_.Write("temp/old.bin", kOldContent);
   std::filesystem::permissions(temp_ / "temp/old.bin",
                                std::filesystem::perms(0640));
@@ -343,17 +347,18 @@ TEST_F(DownloadTest, ATargetThatCannotBeWrittenRaisesTheFileError) {
   };
   const Row rows[] = {
       {"missing folder", "/body/10", ".\\missing\\a.bin",
-       "Cannot create file \"" + root + "/missing/a.bin\". " +
-           SystemReason(ENOENT)},
+       "Cannot create file \"" + testing::NativeBelow(root, "missing/a.bin") +
+           "\". " + SystemReason(ENOENT)},
       {"missing folder, empty body", "/body/0", ".\\missing\\a.bin",
-       "Cannot create file \"" + root + "/missing/a.bin\". " +
-           SystemReason(ENOENT)},
+       "Cannot create file \"" + testing::NativeBelow(root, "missing/a.bin") +
+           "\". " + SystemReason(ENOENT)},
       {"read-only target", "/body/10", ".\\temp\\readonly.bin",
-       "Cannot create file \"" + root + "/temp/readonly.bin\". " +
+       "Cannot create file \"" +
+           testing::NativeBelow(root, "temp/readonly.bin") + "\". " +
            SystemReason(EACCES)},
       {"target is a folder", "/body/10", ".\\temp\\folder",
-       "Cannot create file \"" + root + "/temp/folder\". " +
-           SystemReason(EISDIR)},
+       "Cannot create file \"" + testing::NativeBelow(root, "temp/folder") +
+           "\". " + SystemReason(EISDIR)},
       {"drive-letter target", "/body/10", "C:\\temp\\a.bin",
        "Cannot create file \"C:\\temp\\a.bin\". " + SystemReason(ENOENT)},
   };

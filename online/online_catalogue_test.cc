@@ -8,6 +8,7 @@
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
 #include "platform/sha256.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
 
@@ -131,6 +132,10 @@ TEST_F(BuildCatalogueTest, ValuesReadBackThroughTheProfileFile) {
               BuildCatalogue(temp_.str(), "http://127.0.0.1:8480"));
   TIniFile ini(dir, "modlist_inet.ini");
   ASSERT_EQ(ini.ReadSections(), std::vector<std::string>{info[1]});
+  // The package's file name as the folder lists it: its bytes, or on
+  // Windows its letters in UTF-8.
+  const std::string on_disk =
+      testing::NamesAreBytes() ? "%EC%EE%E4" : "%D0%BC%D0%BE%D0%B4";
   struct Row {
     const char* key;
     std::string value;
@@ -142,8 +147,8 @@ TEST_F(BuildCatalogueTest, ValuesReadBackThroughTheProfileFile) {
       {"GameVer", info[5]},
       {"Description", "Line with 'x'  last\tline"},
       {"ImgURL",
-       "http://127.0.0.1:8480/mirvald/preview/%EC%EE%E4%201.MVMD.gif"},
-      {"ModURL", "http://127.0.0.1:8480/%EC%EE%E4%201.MVMD"},
+       "http://127.0.0.1:8480/mirvald/preview/" + on_disk + "%201.MVMD.gif"},
+      {"ModURL", "http://127.0.0.1:8480/" + on_disk + "%201.MVMD"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(ini.ReadString(info[1], row.key, "<missing>"), row.value)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/native_fs.h"
@@ -20,6 +21,12 @@ namespace mirvald::testing {
 // The system keeps POSIX permission bits (and lets anybody make symbolic
 // links); false on Windows.
 inline bool HasPermissionBits() { return ::mirvald::kNativeSeparator == '/'; }
+
+// File names are bytes as the program gives them (POSIX); on Windows they
+// are UTF-16, so a file gets the Unicode form of its name.
+inline bool NamesAreBytes() {
+  return std::is_same_v<std::filesystem::path::value_type, char>;
+}
 
 // Sets the permission bits (on Windows: the read-only attribute when mode
 // has no write bit). False on failure.
