@@ -183,7 +183,10 @@ TEST(GameBoundaryTest, LinksMadeByTheUserAreFollowed) {
     GTEST_SKIP() << "symbolic links cannot be made here";
   }
   BoundedGame g;
-  fs::create_directory_symlink(g.outer / "beside", g.outer / "game/linked");
+  std::error_code ec;
+  fs::create_directory_symlink(g.outer / "beside", g.outer / "game" / "linked",
+                               ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
   EXPECT_EQ(RunLine(g.engine, "CopyFile@keep.txt@linked\\sub\\k.txt@0@"), "");
   EXPECT_EQ(g.outer.Read("beside/sub/k.txt"), "keep");
   EXPECT_TRUE(g.warnings.messages.empty());
