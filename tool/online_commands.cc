@@ -101,21 +101,8 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
   const std::string shown = DisplayUtf8(NativeBaseName(target));
   if (ctx.status->enabled()) {
     show = [&](uint64_t received, uint64_t total) {
-      std::string text = shown + ": " + ByteSize(received);
-      if (total > 0) {
-        text += " of " + ByteSize(total) + " (" +
-                std::to_string(received * 100 / total) + "%)";
-      }
-      const double seconds = std::chrono::duration<double>(
-                                 std::chrono::steady_clock::now() - start)
-                                 .count();
-      if (seconds >= 0.5) {
-        text += ", " +
-                ByteSize(static_cast<uint64_t>(static_cast<double>(received) /
-                                               seconds)) +
-                "/s";
-      }
-      ctx.status->Show(text);
+      ctx.status->Show(DownloadStatus(
+          shown, received, total, std::chrono::steady_clock::now() - start));
       return true;
     };
   }

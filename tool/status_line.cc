@@ -81,4 +81,21 @@ std::string ByteSize(uint64_t bytes) {
   return text;
 }
 
+std::string DownloadStatus(std::string_view name, uint64_t received,
+                           uint64_t total,
+                           std::chrono::duration<double> spent) {
+  std::string text = std::string(name) + ": " + ByteSize(received);
+  if (total > 0) {
+    text += " of " + ByteSize(total) + " (" +
+            std::to_string(received * 100 / total) + "%)";
+  }
+  if (spent.count() >= 0.5) {
+    text += ", " +
+            ByteSize(static_cast<uint64_t>(static_cast<double>(received) /
+                                           spent.count())) +
+            "/s";
+  }
+  return text;
+}
+
 }  // namespace mirvald

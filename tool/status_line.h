@@ -56,4 +56,10 @@ class StatusLine {
 // "512 B", "1.5 KiB", "3.2 MiB", "1.1 GiB".
 std::string ByteSize(uint64_t bytes);
 
+// A download's progress as the status line shows it: "NAME: 1.5 MiB of
+// 3.0 MiB (50%), 1.2 MiB/s"; the whole size and the share only where the
+// answer announced it (total > 0), the rate once half a second has passed.
+std::string DownloadStatus(std::string_view name, uint64_t received,
+                           uint64_t total, std::chrono::duration<double> spent);
+
 }  // namespace mirvald

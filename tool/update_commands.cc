@@ -64,17 +64,17 @@ const OfferedUpdate* FindOffered(const std::vector<OfferedUpdate>& updates,
 bool InstallOne(ToolContext& ctx, const OfferedUpdate& update) {
   const std::string name = Shown(update.name);
   DownloadProgress progress;
-  if (ctx.status != nullptr && ctx.status->enabled()) {
-    progress = [&](uint64_t received, uint64_t total) {
-      std::string text = name + ": " + ByteSize(received);
-      if (total > 0) text += " of " + ByteSize(total);
-      ctx.status->Show(text);
+  if (ctx.status->enabled()) {
+    const auto start = std::chrono::steady_clock::now();
+    progress = [&ctx, &name, start](uint64_t received, uint64_t total) {
+      ctx.status->Show(DownloadStatus(
+          name, received, total, std::chrono::steady_clock::now() - start));
       return true;
     };
   }
   UpdateResult result =
       InstallOffered(ctx.dir, kInetModList, update.name, progress);
-  if (ctx.status != nullptr) ctx.status->Clear();
+  ctx.status->Clear();
   std::string reason;
   switch (result.outcome) {
     case UpdateOutcome::kUpdated:
