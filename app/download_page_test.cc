@@ -36,8 +36,8 @@ using testing::FormTest;
 using testing::HttpServer;
 using testing::PackageSpec;
 
-constexpr int kInstalledPage = 0;
-constexpr int kDownloadPage = 1;
+using testing::kDownloadPage;
+using testing::kInstalledPage;
 constexpr int kAboutPage = 2;
 
 // "Ночное небо" in Windows-1251 and in UTF-8: shown alike, different bytes.
@@ -147,49 +147,13 @@ class DownloadPageTest : public FormTest {
 
   // Creates and shows the window with the catalogue on catalogue_host.
   void StartWindow() {
-    StartWindowWith(catalogue_host->Url(std::string(kCataloguePath)));
-  }
-  void StartWindowWith(const std::string& catalogue_url) {
-    form =
-        std::make_unique<TForm1>(GameFolder(dir.str()), dialogs, catalogue_url);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  }
-
-  // A click on a page's tab.
-  void ShowPage(int page) {
-    QTabBar* bar = form->spSkinPageControl1->findChild<QTabBar*>();
-    ASSERT_NE(bar, nullptr);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
-    ASSERT_EQ(form->spSkinPageControl1->currentIndex(), page);
-  }
-  // Leaves the download page (if shown) and opens it.
-  void OpenDownloadPage() {
-    if (form->spSkinPageControl1->currentIndex() == kDownloadPage) {
-      ShowPage(kInstalledPage);
-    }
-    ShowPage(kDownloadPage);
-  }
-
-  SkinListBox* mods() const { return form->spSkinListBox1; }
-  void Select(int row) {
-    ASSERT_LT(row, mods()->count());
-    const QRect r = mods()->visualItemRect(mods()->item(row));
-    QTest::mouseClick(mods()->viewport(), Qt::LeftButton, {}, r.center());
-    ASSERT_EQ(mods()->SelectedRow(), row);
+    StartWith(catalogue_host->Url(std::string(kCataloguePath)));
   }
   void PressInstall() {
     QTest::mouseClick(form->spSkinButton1, Qt::LeftButton);
   }
 
-  // The entries as shown, and their bytes.
-  std::vector<std::string> Shown() const {
-    std::vector<std::string> texts;
-    for (int row = 0; row < mods()->count(); ++row) {
-      texts.push_back(mods()->item(row)->text().toStdString());
-    }
-    return texts;
-  }
+  // The entries' bytes.
   std::vector<std::string> EntryBytes() const {
     std::vector<std::string> names;
     for (int row = 0; row < mods()->count(); ++row) {
@@ -683,7 +647,7 @@ TEST_F(DownloadPageTest, CatalogueAddressThatCannotBeOpened) {
                         "gopher://127.0.0.1/mirvald/modlist.php"};
   for (const char* url : urls) {
     dialogs.shown.clear();
-    StartWindowWith(url);
+    StartWith(url);
     ShowPage(kDownloadPage);
     ShowPage(kInstalledPage);
     ShowPage(kDownloadPage);

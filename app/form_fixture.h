@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPoint>
+#include <QTabBar>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@
 
 namespace mirvald::testing {
 
+// The pages of the main window's page control.
+inline constexpr int kInstalledPage = 0;
+inline constexpr int kDownloadPage = 1;
+
 // A package: info.txt lines, and further members (name, bytes).
 struct PackageSpec {
   std::vector<std::string> info;
@@ -29,11 +34,45 @@ struct PackageSpec {
 class FormTest : public ::testing::Test {
  protected:
   // Creates and shows the window on the folder (runs FormCreate).
-  void Start() {
-    form = std::make_unique<TForm1>(GameFolder(dir.str()), dialogs,
-                                    "http://127.0.0.1:1/mirvald/modlist.php");
+  void Start() { StartWith("http://127.0.0.1:1/mirvald/modlist.php"); }
+  // The same, with the online catalogue at catalogue_url.
+  void StartWith(const std::string& catalogue_url) {
+    form =
+        std::make_unique<TForm1>(GameFolder(dir.str()), dialogs, catalogue_url);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+  // A click on a page's tab.
+  void ShowPage(int page) {
+    QTabBar* bar = form->spSkinPageControl1->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+    ASSERT_EQ(form->spSkinPageControl1->currentIndex(), page);
+  }
+  // Leaves the download page (if shown) and opens it.
+  void OpenDownloadPage() {
+    if (form->spSkinPageControl1->currentIndex() == kDownloadPage) {
+      ShowPage(kInstalledPage);
+    }
+    ShowPage(kDownloadPage);
+  }
+  // The download page's list.
+  SkinListBox* mods() const { return form->spSkinListBox1; }
+  // A click on an entry of the download page's list.
+  void Select(int row) {
+    ASSERT_LT(row, mods()->count());
+    const QRect r = mods()->visualItemRect(mods()->item(row));
+    QTest::mouseClick(mods()->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_EQ(mods()->SelectedRow(), row);
+  }
+  // The download page's entries as shown.
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> texts;
+    for (int row = 0; row < mods()->count(); ++row) {
+      texts.push_back(mods()->item(row)->text().toStdString());
+    }
+    return texts;
   }
 
   // Writes a package file outside the game folder's own folders and

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -93,17 +92,10 @@ class SlowDownloadTest : public FormTest {
   }
 
   void StartOnTheDownloadPage() {
-    form = std::make_unique<TForm1>(GameFolder(dir.str()), dialogs,
-                                    server_.Url(std::string(kCataloguePath)));
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QTabBar* bar = form->spSkinPageControl1->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    ASSERT_EQ(form->spSkinListBox1->count(), 1);
-    const QRect r =
-        form->spSkinListBox1->visualItemRect(form->spSkinListBox1->item(0));
-    QTest::mouseClick(form->spSkinListBox1->viewport(), Qt::LeftButton, {},
-                      r.center());
+    StartWith(server_.Url(std::string(kCataloguePath)));
+    OpenDownloadPage();
+    ASSERT_EQ(mods()->count(), 1);
+    Select(0);
     ASSERT_TRUE(dialogs.shown.empty());
   }
 

@@ -6,7 +6,6 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <string>
@@ -47,24 +46,6 @@ class UpdatesTest : public FormTest {
     server_.Start();
   }
 
-  void OpenDownloadPage() {
-    QTabBar* bar = form->spSkinPageControl1->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-  }
-  void Select(int row) {
-    const QRect r =
-        form->spSkinListBox1->visualItemRect(form->spSkinListBox1->item(row));
-    QTest::mouseClick(form->spSkinListBox1->viewport(), Qt::LeftButton, {},
-                      r.center());
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> texts;
-    for (int row = 0; row < form->spSkinListBox1->count(); ++row) {
-      texts.push_back(form->spSkinListBox1->item(row)->text().toStdString());
-    }
-    return texts;
-  }
   std::string Stored(const std::string& section, const std::string& key) {
     GameFolder game(dir.str());
     return TIniFile(game, ".\\modlist.ini").ReadString(section, key, "<none>");
@@ -78,10 +59,7 @@ class UpdatesTest : public FormTest {
 TEST_F(UpdatesTest, UpdateKeepsTheEntrysPlaceAndMark) {
   dir.Write("noimg.gif", testing::ReadBytes(std::string(MIRVALD_SOURCE_DIR) +
                                             "/res/noimg.gif"));
-  form = std::make_unique<TForm1>(GameFolder(dir.str()), dialogs,
-                                  server_.Url(std::string(kCataloguePath)));
-  form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  StartWith(server_.Url(std::string(kCataloguePath)));
   Install("a.mvmd", Mod("a", "Mod A", "1.0", "Ann"));
   Install("b.mvmd", Mod("b", "Mod B", "1.0", "Boris"));
   Install("c.mvmd", Mod("c", "Mod C", "1.0", "Cyril"));
@@ -100,8 +78,8 @@ TEST_F(UpdatesTest, UpdateKeepsTheEntrysPlaceAndMark) {
                "[Mod D]\r\nModVer=1.0\r\n";
 
   OpenDownloadPage();
-  EXPECT_EQ(Entries(), (std::vector<std::string>{
-                           "Mod A", "Mod B (установлена 1.0)", "Mod D"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{
+                         "Mod A", "Mod B (установлена 1.0)", "Mod D"}));
   EXPECT_TRUE(form->spSkinListBox1->item(1)->toolTip().isEmpty())
       << "the entry fits";
   Select(1);
@@ -125,7 +103,7 @@ TEST_F(UpdatesTest, UpdateKeepsTheEntrysPlaceAndMark) {
   EXPECT_EQ(Stored("Mod B", "ModAuthor"), "Boris Jr.");
   EXPECT_EQ(dir.Read("mods/b.mvmd"), new_package_);
   // Offered no more.
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"Mod A", "Mod B", "Mod D"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Mod A", "Mod B", "Mod D"}));
 
   // An installed version too long for the list: the whole text is the
   // entry's tooltip.
@@ -135,7 +113,7 @@ TEST_F(UpdatesTest, UpdateKeepsTheEntrysPlaceAndMark) {
   form->LabelUpdates();
   const std::string cut_text =
       "Mod B (установлена " + std::string(40, 'v') + ")";
-  EXPECT_EQ(Entries()[1], cut_text);
+  EXPECT_EQ(Shown()[1], cut_text);
   EXPECT_EQ(form->spSkinListBox1->item(1)->toolTip().toStdString(), cut_text);
   TIniFile(game, ".\\modlist.ini").WriteString("Mod B", "ModVer", "2.0");
   form->LabelUpdates();
