@@ -3,6 +3,7 @@
 // start.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -100,11 +101,11 @@ TEST_F(InstallSafetyTest, APackageThatCannotBeStoredWritesNoKey) {
     std::vector<std::string> stored;  // in mods afterwards
   };
   const Row rows[] = {
-      {"package name too long", long_name, "", "File name too long", {}},
-      {"mods is a file", "m", "mods", "Not a directory", {}},
+      {"package name too long", long_name, "", SystemReason(ENAMETOOLONG), {}},
+      {"mods is a file", "m", "mods", SystemReason(ENOTDIR), {}},
       // The package copy stays (as it does before the installed test); the
       // catalogue does not name it.
-      {"modpict is a file", "m", "modpict", "Not a directory", {"m.mvmd"}},
+      {"modpict is a file", "m", "modpict", SystemReason(ENOTDIR), {"m.mvmd"}},
   };
   for (const Row& row : rows) {
     if (!row.blocked.empty()) {

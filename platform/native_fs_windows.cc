@@ -57,11 +57,13 @@ int CopyBeside(const std::string& from, const std::string& to, bool copy_link,
     if (!in.valid()) return LastErrno();
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(in.get(), &info)) return LastErrno();
+    if (Wide(NativeBaseName(to)).size() > 255) return ENAMETOOLONG;
     Handle out(CreateFileW(wide_temp.c_str(), GENERIC_WRITE, 0, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (!out.valid()) {
       DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      if (error == ERROR_PATH_NOT_FOUND) return MissingFolderReason(to);
       return ErrnoFromWindows(error);
     }
     auto fail = [&](int error) {

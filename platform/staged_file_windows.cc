@@ -80,23 +80,6 @@ std::string Lead(const std::string& name) {
   return name.substr(0, keep);
 }
 
-// Why a file cannot be made at path whose folder was not found: a name
-// longer than the file system takes (ENAMETOOLONG), a file where a folder
-// should be (ENOTDIR), else a missing folder (ENOENT).
-int MissingFolderReason(const std::string& path) {
-  std::string at = path;
-  for (;;) {
-    if (Wide(NativeBaseName(at)).size() > 255) return ENAMETOOLONG;
-    const std::string parent = NativeDirName(at);
-    if (parent == at) return ENOENT;
-    EntryInfo info;
-    if (Inspect(parent, true, &info) == 0 && info.kind != EntryKind::kMissing) {
-      return info.kind == EntryKind::kFolder ? ENOENT : ENOTDIR;
-    }
-    at = parent;
-  }
-}
-
 // The file a link leads to, as a path; the path itself when it is no link
 // or leads nowhere.
 std::string FollowLink(const std::string& path) {

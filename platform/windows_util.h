@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
 #include "platform/text.h"
 
 namespace mirvald {
@@ -121,6 +123,23 @@ inline bool WriteAllTo(HANDLE h, const char* data, size_t size) {
     size -= written;
   }
   return true;
+}
+
+// Why a file cannot be made at path whose folder was not found: a name
+// longer than the file system takes (ENAMETOOLONG), a file where a folder
+// should be (ENOTDIR), else a missing folder (ENOENT).
+inline int MissingFolderReason(const std::string& path) {
+  std::string at = path;
+  for (;;) {
+    if (Wide(NativeBaseName(at)).size() > 255) return ENAMETOOLONG;
+    const std::string parent = NativeDirName(at);
+    if (parent == at) return ENOENT;
+    EntryInfo info;
+    if (Inspect(parent, true, &info) == 0 && info.kind != EntryKind::kMissing) {
+      return info.kind == EntryKind::kFolder ? ENOENT : ENOTDIR;
+    }
+    at = parent;
+  }
 }
 
 }  // namespace mirvald
