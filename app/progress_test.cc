@@ -268,8 +268,8 @@ TEST_F(FormTest, CancelledLaunchFinishesThePackageAndStartsNoGame) {
           "CreateDir@.\\gamedata\\second_end@\r\n");
   install("third", "CreateDir@.\\gamedata\\third@\r\n");
   dir.Write("keep/cfg.ltx", "old");
-  dir.Write("bin/XR_3DA.exe", "#!/bin/sh\ntouch ../started\n");
-  fs::permissions(dir / "bin/XR_3DA.exe", fs::perms::owner_all);
+  // No game yet: a launch that went on to start it would say in a message
+  // box that bin\XR_3DA.exe is missing.
 
   QTest::mouseClick(window.spSkinButton2, Qt::LeftButton);
   EXPECT_EQ(answers.cancels, 1);
@@ -280,20 +280,23 @@ TEST_F(FormTest, CancelledLaunchFinishesThePackageAndStartsNoGame) {
   EXPECT_EQ(dir.Read("keep/cfg.ltx"), "new");
   EXPECT_TRUE(dir.Exists("gamedata/second_end"));
   EXPECT_FALSE(dir.Exists("gamedata/third"));
-  // No game, no message, the window stays open.
+  // No attempt to start the game, no message, the window stays open.
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(answers.Messages().empty());
   EXPECT_TRUE(answers.Errors().empty());
   EXPECT_EQ(window.progress().window(), nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(dir.Exists("started"));
 
-  // The next launch runs in full.
+  // The next launch runs in full and starts the game.
+  dir.Write("bin/XR_3DA.exe",
+            "#!/bin/sh\necho started > ../started.tmp && "
+            "mv ../started.tmp ../started\n");
+  fs::permissions(dir / "bin/XR_3DA.exe", fs::perms::owner_all);
   answers.form = nullptr;
   answers.replace_answers = {ReplaceAnswer::kReplace};
   QTest::mouseClick(window.spSkinButton2, Qt::LeftButton);
   EXPECT_TRUE(dir.Exists("gamedata/third"));
   EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(testing::AwaitFile(dir / "started"), "started\n");
 }
 
 }  // namespace
