@@ -155,18 +155,20 @@ CatalogueFolder ScanCatalogueFolder(const std::string& folder_native,
       folder.skipped.push_back({name, "the mod name (line 2) is blank"});
       continue;
     }
+    std::string key = FoldedCopy(TrimBlanks(lines[1]));
+    if (auto it = taken.find(key); it != taken.end()) {
+      folder.skipped.push_back(
+          {name, "the mod name is already used by " + it->second});
+      continue;
+    }
+    // Only a package that is kept is read whole; one that cannot be leaves
+    // its mod name to a later package.
     CataloguePackage package;
     if (measure && !Measure(path, &package.size, &package.sha256)) {
       folder.skipped.push_back({name, "it cannot be read"});
       continue;
     }
-    std::string key = FoldedCopy(TrimBlanks(lines[1]));
-    auto [it, inserted] = taken.emplace(key, name);
-    if (!inserted) {
-      folder.skipped.push_back(
-          {name, "the mod name is already used by " + it->second});
-      continue;
-    }
+    taken.emplace(std::move(key), name);
     package.has_preview = ReadMemberByBaseName(path, "preview.gif").has_value();
     package.file_name = std::move(name);
     package.info = std::move(lines);
