@@ -165,18 +165,12 @@ void TForm1::spSkinButton1Click() {
   for (const OfferedUpdate& offered : FindUpdates(dir_, kInetModList)) {
     if (offered.name == section) update = true;
   }
-  std::string package_url;
-  std::optional<DownloadCheck> check;
-  {
-    TIniFile ini(dir_, std::string(kInetModList));
-    package_url = ini.ReadString(section, "ModURL", "");
-    // The package must be the one the catalogue describes, where it does.
-    check = PackageCheck(ini.ReadString(section, "ModSize", ""),
-                         ini.ReadString(section, "ModSHA256", ""));
-  }
-  if (!check ||
-      !Fetch(package_url, kInetPackage,
-             QString::fromUtf8("Мод ") + DisplayName(section), *check)) {
+  // The package must be the one the catalogue describes, where it does.
+  const OfferedPackage offered =
+      ReadOfferedPackage(dir_, kInetModList, section);
+  if (!offered.check || !Fetch(offered.url, kInetPackage,
+                               QString::fromUtf8("Мод ") + DisplayName(section),
+                               *offered.check)) {
     ShowMessage(kModDownloadFailed);
     return;
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/ini_file.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/sha256.h"
@@ -97,6 +98,17 @@ std::optional<DownloadCheck> PackageCheck(std::string_view size,
     check.sha256 = std::string(sha256);
   }
   return check;
+}
+
+OfferedPackage ReadOfferedPackage(const GameFolder& dir,
+                                  std::string_view catalogue,
+                                  std::string_view section) {
+  TIniFile ini(dir, std::string(catalogue));
+  OfferedPackage offered;
+  offered.url = ini.ReadString(section, "ModURL", "");
+  offered.check = PackageCheck(ini.ReadString(section, "ModSize", ""),
+                               ini.ReadString(section, "ModSHA256", ""));
+  return offered;
 }
 
 std::string PercentEncode(std::string_view bytes) {

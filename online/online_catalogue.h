@@ -12,6 +12,8 @@
 
 namespace mirvald {
 
+class GameFolder;
+
 inline constexpr std::string_view kCataloguePath = "/mirvald/modlist.php";
 inline constexpr std::string_view kInetModList = ".\\temp\\modlist_inet.ini";
 inline constexpr std::string_view kInetImage = ".\\temp\\tempimg.gif";
@@ -44,6 +46,17 @@ std::string PreviewUrlPath(std::string_view package_file);
 // the package cannot be checked as the catalogue meant.
 std::optional<DownloadCheck> PackageCheck(std::string_view size,
                                           std::string_view sha256);
+
+// What a section of an online catalogue file (a name in the game folder,
+// e.g. kInetModList) offers to install: its ModURL (empty when missing) and
+// the PackageCheck of its ModSize and ModSHA256.
+struct OfferedPackage {
+  std::string url;
+  std::optional<DownloadCheck> check;
+};
+OfferedPackage ReadOfferedPackage(const GameFolder& dir,
+                                  std::string_view catalogue,
+                                  std::string_view section);
 
 // A package of a catalogue folder.
 struct CataloguePackage {

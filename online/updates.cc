@@ -36,16 +36,13 @@ UpdateResult InstallOffered(const GameFolder& dir,
                             std::string_view online_catalogue,
                             std::string_view section,
                             const DownloadProgress& progress) {
-  std::string url;
-  std::optional<DownloadCheck> check;
-  {
-    TIniFile online(dir, std::string(online_catalogue));
-    url = online.ReadString(section, "ModURL", "");
-    check = PackageCheck(online.ReadString(section, "ModSize", ""),
-                         online.ReadString(section, "ModSHA256", ""));
+  const OfferedPackage offered =
+      ReadOfferedPackage(dir, online_catalogue, section);
+  if (offered.url.empty() || !offered.check) {
+    return {UpdateOutcome::kNotOffered, ""};
   }
-  if (url.empty() || !check) return {UpdateOutcome::kNotOffered, ""};
-  switch (DownloadChecked(dir, url, kInetPackage, *check, {}, progress)) {
+  switch (DownloadChecked(dir, offered.url, kInetPackage, *offered.check, {},
+                          progress)) {
     case DownloadOutcome::kDone:
       break;
     case DownloadOutcome::kFailed:
