@@ -314,6 +314,16 @@ std::optional<std::string> InWorkFolder(std::string_view path) {
   return p.substr(5);
 }
 
+// A drive-letter ("C:..."), rooted ("\\x", "/x") or network path: one that
+// is not taken from the game folder, so it names nothing.
+bool NotFromTheGameFolder(std::string_view path) {
+  if (path.empty()) return false;
+  if (path[0] == '\\' || path[0] == '/') return true;
+  const char c = path[0];
+  return path.size() >= 2 && path[1] == ':' &&
+         ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+}
+
 // The commands whose first field is read from disk.
 bool ReadsFirstField(std::string_view command) {
   for (std::string_view c :
@@ -461,6 +471,19 @@ void CheckPackage(ToolContext& ctx, const std::string& package,
     line_number = i + 1;
     said.clear();
     const std::vector<std::string_view> fields = Fields(lines[i]);
+    // The engine reports a '..' above the game folder; these leave it as
+    // much, and what it says of them (nothing there) goes without saying.
+    for (int f = 1; f < static_cast<int>(fields.size()) && f <= 3; ++f) {
+      if (!IsPathField(fields[0], f) || !NotFromTheGameFolder(fields[f])) {
+        continue;
+      }
+      findings.Line(line_number, "warning: " + DisplayUtf8(fields[f]) +
+                                     " leaves the game folder");
+      const std::string quoted = "'" + std::string(fields[f]) + "'";
+      said.insert("source " + quoted);
+      said.insert("the folder of " + quoted);
+      said.insert(quoted);
+    }
     if (!fields.empty() && ReadsFirstField(fields[0]) && fields.size() > 1) {
       if (std::optional<std::string> name = InWorkFolder(fields[1])) {
         const bool mask = name->find_first_of("*?") != std::string::npos;

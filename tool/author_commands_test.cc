@@ -236,6 +236,36 @@ TEST_F(CheckTest, ProblemsNameThePackageAndTheLine) {
           ": would create gamedata/c.ltx\n");
 }
 
+// Drive-letter, rooted and network paths lie outside the game folder as
+// much as a '..' above it: each is a finding of its line, said once.
+TEST_F(CheckTest, AbsolutePathsLeaveTheGameFolder) {
+  struct Row {
+    const char* name;
+    std::string line;
+    std::string path;
+  };
+  const Row rows[] = {
+      {"drive letter", "DeleteFile@C:\\Windows\\win.ini@\r\n",
+       "C:\\Windows\\win.ini"},
+      {"rooted", "DelDir@\\Windows@\r\n", "\\Windows"},
+      {"rooted with a slash", "CreateDir@/etc/mirvald@\r\n", "/etc/mirvald"},
+      {"network", "CopyDir@\\\\server\\share@.\\gamedata\\s@\r\n",
+       "\\\\server\\share"},
+      {"copy from a drive",
+       "CopyFile@D:\\mods\\a.ltx@.\\gamedata\\a.ltx@0@\r\n", "D:\\mods\\a.ltx"},
+      {"copy to a drive", "CopyFile@.\\temp\\a.ltx@D:\\a.ltx@0@\r\n",
+       "D:\\a.ltx"},
+  };
+  for (const Row& row : rows) {
+    const std::string package = Package("abs.mvmd", row.line);
+    ToolRun run = Check({package});
+    EXPECT_EQ(run.exit_code, 1) << row.name;
+    EXPECT_EQ(run.out, package + ":1: warning: " + row.path +
+                           " leaves the game folder\n")
+        << row.name;
+  }
+}
+
 TEST_F(CheckTest, PackagesThatInstallRefuses) {
   struct Row {
     const char* name;
