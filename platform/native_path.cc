@@ -26,6 +26,20 @@ std::string JoinNative(std::string_view dir, std::string_view name) {
   return path;
 }
 
+std::string JoinNativeElements(std::string_view dir,
+                               std::string_view relative) {
+  std::string path(dir);
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) end = relative.size();
+    if (end > start)
+      path = JoinNative(path, relative.substr(start, end - start));
+    start = end + 1;
+  }
+  return path;
+}
+
 std::string NativeDirName(std::string_view path) {
   const size_t root = NativeRootLength(path);
   const size_t sep = LastSeparator(path, root);

@@ -27,6 +27,10 @@ bool IsNativeAbsolute(std::string_view path);
 // dir + separator + name, without doubling a separator that ends dir.
 std::string JoinNative(std::string_view dir, std::string_view name);
 
+// dir joined with each element of a '/'-separated relative path
+// ("mirvald/preview"), so the result has the system's separators.
+std::string JoinNativeElements(std::string_view dir, std::string_view relative);
+
 // The folder part and the last element of a native path. The folder part
 // of an element at the top of the file system is the root itself; that of a
 // relative name without a folder is ".".

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/name_rules.h"
+#include "platform/native_path.h"
 
 namespace mirvald {
 namespace {
@@ -159,6 +160,18 @@ TEST(TextTest, EditDistance) {
     EXPECT_EQ(EditDistance(row.b, row.a), row.distance)
         << row.b << " / " << row.a;
   }
+}
+
+TEST(NativePathTest, JoinsAndSplits) {
+  const std::string root = JoinNative("top", "game");
+  EXPECT_EQ(JoinNativeElements(root, "/mirvald/preview/"),
+            JoinNative(JoinNative(root, "mirvald"), "preview"));
+  EXPECT_EQ(JoinNative(JoinNative("top", ""), "x"), JoinNative("top", "x"));
+  EXPECT_EQ(NativeDirName(JoinNative(root, "a.txt")), root);
+  EXPECT_EQ(NativeBaseName(JoinNative(root, "a.txt")), "a.txt");
+  EXPECT_TRUE(IsWithinNative(JoinNative(root, "a"), root));
+  EXPECT_FALSE(IsWithinNative(root + "x", root));
+  EXPECT_FALSE(IsNativeAbsolute("gamedata"));
 }
 
 }  // namespace

@@ -430,9 +430,8 @@ int MakeCatalogue(ToolContext& ctx, const std::vector<std::string>& args) {
   }
   // The same layout as serve's URLs: the catalogue path and the preview
   // path below the folder, the packages in it.
-  const std::string catalogue = JoinNative(*folder, kCataloguePath.substr(1));
-  const std::string previews =
-      JoinNative(*folder, kPreviewPath.substr(1, kPreviewPath.size() - 2));
+  const std::string catalogue = JoinNativeElements(*folder, kCataloguePath);
+  const std::string previews = JoinNativeElements(*folder, kPreviewPath);
   MakeFolder(NativeDirName(catalogue));
   for (const CataloguePackage& p : scan.packages) {
     if (!p.has_preview) continue;
