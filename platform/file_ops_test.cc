@@ -404,18 +404,16 @@ TEST(DeleteFileTest, Outcomes) {
 }
 
 TEST(DeleteFileTest, ReadOnlyFileIsRefusedAndLinkGoesAlone) {
-  if (!testing::CanMakeSymbolicLinks()) {
-    GTEST_SKIP() << "symbolic links cannot be made here";
-  }
   TempDir tmp;
   TempDir outside;
   tmp.Write("ro.txt", "keep");
   fs::permissions(tmp / "ro.txt", static_cast<fs::perms>(0444));
-  outside.Write("target.txt", "outside");
-  fs::create_symlink(outside / "target.txt", tmp / "link");
   GameFolder dir(tmp.str());
   EXPECT_FALSE(DeleteFile(dir, "ro.txt"));
   EXPECT_EQ(tmp.Read("ro.txt"), "keep");
+  if (!testing::CanMakeSymbolicLinks()) return;
+  outside.Write("target.txt", "outside");
+  fs::create_symlink(outside / "target.txt", tmp / "link");
   EXPECT_TRUE(DeleteFile(dir, "LINK"));
   EXPECT_FALSE(tmp.Exists("link"));
   EXPECT_EQ(outside.Read("target.txt"), "outside");
@@ -532,18 +530,17 @@ TEST(ForceDirectoriesTest, EmptyNameFails) {
 }
 
 TEST(ExistsTest, FilesAndFolders) {
-  if (!testing::CanMakeSymbolicLinks()) {
-    GTEST_SKIP() << "symbolic links cannot be made here";
-  }
   TempDir tmp;
   tmp.Write("Gamedata/Config/a.ltx", "a");
-  fs::create_symlink("Gamedata", tmp / "link");
+  const bool links = testing::CanMakeSymbolicLinks();
+  if (links) fs::create_symlink("Gamedata", tmp / "link");
   GameFolder dir(tmp.str());
   const struct {
     const char* name;
     std::string path;
     bool file;
     bool folder;
+    bool needs_link = false;
   } rows[] = {
       {"file", ".\\gamedata\\config\\A.LTX", true, false},
       {"folder", "GAMEDATA\\config", false, true},
@@ -552,10 +549,11 @@ TEST(ExistsTest, FilesAndFolders) {
       {"missing", "gamedata\\b.ltx", false, false},
       {"empty", "", false, false},
       {"drive letter", "C:\\Gamedata", false, false},
-      {"through a link to a folder", "link\\config\\a.ltx", true, false},
-      {"link to a folder", "link", false, true},
+      {"through a link to a folder", "link\\config\\a.ltx", true, false, true},
+      {"link to a folder", "link", false, true, true},
   };
   for (const auto& row : rows) {
+    if (row.needs_link && !links) continue;
     EXPECT_EQ(FileExists(dir, row.path), row.file) << row.name;
     EXPECT_EQ(DirectoryExists(dir, row.path), row.folder) << row.name;
   }
