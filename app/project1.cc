@@ -18,6 +18,7 @@
 #include "app/unit1.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
+#include "platform/program_arguments.h"
 #include "platform/tree_discard.h"
 
 namespace {
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   using mirvald::StartOptions;
   // --version and --help need no display: answered before Qt starts.
   const StartOptions early =
-      mirvald::ParseStartArguments({argv + 1, argv + argc});
+      mirvald::ParseStartArguments(mirvald::ProgramArguments(argc, argv));
   if (early.action == StartOptions::Action::kVersion) {
     std::cout << mirvald::VersionText();
     return 0;
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   const StartOptions options =
-      mirvald::ParseStartArguments({argv + 1, argv + argc});
+      mirvald::ParseStartArguments(mirvald::ProgramArguments(argc, argv));
   if (options.action == StartOptions::Action::kUsageError) {
     return Usage(options.error);
   }
@@ -56,12 +57,14 @@ int main(int argc, char** argv) {
   std::string root;
   if (options.game_folder) {
     std::error_code ec;
-    const std::filesystem::path given =
-        std::filesystem::absolute(*options.game_folder, ec);
+    const std::string& arg = *options.game_folder;
+    const std::filesystem::path given = std::filesystem::absolute(
+        std::filesystem::path(std::u8string(arg.begin(), arg.end())), ec);
     if (ec || !std::filesystem::is_directory(given, ec)) {
-      return Usage("'" + *options.game_folder + "' is not a folder");
+      return Usage("'" + arg + "' is not a folder");
     }
-    root = given.lexically_normal().string();
+    const std::u8string normal = given.lexically_normal().u8string();
+    root.assign(normal.begin(), normal.end());
     while (root.size() > mirvald::NativeRootLength(root) &&
            mirvald::IsNativeSeparator(root.back())) {
       root.pop_back();

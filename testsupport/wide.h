@@ -5,6 +5,7 @@
 
 namespace mirvald::testing {
 
+// UTF-8 text; other bytes are read as Windows-1251.
 std::wstring Wide(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 

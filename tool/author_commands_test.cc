@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/zip.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
@@ -52,7 +53,8 @@ TEST(PackTest, BuildsAPackageThatInstalls) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err, "");
   // The file name of info.txt's first line, in the current folder.
-  EXPECT_EQ(run.out, "wrote " + (work / "maps.mvmd").string() + " (5 files)\n");
+  EXPECT_EQ(run.out, "wrote " + testing::NativeBelow(work.str(), "maps.mvmd") +
+                         " (5 files)\n");
   const std::string package = (work / "maps.mvmd").string();
   EXPECT_EQ(ReadMemberByBaseName(package, "info.txt"), kInfo);
   EXPECT_EQ(ReadMemberByBaseName(package, "a.ltx"), "[s]\r\nk=1\r\n");
@@ -75,8 +77,9 @@ TEST(PackTest, BuildsAPackageThatInstalls) {
   EXPECT_EQ(again.exit_code, 0) << again.err;
   ToolRun third = RunTool(work.path(), {"pack", "src", "src/self.mvmd"});
   EXPECT_EQ(third.exit_code, 0) << third.err;
-  EXPECT_EQ(third.out,
-            "wrote " + (work / "src/self.mvmd").string() + " (5 files)\n");
+  EXPECT_EQ(third.out, "wrote " +
+                           testing::NativeBelow(work.str(), "src/self.mvmd") +
+                           " (5 files)\n");
   EXPECT_FALSE(
       ReadMemberByBaseName((work / "src/self.mvmd").string(), "self.mvmd"));
 }
@@ -88,14 +91,20 @@ TEST(PackTest, WarnsOfBaseNamesThatCollide) {
   work.Write("src/data/a.ltx", "first");
   work.Write("src/more/A.LTX", "second");
   work.Write("src/zz/a.ltx", "third");
-  fs::create_symlink("/etc/passwd", work / "src/link.txt");
+  // Where links cannot be made (mingw's std::filesystem on Windows), only the
+  // base names are checked.
+  const bool link = testing::CanMakeSymbolicLinks();
+  if (link) fs::create_symlink("/etc/passwd", work / "src/link.txt");
   ToolRun run = RunTool(work.path(), {"pack", "src", "out.mvmd"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err,
-            "mirvald-tool pack: warning: link.txt is no regular file and is "
-            "left out (extraction skips links and special files)\n"
-            "mirvald-tool pack: warning: data/a.ltx, more/A.LTX and zz/a.ltx "
-            "have one base name; only zz/a.ltx survives extraction\n");
+            std::string(link ? "mirvald-tool pack: warning: link.txt is no "
+                               "regular file and is left out (extraction "
+                               "skips links and special files)\n"
+                             : "") +
+                "mirvald-tool pack: warning: data/a.ltx, more/A.LTX and "
+                "zz/a.ltx have one base name; only zz/a.ltx survives "
+                "extraction\n");
   TempDir extracted;
   ExtractFlat((work / "out.mvmd").string(), extracted.str());
   EXPECT_EQ(Listing(extracted.path()),

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/file_modes.h"
+#include "testsupport/file_traps.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
@@ -20,6 +22,7 @@ using testing::InfoText;
 using testing::RunTool;
 using testing::TempDir;
 using testing::ToolRun;
+using testing::WriteFolderReporter;
 using testing::ZipBuilder;
 
 class CatalogueToolTest : public ::testing::Test {
@@ -250,8 +253,9 @@ TEST_F(CatalogueToolTest, ApplyFailureNamesTheModAndEndsWithTheMessage) {
   fs::remove(game_ / "mods/a.mvmd");
   ToolRun run = Tool({"apply"});
   EXPECT_EQ(run.exit_code, 1);
-  std::string message = "Cannot open file \"" + game_.str() +
-                        "/temp/main.patch\". No such file or directory.\n";
+  std::string message = "Cannot open file \"" +
+                        testing::NativeBelow(game_.str(), "temp/main.patch") +
+                        "\". No such file or directory.\n";
   EXPECT_EQ(run.err,
             "rebuilding gamedata: no record of an earlier launch\n"
             "mirvald-tool: mod 'First', its package:\n" +
@@ -312,10 +316,8 @@ TEST_F(CatalogueToolTest, LaunchStartsTheGameOrReportsItMissing) {
   EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "data");
 
   fs::path report = game_ / "started.txt";
-  game_.Write("bin/XR_3DA.exe", "#!/bin/sh\npwd > '" + report.string() +
-                                    ".tmp' && mv '" + report.string() +
-                                    ".tmp' '" + report.string() + "'\n");
-  fs::permissions(game_ / "bin/XR_3DA.exe", fs::perms::owner_all);
+  fs::create_directories(game_ / "bin");
+  WriteFolderReporter(game_ / "bin/XR_3DA.exe", report);
   fs::remove_all(game_ / "gamedata");
   ToolRun started = Tool({"launch"});
   EXPECT_EQ(started.exit_code, 0) << started.err;
@@ -343,11 +345,8 @@ TEST_F(CatalogueToolTest, WarningsNameTheModAndStrictStartsNoGame) {
   ASSERT_EQ(Tool({"install", Package("b", "Second", "from second")}).exit_code,
             0);
   fs::path report = game_ / "started.txt";
-  game_.Write("bin/XR_3DA.exe", "#!/bin/sh\necho started > '" +
-                                    report.string() + ".tmp' && mv '" +
-                                    report.string() + ".tmp' '" +
-                                    report.string() + "'\n");
-  fs::permissions(game_ / "bin/XR_3DA.exe", fs::perms::owner_all);
+  fs::create_directories(game_ / "bin");
+  WriteFolderReporter(game_ / "bin/XR_3DA.exe", report);
   const std::string warning =
       "Оружие/main.patch:2: warning: source '.\\temp\\none.txt' does not "
       "exist: nothing moved\n";
@@ -392,7 +391,10 @@ TEST_F(CatalogueToolTest, WarningsNameTheModAndStrictStartsNoGame) {
   ToolRun started = Tool({"launch", "--full"});
   EXPECT_EQ(started.exit_code, 0);
   EXPECT_TRUE(started.err.ends_with("\n" + warning)) << started.err;
-  EXPECT_EQ(AwaitFile(report), "started\n");
+  std::string folder = AwaitFile(report);
+  ASSERT_FALSE(folder.empty());
+  folder.pop_back();
+  EXPECT_EQ(fs::canonical(folder), fs::canonical(game_ / "bin"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mirvald_version.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
 
@@ -285,8 +286,9 @@ TEST(CommandLineTest, DashCTakesRelativePathsFromDir) {
   root.Write("game/src/main.patch", "");
   ToolRun run = RunTool(root.path(), {"-C", "game", "pack", "src", "m.mvmd"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "wrote " + (root / "game/m.mvmd").string() + " (2 files)\n");
+  EXPECT_EQ(run.out, "wrote " +
+                         testing::NativeBelow(root.str(), "game/m.mvmd") +
+                         " (2 files)\n");
   ToolRun install = RunTool(root.path(), {"-C", "game", "install", "m.mvmd"});
   EXPECT_EQ(install.exit_code, 0) << install.err;
   EXPECT_TRUE(root.Exists("game/mods/m.mvmd"));

@@ -12,6 +12,7 @@
 
 #include "testsupport/child_process.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wine.h"
 #include "tool/command_line.h"
 
 namespace mirvald {
@@ -56,6 +57,9 @@ std::string Program(const std::string& name) {
 // Both pages format without a warning, and the tool's page shows every
 // usage line of the help and every exit code.
 TEST(DocsTest, ManPagesFormatAndAgreeWithTheHelp) {
+  if (testing::RunningUnderWine()) {
+    GTEST_SKIP() << "the Linux groff is no program for Windows";
+  }
   const std::string groff = Program("groff");
   if (groff.empty()) GTEST_SKIP() << "groff is not installed";
   TempDir dir;
@@ -88,6 +92,9 @@ TEST(DocsTest, ManPagesFormatAndAgreeWithTheHelp) {
 }
 
 TEST(DocsTest, BashCompletion) {
+  if (testing::RunningUnderWine()) {
+    GTEST_SKIP() << "the Linux bash is no program for Windows";
+  }
   const std::string bash = Program("bash");
   if (bash.empty()) GTEST_SKIP() << "bash is not installed";
   TempDir dir;

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_arguments.h"
 #include "tool/command_line.h"
 #include "tool/terminal.h"
 
 int main(int argc, char** argv) {
   mirvald::PrepareStandardStreams();
-  return mirvald::ToolMain(std::vector<std::string>(argv + 1, argv + argc),
-                           std::cout, std::cerr, mirvald::StderrIsTerminal());
+  return mirvald::ToolMain(mirvald::ProgramArguments(argc, argv), std::cout,
+                           std::cerr, mirvald::StderrIsTerminal());
 }

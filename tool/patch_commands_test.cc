@@ -9,6 +9,7 @@
 #include "patch/patch_engine.h"
 #include "platform/game_folder.h"
 #include "platform/ini_file.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
 
@@ -229,7 +230,8 @@ TEST(ToolRunTest, ReplacedFilesAreNamed) {
   game.Write("s.patch", "CopyDir@.\\temp\\mod@.\\gamedata@\n");
   ToolRun r = RunTool(game.path(), {"run", "s.patch"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "replacing gamedata/mod/a.ltx\n");
+  EXPECT_EQ(r.err, "replacing " +
+                       testing::NativeBelow("gamedata", "mod/a.ltx") + "\n");
   EXPECT_EQ(game.Read("gamedata/mod/a.ltx"), "new");
 }
 
