@@ -14,6 +14,7 @@
 #include "platform/ini_file.h"
 #include "platform/sha256.h"
 #include "testsupport/child_process.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/http_server.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
@@ -69,13 +70,15 @@ TEST(ToolDownloadTest, ExitCodeTellsTheOutcome) {
       {"success", server.Url("/ok"), "got.bin", 0, ""},
       {"not found", server.Url("/missing"), "got404.bin", 2, "cannot download"},
       {"target folder missing", server.Url("/ok"), ".\\no\\got.bin", 1,
-       "Cannot create file \"" + game.str() + "/no/got.bin\"."},
+       "Cannot create file \"" +
+           testing::NativeBelow(game.str(), "no/got.bin") + "\"."},
       {"no target", server.Url("/ok"), "", 2, "usage"},
       {"native path", server.Url("/ok"), (elsewhere / "native.bin").string(), 0,
        ""},
       {"native path in a missing folder", server.Url("/ok"),
-       (elsewhere / "no/native.bin").string(), 1,
-       "Cannot create file \"" + elsewhere.str() + "/no/native.bin\"."},
+       testing::NativeBelow(elsewhere.str(), "no/native.bin"), 1,
+       "Cannot create file \"" +
+           testing::NativeBelow(elsewhere.str(), "no/native.bin") + "\"."},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args = {"download", row.url};
@@ -150,7 +153,9 @@ TEST(ToolMakeCatalogueTest, WritesTheCatalogueAndThePreviews) {
             "GIF89a alpha picture");
   EXPECT_FALSE(site.Exists("mirvald/preview/beta.mvmd.gif"));
   EXPECT_NE(
-      run.out.find("wrote " + site.str() + "/mirvald/modlist.php (2 mods)"),
+      run.out.find("wrote " +
+                   testing::NativeBelow(site.str(), "mirvald/modlist.php") +
+                   " (2 mods)"),
       std::string::npos)
       << run.out;
   EXPECT_NE(run.err.find("skipped broken.mvmd: no info.txt"), std::string::npos)
