@@ -352,7 +352,12 @@ TEST(LaunchDifferentialTest, FastPathsChangeNothingButTheCost) {
     const ModSet set = MakeSet(rng);
     TempDir off, on;
     Lay(set, off.path());
-    fs::copy(off.path(), on.path(), fs::copy_options::recursive);
+    // Entry by entry: mingw's std::filesystem refuses to copy into a folder
+    // that exists.
+    for (const fs::directory_entry& e : fs::directory_iterator(off.path())) {
+      fs::copy(e.path(), on.path() / e.path().filename(),
+               fs::copy_options::recursive);
+    }
     // Three launches: the first, then after each of two changes.
     const size_t changes[] = {0, rng.Below(4)};
     for (int round = 0; round < 3; ++round) {

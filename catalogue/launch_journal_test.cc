@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,22 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::ZipBuilder;
+
+// Removes a tree, read-only files too (std::filesystem::remove_all leaves
+// those on Windows).
+void RemoveTree(const fs::path& root) {
+  std::error_code ec;
+  if (fs::is_directory(root, ec)) {
+    for (const fs::directory_entry& e :
+         fs::recursive_directory_iterator(root)) {
+      if (!e.is_symlink()) {
+        fs::permissions(e.path(), fs::perms::owner_write,
+                        fs::perm_options::add);
+      }
+    }
+  }
+  fs::remove_all(root);
+}
 
 // Package a: files copied one by one and by wildcard, an LTX edit inside
 // gamedata, a file read from .\original\ outside it.
@@ -200,7 +217,7 @@ TEST_F(RelaunchTest, SkipsOnlyWhatIsProvablyUnchanged) {
        LaunchOptions{}, [](PatchEngine& e) { e.CMD("LTXLoad@x.ltx@"); }},
   };
   for (const Case& c : cases) {
-    fs::remove_all(game_ / "gamedata");
+    RemoveTree(game_ / "gamedata");
     fs::remove(game_ / "mirvald.journal");
     EXPECT_EQ(Launch().reason, "no record of an earlier launch") << c.name;
     ASSERT_EQ(game_.Read("gamedata/config/a.ltx"), "[s]\r\nk = 2\r\n")
@@ -229,7 +246,7 @@ TEST_F(RelaunchTest, SkipsOnlyWhatIsProvablyUnchanged) {
     game_.Write("original/base.ltx", "[base]\r\n");
     fs::remove(game_ / "original/sounds/s2.ogg");
     fs::remove_all(game_ / "temp");
-    fs::remove_all(game_ / "gamedata.saved");
+    RemoveTree(game_ / "gamedata.saved");
   }
 }
 
