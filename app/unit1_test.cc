@@ -1,11 +1,6 @@
 // The main window: start-up, layout, the About text, the guard, the launch.
 #include "app/unit1.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -21,6 +16,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/about_text.h"
@@ -34,6 +30,7 @@
 #include "mirvald_version.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
+#include "testsupport/file_traps.h"
 
 namespace mirvald {
 namespace {
@@ -597,30 +594,16 @@ TEST_F(WindowTest, GuardShowsFailuresAndTheWindowGoesOn) {
 
 // --- the launch -------------------------------------------------------------
 
-// What a started program writes into a named pipe; empty when nothing comes
-// within ten seconds.
-std::string ReadPipe(const fs::path& pipe) {
-  const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return "";
-  std::string got;
+// Whether the stand-in game wrote its report within a second: the launch
+// starts it at once, so a report later than that means no start at all.
+bool GameStarted(const fs::path& report) {
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char buffer[4096];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      got.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0 || (p.revents & POLLHUP)) {
-      break;  // the writer is done
-    }
+      std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(report)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  close(fd);
-  return got;
+  return fs::exists(report);
 }
 
 class LaunchButtonTest : public FormTest {
@@ -634,16 +617,13 @@ class LaunchButtonTest : public FormTest {
                "CopyFile@.\\temp\\a.ltx@.\\gamedata\\config\\a.ltx@0@\r\n"},
               {"a.ltx", ltx}}});
   }
-  // bin/XR_3DA.exe: a script that writes its working folder and what it
-  // finds in gamedata into the pipe.
+  // bin/XR_3DA.exe: a program that writes the folder it was started in
+  // into the returned report file.
   fs::path StandInGame() {
-    fs::path pipe = dir / "game.pipe";
-    EXPECT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    dir.Write("bin/XR_3DA.exe",
-              "#!/bin/sh\n{ pwd; cat ../gamedata/config/a.ltx; } > '" +
-                  pipe.string() + "'\n");
-    fs::permissions(dir / "bin/XR_3DA.exe", fs::perms::owner_all);
-    return pipe;
+    const fs::path report = dir / "game.report";
+    fs::create_directories(dir / "bin");
+    testing::WriteFolderReporter(dir / "bin/XR_3DA.exe", report);
+    return report;
   }
 };
 
@@ -652,18 +632,19 @@ TEST_F(LaunchButtonTest, RebuildsGamedataStartsTheGameAndCloses) {
   InstallCopier("first", "from first");
   InstallCopier("second", "from second");
   dir.Write("gamedata/old.txt", "stale");
-  const fs::path pipe = StandInGame();
+  const fs::path report = StandInGame();
   ASSERT_EQ(list()->count(), 2);
   // Unmarked entries count as well.
   list()->SetMarked(0, false);
   list()->SetMarked(1, false);
 
   QTest::mouseClick(form->spSkinButton2, Qt::LeftButton);
-  const std::string report = ReadPipe(pipe);
-  const std::vector<std::string> lines = Lines(report);
-  ASSERT_EQ(lines.size(), 2u) << report;
+  const std::string folder = testing::AwaitFile(report);
+  const std::vector<std::string> lines = Lines(folder);
+  ASSERT_EQ(lines.size(), 1u) << folder;
   EXPECT_EQ(fs::canonical(lines[0]), fs::canonical(dir / "bin"));
-  EXPECT_EQ(lines[1], "from second");
+  // What the game finds: the window has closed, nothing changes it after.
+  EXPECT_EQ(dir.Read("gamedata/config/a.ltx"), "from second");
   EXPECT_FALSE(dir.Exists("gamedata/old.txt"));
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(dir.Exists("temp"));
@@ -727,7 +708,7 @@ TEST_F(LaunchButtonTest, FailingScriptShowsTheErrorAndTheWindowStays) {
   // No main.patch at all: the load of the script fails.
   Install("broken.mvmd", {{"broken", "broken", "t", "a", "1", "1"},
                           {{"readme.txt", "no script"}}});
-  const fs::path pipe = StandInGame();
+  const fs::path report = StandInGame();
   ASSERT_EQ(list()->count(), 2);
 
   QTest::mouseClick(form->spSkinButton2, Qt::LeftButton);
@@ -742,9 +723,7 @@ TEST_F(LaunchButtonTest, FailingScriptShowsTheErrorAndTheWindowStays) {
   EXPECT_TRUE(dir.Exists("temp"));
   // The earlier entry's script took effect; the game was not started.
   EXPECT_EQ(dir.Read("gamedata/config/a.ltx"), "good data");
-  const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-  EXPECT_LT(fd, 0) << "the game has the pipe open";
-  if (fd >= 0) close(fd);
+  EXPECT_FALSE(GameStarted(report)) << "the game was started";
 }
 
 // The error box names the mod and the line where the launch failed; the
@@ -761,7 +740,7 @@ TEST_F(LaunchButtonTest, FailureInTheSecondOfThreeModsNamesModAndLine) {
   Install("third.mvmd",
           {{"third", "third", "t", "a", "1", "1"},
            {{"main.patch", "CreateDir@.\\gamedata\\third@\r\n"}}});
-  const fs::path pipe = StandInGame();
+  const fs::path report = StandInGame();
   ASSERT_EQ(list()->count(), 3);
 
   QTest::mouseClick(form->spSkinButton2, Qt::LeftButton);
@@ -774,9 +753,7 @@ TEST_F(LaunchButtonTest, FailureInTheSecondOfThreeModsNamesModAndLine) {
   EXPECT_FALSE(dir.Exists("gamedata/after"));
   EXPECT_FALSE(dir.Exists("gamedata/third"));
   EXPECT_EQ(form->progress().window(), nullptr);
-  const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-  EXPECT_LT(fd, 0) << "the game has the pipe open";
-  if (fd >= 0) close(fd);
+  EXPECT_FALSE(GameStarted(report)) << "the game was started";
 }
 
 TEST_F(LaunchButtonTest, ReplaceQuestionsGoThroughTheDialogs) {
