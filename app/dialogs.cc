@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,7 +37,8 @@ std::optional<QString> QtDialogs::OpenFile(QWidget* parent,
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
-  return files.front();
+  // Qt's own form has '/'; the caller gets the system's separators.
+  return QDir::toNativeSeparators(files.front());
 }
 
 std::optional<QString> QtDialogs::ChooseFolder(QWidget* parent,
@@ -50,7 +52,7 @@ std::optional<QString> QtDialogs::ChooseFolder(QWidget* parent,
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList folders = dialog.selectedFiles();
   if (folders.isEmpty()) return std::nullopt;
-  return folders.front();
+  return QDir::toNativeSeparators(folders.front());
 }
 
 ReplaceAnswer QtDialogs::AskReplace(QWidget* parent, const QString& caption,

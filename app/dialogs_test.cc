@@ -171,7 +171,8 @@ TEST(QtDialogsTest, FolderDialog) {
       EXPECT_EQ(dialog->windowTitle().toStdString(), "Укажите папку игры");
       EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
       EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
-      EXPECT_EQ(dialog->directory().absolutePath(), start);
+      EXPECT_EQ(QDir::toNativeSeparators(dialog->directory().absolutePath()),
+                start);
       if (accept) {
         SaveLook(dialog, "folder_dialog");
         dialog->selectFile(game);
