@@ -19,6 +19,7 @@
 #include "app/form_fixture.h"
 #include "app/progress_window.h"
 #include "online/online_catalogue.h"
+#include "testsupport/file_traps.h"
 #include "testsupport/http_server.h"
 
 namespace mirvald {
@@ -287,16 +288,15 @@ TEST_F(FormTest, CancelledLaunchFinishesThePackageAndStartsNoGame) {
   EXPECT_EQ(window.progress().window(), nullptr);
 
   // The next launch runs in full and starts the game.
-  dir.Write("bin/XR_3DA.exe",
-            "#!/bin/sh\necho started > ../started.tmp && "
-            "mv ../started.tmp ../started\n");
-  fs::permissions(dir / "bin/XR_3DA.exe", fs::perms::owner_all);
+  fs::create_directories(dir / "bin");
+  testing::WriteFolderReporter(dir / "bin/XR_3DA.exe", dir / "started");
   answers.form = nullptr;
   answers.replace_answers = {ReplaceAnswer::kReplace};
   QTest::mouseClick(window.spSkinButton2, Qt::LeftButton);
   EXPECT_TRUE(dir.Exists("gamedata/third"));
   EXPECT_FALSE(window.isVisible());
-  EXPECT_EQ(testing::AwaitFile(dir / "started"), "started\n");
+  EXPECT_FALSE(testing::AwaitFile(dir / "started").empty())
+      << "the game was not started";
 }
 
 }  // namespace
