@@ -16,6 +16,7 @@
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
 #include "platform/game_folder.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
 
@@ -109,8 +110,9 @@ class FormTest : public ::testing::Test {
 
   std::string Ini() const { return dir.Read("modlist.ini"); }
 
+  // The native path of rel ('/'-separated) inside the game folder.
   std::string Native(const std::string& rel) const {
-    return (dir / rel).string();
+    return NativeBelow(dir.str(), rel);
   }
 
   TempDir dir;
