@@ -30,6 +30,15 @@ class RecordingPrompt : public ShellPrompt {
   std::vector<std::string> asked;
 };
 
+// Keeps every warning the engine reports, in order.
+class KeptWarnings : public PatchWarnings {
+ public:
+  void Warn(std::string_view message) override {
+    messages.emplace_back(message);
+  }
+  std::vector<std::string> messages;
+};
+
 // Runs one line: the empty text when it ran, otherwise the message it raised.
 inline std::string RunLine(PatchEngine& engine, std::string_view line) {
   try {

@@ -17,14 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class KeptWarnings : public PatchWarnings {
- public:
-  void Warn(std::string_view message) override {
-    messages.emplace_back(message);
-  }
-  std::vector<std::string> messages;
-};
-
 void Prepare(const TempDir& game) {
   game.Write("temp/a.txt", "A");
   game.Write("temp/d/b.txt", "B");

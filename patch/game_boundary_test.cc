@@ -16,14 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class KeptWarnings : public PatchWarnings {
- public:
-  void Warn(std::string_view message) override {
-    messages.emplace_back(message);
-  }
-  std::vector<std::string> messages;
-};
-
 // outer/game is the game folder; outer holds sentinels above it, and
 // outer/beside a folder next to it.
 struct BoundedGame {
