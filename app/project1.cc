@@ -19,6 +19,7 @@
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
 #include "platform/program_arguments.h"
+#include "platform/standard_streams.h"
 #include "platform/tree_discard.h"
 
 namespace {
@@ -34,6 +35,7 @@ int Usage(const std::string& error) {
 
 int main(int argc, char** argv) {
   using mirvald::StartOptions;
+  mirvald::PrepareStandardStreams();
   // --version and --help need no display: answered before Qt starts.
   const StartOptions early =
       mirvald::ParseStartArguments(mirvald::ProgramArguments(argc, argv));

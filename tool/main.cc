@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/program_arguments.h"
+#include "platform/standard_streams.h"
 #include "tool/command_line.h"
 #include "tool/terminal.h"
 

@@ -6,6 +6,4 @@ namespace mirvald {
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
-void PrepareStandardStreams() {}
-
 }  // namespace mirvald

@@ -1,18 +1,10 @@
-#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
-#include <windows.h>
 
 #include "tool/terminal.h"
 
 namespace mirvald {
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
-
-void PrepareStandardStreams() {
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  SetConsoleOutputCP(CP_UTF8);
-}
 
 }  // namespace mirvald
