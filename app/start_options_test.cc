@@ -14,6 +14,7 @@
 #include "mirvald_version.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/user_settings.h"
 
 namespace mirvald {
 namespace {
@@ -150,24 +151,24 @@ bool AwaitFolder(const std::filesystem::path& folder) {
   return false;
 }
 
-// Starts the built window program in cwd (offscreen, with its settings
-// under home/.config) and waits until it has made its work folders in
-// works_in; then stops it. Checks that no other of the folders got any.
+// Starts the built window program in cwd (offscreen, reading the user
+// settings given) and waits until it has made its work folders in works_in;
+// then stops it. Checks that no other of the folders got any.
 void ExpectWindowWorksIn(const std::filesystem::path& root,
                          const std::string& cwd,
                          const std::vector<std::string>& args,
+                         const testing::UserSettings& settings,
                          const std::string& works_in,
                          const std::vector<std::string>& others) {
   namespace fs = std::filesystem;
   std::vector<std::string> argv = {MIRVALD_WINDOW_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   testing::ChildProcess::Options options;
-  options.working_folder = (root / cwd).string();
+  options.working_folder = testing::Utf8(root / cwd);
   options.stdin_path = testing::kNullDevice;
-  options.stderr_path = (root / "err").string();
-  options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
-                         {"HOME", (root / "home").string()},
-                         {"XDG_CONFIG_HOME", (root / "home/.config").string()}};
+  options.stderr_path = testing::Utf8(root / "err");
+  options.environment = settings.Environment();
+  options.environment.emplace_back("QT_QPA_PLATFORM", "offscreen");
   testing::ChildProcess program(argv, options);
   ASSERT_TRUE(program.started());
   // "mods" is the last of the three that the window makes.
@@ -185,25 +186,27 @@ TEST(WindowProgramTest, WorksInTheGivenFolderOrTheCurrentOneOfAGame) {
   TempDir root;
   root.Write("given/readme.txt", "no game here");
   root.Write("current/BIN/xr_3da.exe", "MZ");
+  const testing::UserSettings settings("mirvald", root / "home");
   {
     SCOPED_TRACE("the folder given, game or not");
-    ExpectWindowWorksIn(root.path(), "current", {(root / "given").string()},
-                        "given", {"current"});
+    ExpectWindowWorksIn(root.path(), "current", {testing::Utf8(root / "given")},
+                        settings, "given", {"current"});
   }
   std::filesystem::remove_all(root / "given");
   {
     SCOPED_TRACE("the current folder of a game");
-    ExpectWindowWorksIn(root.path(), "current", {}, "current", {});
+    ExpectWindowWorksIn(root.path(), "current", {}, settings, "current", {});
   }
 }
 
 TEST(WindowProgramTest, WorksInTheFolderRememberedInTheUsersSettings) {
   TempDir root;
   root.Write("remembered/modlist.ini", "");
-  root.Write("home/.config/mirvald/mirvald.conf",
-             "[General]\nGameFolder=" + (root / "remembered").string() + "\n");
+  testing::UserSettings settings("mirvald", root / "home");
+  ASSERT_TRUE(settings.Set("GameFolder", testing::Utf8(root / "remembered")));
   std::filesystem::create_directories(root / "empty");
-  ExpectWindowWorksIn(root.path(), "empty", {}, "remembered", {"empty"});
+  ExpectWindowWorksIn(root.path(), "empty", {}, settings, "remembered",
+                      {"empty"});
 }
 
 TEST(VersionTest, ShortVersionIsTheHeadOfTheVersion) {
