@@ -16,6 +16,7 @@
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
 #include "platform/game_folder.h"
+#include "platform/tree_discard.h"
 #include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
@@ -30,6 +31,19 @@ inline constexpr int kDownloadPage = 1;
 struct PackageSpec {
   std::vector<std::string> info;
   std::vector<std::pair<std::string, std::string>> files;
+};
+
+// Waits, when it ends, for the deletions that a window started in the
+// background (its work folder, the gamedata a launch replaced): declared
+// after a test's game folder and before the window, it makes the folder's
+// removal come after them instead of racing them.
+class BackgroundDeletionsWaited {
+ public:
+  BackgroundDeletionsWaited() = default;
+  ~BackgroundDeletionsWaited() { WaitForDiscards(); }
+  BackgroundDeletionsWaited(const BackgroundDeletionsWaited&) = delete;
+  BackgroundDeletionsWaited& operator=(const BackgroundDeletionsWaited&) =
+      delete;
 };
 
 class FormTest : public ::testing::Test {
@@ -117,6 +131,7 @@ class FormTest : public ::testing::Test {
 
   TempDir dir;
   ScriptedDialogs dialogs;
+  BackgroundDeletionsWaited deletions_waited;
   std::unique_ptr<TForm1> form;
 };
 

@@ -687,6 +687,7 @@ TEST_F(LaunchButtonTest, GameThatIsNoProgramFileStillClosesTheWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::TempDir game;
+    testing::BackgroundDeletionsWaited deletions_waited;
     testing::ScriptedDialogs answers;
     c.lay_out(game);
     game.Write("gamedata/old.txt", "stale");

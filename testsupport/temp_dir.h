@@ -43,6 +43,26 @@ inline std::string GenericUtf8(const std::filesystem::path& p) {
   return std::string(u.begin(), u.end());
 }
 
+// Removes the tree at p, as far as it can. An entry that goes away
+// meanwhile (another thread deletes in the tree too) is no failure; the
+// mingw libstdc++'s std::filesystem::remove_all retries such an entry
+// forever.
+inline void RemoveTreeQuietly(const std::filesystem::path& p) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(p, ec);
+  if (ec) return;
+  if (fs::is_directory(status)) {
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      entries.push_back(it->path());
+    }
+    for (const fs::path& entry : entries) RemoveTreeQuietly(entry);
+  }
+  fs::remove(p, ec);
+}
+
 class TempDir {
  public:
   // A new folder under the system's temporary folder, readable by its
@@ -67,7 +87,7 @@ class TempDir {
     std::error_code ec;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
+    RemoveTreeQuietly(path_);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
