@@ -22,6 +22,7 @@
 #include "platform/game_folder.h"
 #include "platform/shell_ops.h"
 #include "platform/tree_discard.h"
+#include "platform/work_links.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
 
@@ -396,9 +397,15 @@ TEST(WorkFolderLinksTest, CopiesOutOfTheWorkFolderShareNoFile) {
     ReadFacts((game / rel).string(), false, &f);
     return std::make_pair(f.device, f.id);
   };
-  // The first copy of a file is a link where the file system allows it.
-  EXPECT_EQ(id("temp/a.ltx"), id("gamedata/x/a.ltx"));
-  EXPECT_EQ(id("temp/d.ltx"), id("gamedata/z/d.ltx"));
+  // The first copy of a file is a link where the system and the file
+  // system allow it.
+  if (WorkLinksAllowed()) {
+    EXPECT_EQ(id("temp/a.ltx"), id("gamedata/x/a.ltx"));
+    EXPECT_EQ(id("temp/d.ltx"), id("gamedata/z/d.ltx"));
+  } else {
+    EXPECT_NE(id("temp/a.ltx"), id("gamedata/x/a.ltx"));
+    EXPECT_NE(id("temp/d.ltx"), id("gamedata/z/d.ltx"));
+  }
   RemoveWorkFolder(dir);
   WaitForDiscards();
   const char* const names[] = {"gamedata/x/a.ltx", "gamedata/y/a.ltx",

@@ -50,6 +50,7 @@ WorkFolderLinks::~WorkFolderLinks() {
 
 int LinkInsteadOfCopy(const std::string& from, const std::string& to,
                       bool replace) {
+  if (!WorkLinksAllowed()) return kNotLinked;
   std::optional<std::string> work = WorkFolder();
   if (!work || !InWork(from, *work) || IsWithinNative(to, *work)) {
     return kNotLinked;

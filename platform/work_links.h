@@ -22,6 +22,13 @@ class WorkFolderLinks {
   WorkFolderLinks& operator=(const WorkFolderLinks&) = delete;
 };
 
+// Whether this system gets links out of the work folder. Not Windows: there
+// the names of one file share its sharing rules, so while the work folder is
+// deleted in the background (as the game starts) the game's open of a
+// gamedata file fails whenever it meets the deletion of that file's
+// work-folder name.
+bool WorkLinksAllowed();
+
 // Result of LinkInsteadOfCopy when no link is to be made; the caller copies.
 inline constexpr int kNotLinked = -1;
 
