@@ -26,6 +26,7 @@
 #include "online/online_catalogue.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
+#include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
 #include "platform/sha256.h"
@@ -160,7 +161,7 @@ std::optional<std::string> ServedPackage(const std::string& folder,
   }
   std::string path = JoinNative(folder, file_name);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  if (!std::filesystem::is_regular_file(FsPath(path), ec)) return std::nullopt;
   return path;
 }
 
@@ -170,9 +171,9 @@ void NotFound(httplib::Response& res) {
 }
 
 void ServePackage(const std::string& path, httplib::Response& res) {
-  auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+  auto file = std::make_shared<std::ifstream>(FsPath(path), std::ios::binary);
   std::error_code ec;
-  uintmax_t size = std::filesystem::file_size(path, ec);
+  uintmax_t size = std::filesystem::file_size(FsPath(path), ec);
   if (!*file || ec) {
     NotFound(res);
     return;

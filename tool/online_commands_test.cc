@@ -266,6 +266,32 @@ TEST_F(ToolServeTest, ServesNothingElse) {
   }
 }
 
+// A package named in Cyrillic (UTF-8 on disk, as the program names files)
+// is listed and served under its name.
+TEST_F(ToolServeTest, ServesAPackageNamedInCyrillic) {
+  const std::string name = "Карта зоны.mvmd";
+  const std::string url_name =
+      "%D0%9A%D0%B0%D1%80%D1%82%D0%B0%20%D0%B7%D0%BE%D0%BD%D1%8B.mvmd";
+  ZipBuilder()
+      .File("info.txt",
+            InfoText({"zone", "Zone map", "Maps", "Ivan", "1.0", "1.0006"}))
+      .File("preview.gif", "GIF89a zone picture")
+      .Write(site_ / name);
+  StartServer();
+  ASSERT_TRUE(DownloadFile(dir_, base_url_ + "/mirvald/modlist.php",
+                           "modlist_inet.ini"));
+  TIniFile ini(dir_, "modlist_inet.ini");
+  EXPECT_EQ(ini.ReadString("Zone map", "ModURL", ""),
+            base_url_ + "/" + url_name);
+  EXPECT_EQ(ini.ReadString("Zone map", "ImgURL", ""),
+            base_url_ + "/mirvald/preview/" + url_name + ".gif");
+  ASSERT_TRUE(DownloadFile(dir_, base_url_ + "/" + url_name, "zone.mvmd"));
+  EXPECT_EQ(game_.Read("zone.mvmd"), site_.Read(name));
+  ASSERT_TRUE(DownloadFile(
+      dir_, base_url_ + "/mirvald/preview/" + url_name + ".gif", "zone.gif"));
+  EXPECT_EQ(game_.Read("zone.gif"), "GIF89a zone picture");
+}
+
 // Ctrl+C and a service manager's request (SIGTERM; on Windows Ctrl+Break)
 // end the server cleanly.
 TEST_F(ToolServeTest, StopsOnRequest) {

@@ -1,0 +1,10 @@
+#include "platform/fs_path.h"
+
+namespace mirvald {
+
+// On POSIX a UTF-8 path keeps its bytes as they are.
+std::filesystem::path FsPath(const std::string& native) {
+  return std::filesystem::path(std::u8string(native.begin(), native.end()));
+}
+
+}  // namespace mirvald
