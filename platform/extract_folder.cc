@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/dir_lookup.h"
+#include "platform/fast_paths.h"
 
 namespace mirvald {
 
@@ -23,10 +24,12 @@ std::string ExtractFolder::ExistingSpelling(const std::string& name) const {
   return FindEntryNoCase(folder_, name).value_or(name);
 }
 
-std::unique_ptr<StagedFile> ExtractFolder::CreatePending(int* error_number) {
+std::unique_ptr<StagedFile> ExtractFolder::CreatePending(
+    const std::string& name, int* error_number) {
   int ignored = 0;
-  return StagedFile::In(staging_,
-                        error_number != nullptr ? error_number : &ignored);
+  int* error = error_number != nullptr ? error_number : &ignored;
+  if (FastPathsEnabled()) return StagedFile::For(staging_, name, error);
+  return StagedFile::In(staging_, error);
 }
 
 }  // namespace mirvald

@@ -20,10 +20,14 @@ class ExtractFolder {
   // equals it without regard to letter case, else name.
   std::string ExistingSpelling(const std::string& name) const;
 
-  // A new empty file under a unique temporary name, to be committed with
-  // CommitAs under its final name; nullptr on failure (*error_number set,
-  // when given). Safe to call from several threads at once.
-  std::unique_ptr<StagedFile> CreatePending(int* error_number = nullptr);
+  // A new empty file, to be committed with CommitAs(name) (one element),
+  // replacing what is there; until then no entry of the folder holds part
+  // of it where the system can make files without a name (StagedFile::For;
+  // with the fast paths off, always under a unique temporary name). nullptr
+  // on failure (*error_number set, when given). Safe to call from several
+  // threads at once.
+  std::unique_ptr<StagedFile> CreatePending(const std::string& name,
+                                            int* error_number = nullptr);
 
   ExtractFolder(std::string folder, std::shared_ptr<StagingFolder> staging);
 

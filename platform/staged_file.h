@@ -36,6 +36,17 @@ class StagedFile {
   static std::unique_ptr<StagedFile> In(std::shared_ptr<StagingFolder> folder,
                                         int* error_number);
 
+  // A new empty file in the folder, to be committed as `name` (one
+  // element) with Commit, replacing what is there. Where the system can
+  // make a file without a name, it has none until Commit links it in, so no
+  // name ever holds half a file; elsewhere it is created under `name` when
+  // nothing is called so (and removed again unless committed), else under a
+  // temporary name as In() makes. Safe to call from several threads at
+  // once.
+  static std::unique_ptr<StagedFile> For(std::shared_ptr<StagingFolder> folder,
+                                         std::string_view name,
+                                         int* error_number);
+
   // Removes the new file unless it was committed.
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
@@ -54,7 +65,7 @@ class StagedFile {
   // what is there.
   bool CommitAs(std::string_view name, bool sync, int* error_number);
 
-  // The temporary file's native path.
+  // The temporary file's native path ("" for a file that has no name).
   const std::string& staged_path() const;
 
   struct Impl;

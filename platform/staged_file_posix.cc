@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "platform/native_fs.h"
@@ -22,9 +25,14 @@ class StagingFolder {
   const std::string& path() const { return path_; }
   int fd() const { return fd_.get(); }
 
+  // Files without a name can be made here and linked in (tried once).
+  bool TakesUnnamedFiles();
+
  private:
   std::string path_;
   Fd fd_;
+  std::once_flag tried_;
+  bool unnamed_ = false;
 };
 
 struct StagedFile::Impl {
@@ -32,16 +40,45 @@ struct StagedFile::Impl {
   Fd fd;
   std::string temp_name;    // in the folder
   std::string staged_path;  // the same as a path
-  std::string target_name;  // Beside's target, in the folder
+  std::string target_name;  // Beside's or For's target, in the folder
+  bool unnamed = false;     // no name until it is committed
   bool committed = false;
 
   ~Impl() {
     fd.Reset();
-    if (!committed) unlinkat(folder->fd(), temp_name.c_str(), 0);
+    if (!committed && !unnamed) unlinkat(folder->fd(), temp_name.c_str(), 0);
   }
 };
 
 namespace {
+
+std::string HiddenName(std::string_view lead) {
+  return "." + std::string(lead) + ".mirvald" + UniqueNamePart() + ".part";
+}
+
+// A new file without a name in the folder; invalid where the file system
+// cannot make one.
+Fd OpenUnnamed(int dir_fd) {
+  return Fd(openat(dir_fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666));
+}
+
+// Gives the unnamed file open at fd the name `name` in the folder: 0, or
+// an errno value (EEXIST when the name is taken). Through the descriptor
+// where the system allows that to its opener, else through /proc.
+int LinkIn(int fd, int dir_fd, const std::string& name) {
+  static std::atomic<bool> by_descriptor{true};
+  if (by_descriptor.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", dir_fd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+    by_descriptor.store(false, std::memory_order_relaxed);
+  }
+  char proc[48];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, proc, dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return 0;
+  }
+  return errno;
+}
 
 // A new file in the folder under a hidden unique name; never one that is
 // there, never through a link.
@@ -49,8 +86,7 @@ std::unique_ptr<StagedFile::Impl> CreateIn(
     std::shared_ptr<StagingFolder> folder, std::string_view lead,
     int* error_number) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name =
-        "." + std::string(lead) + ".mirvald" + UniqueNamePart() + ".part";
+    std::string name = HiddenName(lead);
     Fd fd(openat(folder->fd(), name.c_str(),
                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.valid()) {
@@ -78,7 +114,54 @@ std::string Lead(const std::string& name) {
   return name.substr(0, keep);
 }
 
+// Commits a file that For() made without a name as target.
+bool CommitUnnamed(StagedFile::Impl& impl, const std::string& target,
+                   int* error_number) {
+  const int dir_fd = impl.folder->fd();
+  // Linked in under the target's name when that is free; otherwise under a
+  // hidden one, then renamed over what is there.
+  int error = LinkIn(impl.fd.get(), dir_fd, target);
+  bool replaced = false;
+  if (error == EEXIST) {
+    std::string hidden;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+      hidden = HiddenName("");
+      error = LinkIn(impl.fd.get(), dir_fd, hidden);
+    }
+    if (error == 0 &&
+        renameat(dir_fd, hidden.c_str(), dir_fd, target.c_str()) != 0) {
+      error = errno;
+      unlinkat(dir_fd, hidden.c_str(), 0);
+    }
+    replaced = true;
+  }
+  if (error == 0 && impl.fd.Close() != 0) {
+    // A write error shown only now: the name holds nothing it can trust.
+    error = errno;
+    if (!replaced) unlinkat(dir_fd, target.c_str(), 0);
+  }
+  impl.fd.Reset();
+  if (error != 0) {
+    *error_number = error;
+    return false;
+  }
+  impl.committed = true;
+  return true;
+}
+
 }  // namespace
+
+bool StagingFolder::TakesUnnamedFiles() {
+  std::call_once(tried_, [this] {
+    Fd probe = OpenUnnamed(fd());
+    if (!probe.valid()) return;
+    const std::string name = HiddenName("");
+    if (LinkIn(probe.get(), fd(), name) != 0) return;
+    unlinkat(fd(), name.c_str(), 0);
+    unnamed_ = true;
+  });
+  return unnamed_;
+}
 
 StagedFile::StagedFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 StagedFile::~StagedFile() = default;
@@ -97,6 +180,26 @@ std::unique_ptr<StagedFile> StagedFile::In(
     std::shared_ptr<StagingFolder> folder, int* error_number) {
   std::unique_ptr<Impl> impl = CreateIn(std::move(folder), "", error_number);
   if (!impl) return nullptr;
+  return std::make_unique<StagedFile>(std::move(impl));
+}
+
+std::unique_ptr<StagedFile> StagedFile::For(
+    std::shared_ptr<StagingFolder> folder, std::string_view name,
+    int* error_number) {
+  if (folder->TakesUnnamedFiles()) {
+    Fd fd = OpenUnnamed(folder->fd());
+    if (fd.valid()) {
+      auto impl = std::make_unique<Impl>();
+      impl->folder = std::move(folder);
+      impl->fd = std::move(fd);
+      impl->target_name = name;
+      impl->unnamed = true;
+      return std::make_unique<StagedFile>(std::move(impl));
+    }
+  }
+  std::unique_ptr<Impl> impl = CreateIn(std::move(folder), "", error_number);
+  if (!impl) return nullptr;
+  impl->target_name = name;
   return std::make_unique<StagedFile>(std::move(impl));
 }
 
@@ -165,8 +268,9 @@ bool StagedFile::CommitAs(std::string_view name, bool sync, int* error_number) {
   // The data reaches the disk before the rename, so that after a crash the
   // target holds either the old or the new content, whole.
   if (sync && fdatasync(impl.fd.get()) != 0) return fail(errno);
-  if (impl.fd.Close() != 0) return fail(errno);
   const std::string target(name);
+  if (impl.unnamed) return CommitUnnamed(impl, target, error_number);
+  if (impl.fd.Close() != 0) return fail(errno);
   if (renameat(impl.folder->fd(), impl.temp_name.c_str(), impl.folder->fd(),
                target.c_str()) != 0) {
     return fail(errno);

@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -37,13 +35,15 @@ constexpr uint32_t kUnixTypeMask = 0170000;
 constexpr uint32_t kUnixRegular = 0100000;
 
 constexpr size_t kReadBuffer = 1 << 20;
+// Stored bytes are read in pieces of this size.
+constexpr size_t kStoredPiece = 256 << 10;
 // Below this much data per worker, another thread costs more than it saves.
 constexpr uint64_t kBytesPerWorker = 4 << 20;
 constexpr uint64_t kMembersPerWorker = 64;
 constexpr unsigned kMaxWorkers = 8;
 constexpr uint64_t kKeepFreeAtMost = uint64_t{256} << 20;
-// Stored bytes read ahead for the workers, at most.
-constexpr uint64_t kMaxQueuedBytes = 64 << 20;
+// A member whose data cannot be found in the archive file.
+constexpr uint64_t kNoData = UINT64_MAX;
 
 // A size for messages: bytes, or KiB / MiB / GiB with one decimal.
 std::string SizeText(uint64_t bytes) {
@@ -201,10 +201,16 @@ class RawArchive {
     return at < 0 ? 0 : static_cast<uint64_t>(at);
   }
   bool Read(uint64_t offset, void* into, size_t size) {
+    return Seek(offset) && ReadOn(into, size);
+  }
+  bool Seek(uint64_t offset) {
     return zip_source_seek(source_, static_cast<zip_int64_t>(offset),
-                           SEEK_SET) == 0 &&
-           zip_source_read(source_, into, size) ==
-               static_cast<zip_int64_t>(size);
+                           SEEK_SET) == 0;
+  }
+  // The next size bytes from where the last read or seek ended.
+  bool ReadOn(void* into, size_t size) {
+    return zip_source_read(source_, into, size) ==
+           static_cast<zip_int64_t>(size);
   }
 
  private:
@@ -223,8 +229,11 @@ uint64_t Le64(const unsigned char* p) {
 // True when the data of two members shares bytes of the archive (several
 // entries pointing at one compressed stream: the small-archive bomb), or
 // the directory cannot be walked. Each member's extent runs from its local
-// header to the end of its compressed data.
-bool MembersOverlap(const std::string& archive_native, zip_t* archive) {
+// header to the end of its compressed data. *data_at gets, by member index,
+// where each member's compressed data begins in the file (kNoData where
+// its local header or data is not there).
+bool MembersOverlap(const std::string& archive_native, zip_t* archive,
+                    std::vector<uint64_t>* data_at) {
   RawArchive raw(archive_native);
   if (!raw.ok()) return true;
   const uint64_t file_size = raw.Size();
@@ -256,6 +265,7 @@ bool MembersOverlap(const std::string& archive_native, zip_t* archive) {
     cd_offset = Le64(record + 48);
   }
   if (count < 0 || entries != static_cast<uint64_t>(count)) return true;
+  data_at->assign(entries, kNoData);
   std::vector<std::pair<uint64_t, uint64_t>> extents;
   uint64_t at = cd_offset;
   for (uint64_t i = 0; i < entries; ++i) {
@@ -298,6 +308,7 @@ bool MembersOverlap(const std::string& archive_native, zip_t* archive) {
     if (!raw.Read(local, l, sizeof l) || Le32(l) != 0x04034b50) continue;
     const uint64_t data = local + 30 + Le16(l + 26) + Le16(l + 28);
     if (data + compressed < data || data + compressed > file_size) continue;
+    (*data_at)[i] = data;
     extents.emplace_back(local, data + compressed);
   }
   std::sort(extents.begin(), extents.end());
@@ -333,7 +344,8 @@ void ExtractMember(zip_t* archive, const Candidate& c,
   Member file(zip_fopen_index(archive, c.index, 0));
   if (!file) return;
   int error_number = 0;
-  std::unique_ptr<StagedFile> pending = folder.CreatePending(&error_number);
+  std::unique_ptr<StagedFile> pending =
+      folder.CreatePending(target, &error_number);
   if (!pending) {
     failure.Set(error_number, JoinNative(folder.path(), target));
     return;
@@ -399,30 +411,20 @@ void ExtractReopening(zip_t* archive, const std::string& archive_native,
   for (std::thread& t : helpers) t.join();
 }
 
-// The member's bytes as the archive stores them (compressed).
-bool ReadStored(zip_t* archive, const Candidate& c, std::string* bytes) {
-  Member file(zip_fopen_index(archive, c.index, ZIP_FL_COMPRESSED));
-  if (!file) return false;
-  bytes->resize(static_cast<size_t>(c.compressed_size));
-  size_t got = 0;
-  while (got < bytes->size()) {
-    zip_int64_t n =
-        zip_fread(file.get(), bytes->data() + got, bytes->size() - got);
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Inflates (or takes as they are) a member's stored bytes into a pending
+// Streams a member's stored bytes (compressed) from the archive file, where
+// they begin at data, through inflate (or as they are) into a pending
 // file, checks size and CRC, and renames it in as target: a damaged member
-// (more or less data than it declares, a CRC mismatch) leaves the folder as
-// it was; a write that fails is recorded in failure, as ExtractMember does.
-void WriteStored(const Candidate& c, const std::string& stored,
-                 const std::string& target, ExtractFolder& folder,
-                 std::vector<char>& buffer, MemberFailure& failure) {
+// (more or less data than it declares, a CRC mismatch, stored bytes that
+// are not there) leaves the folder as it was; a write that fails is
+// recorded in failure, as ExtractMember does.
+void StreamStored(RawArchive& raw, uint64_t data, const Candidate& c,
+                  const std::string& target, ExtractFolder& folder,
+                  std::vector<char>& in, std::vector<char>& out,
+                  MemberFailure& failure) {
+  if (!raw.Seek(data)) return;
   int error_number = 0;
-  std::unique_ptr<StagedFile> pending = folder.CreatePending(&error_number);
+  std::unique_ptr<StagedFile> pending =
+      folder.CreatePending(target, &error_number);
   if (!pending) {
     failure.Set(error_number, JoinNative(folder.path(), target));
     return;
@@ -430,35 +432,53 @@ void WriteStored(const Candidate& c, const std::string& stored,
   uLong crc = crc32(0L, Z_NULL, 0);
   uint64_t total = 0;
   bool written = true;
-  auto emit = [&](const char* data, size_t size) {
+  auto emit = [&](const char* bytes, size_t size) {
     total += size;
     if (total > c.size) return false;  // damaged: never kept beyond it
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), size);
-    if (!pending->Append(data, size, &error_number)) {
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(bytes), size);
+    if (!pending->Append(bytes, size, &error_number)) {
       failure.Set(error_number, JoinNative(folder.path(), target));
       written = false;
       return false;
     }
     return !failure.failed;
   };
+  uint64_t left = c.compressed_size;
+  // The next piece of the stored bytes into in; 0 when they are not there.
+  auto next_piece = [&]() -> size_t {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, in.size()));
+    if (n == 0 || !raw.ReadOn(in.data(), n)) return 0;
+    left -= n;
+    return n;
+  };
   if (c.method == ZIP_CM_STORE) {
-    if (!emit(stored.data(), stored.size())) return;
+    while (left > 0) {
+      const size_t n = next_piece();
+      if (n == 0 || !emit(in.data(), n)) return;
+    }
   } else {
     z_stream zs{};
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
-    zs.avail_in = static_cast<uInt>(stored.size());
     int result = Z_OK;
     while (result == Z_OK) {
-      zs.next_out = reinterpret_cast<Bytef*>(buffer.data());
-      zs.avail_out = static_cast<uInt>(buffer.size());
+      if (zs.avail_in == 0 && left > 0) {
+        const size_t n = next_piece();
+        if (n == 0) {
+          result = Z_DATA_ERROR;  // the stored bytes are not all there
+          break;
+        }
+        zs.next_in = reinterpret_cast<Bytef*>(in.data());
+        zs.avail_in = static_cast<uInt>(n);
+      }
+      zs.next_out = reinterpret_cast<Bytef*>(out.data());
+      zs.avail_out = static_cast<uInt>(out.size());
       result = inflate(&zs, Z_NO_FLUSH);
-      const size_t produced = buffer.size() - zs.avail_out;
+      const size_t produced = out.size() - zs.avail_out;
       if ((result == Z_OK || result == Z_STREAM_END) && produced > 0 &&
-          !emit(buffer.data(), produced)) {
+          !emit(out.data(), produced)) {
         result = Z_ERRNO;
       }
-      if (result == Z_OK && produced == 0 && zs.avail_in == 0) {
+      if (result == Z_OK && produced == 0 && zs.avail_in == 0 && left == 0) {
         result = Z_DATA_ERROR;  // the data ends before the stream does
       }
     }
@@ -491,7 +511,8 @@ void ExtractFlat(const std::string& archive_native,
   std::vector<Candidate> members = PlanExtraction(archive.get());
   if (members.empty()) return;
   // Damaged: nothing is extracted.
-  if (MembersOverlap(archive_native, archive.get())) return;
+  std::vector<uint64_t> data_at;
+  if (MembersOverlap(archive_native, archive.get(), &data_at)) return;
   std::unique_ptr<ExtractFolder> folder = ExtractFolder::Open(dest_native);
   if (!folder) return;
 
@@ -548,44 +569,42 @@ void ExtractFlat(const std::string& archive_native,
   });
 
   MemberFailure failure;
-  // One reader: this thread reads each member's stored bytes through the
-  // one archive handle (the central directory read once) and hands them to
-  // workers that inflate, check and write them. Members too big to hold,
-  // and those of another method than deflate, it extracts itself.
   const unsigned workers = WorkerCount(members);
   if (workers <= 1 || !FastPathsEnabled()) {
     ExtractReopening(archive.get(), archive_native, members, targets, order,
                      workers, *folder, failure);
   } else {
-    struct Task {
-      size_t member;
-      std::string bytes;  // as stored in the archive
-    };
-    std::mutex mu;
-    std::condition_variable changed;
-    std::deque<Task> tasks;
-    uint64_t queued_bytes = 0;
-    bool reading = true;
+    // Each worker reads the stored bytes of the members it takes through
+    // a file handle of its own, where the central directory (read once,
+    // above) says they are, and inflates, checks and writes them. Members
+    // of other methods than store and deflate this thread extracts first,
+    // through the one archive handle, before it joins the workers.
+    std::vector<size_t> streamed;
+    std::vector<size_t> by_library;
+    for (size_t i : order) {
+      const Candidate& c = members[i];
+      if (c.method != ZIP_CM_STORE && c.method != ZIP_CM_DEFLATE) {
+        by_library.push_back(i);
+      } else if (c.index < data_at.size() && data_at[c.index] != kNoData) {
+        streamed.push_back(i);
+      }
+      // Otherwise its data is not in the file: nothing to extract.
+    }
+    std::atomic<size_t> next{0};
     auto work = [&] {
-      std::vector<char> buffer(kReadBuffer);
-      for (;;) {
-        Task task;
-        {
-          std::unique_lock<std::mutex> lock(mu);
-          changed.wait(lock, [&] { return !tasks.empty() || !reading; });
-          if (tasks.empty()) return;
-          task = std::move(tasks.front());
-          tasks.pop_front();
-          queued_bytes -= task.bytes.size();
-        }
-        changed.notify_all();
-        if (failure.failed) continue;
-        WriteStored(members[task.member], task.bytes, targets[task.member],
-                    *folder, buffer, failure);
+      RawArchive raw(archive_native);
+      if (!raw.ok()) return;
+      std::vector<char> in(kStoredPiece);
+      std::vector<char> out(kReadBuffer);
+      for (size_t n; (n = next.fetch_add(1)) < streamed.size();) {
+        if (failure.failed) return;
+        const size_t i = streamed[n];
+        StreamStored(raw, data_at[members[i].index], members[i], targets[i],
+                     *folder, in, out, failure);
       }
     };
     std::vector<std::thread> helpers;
-    for (unsigned w = 0; w < workers; ++w) {
+    for (unsigned w = 1; w < workers; ++w) {
       try {
         helpers.emplace_back(work);
       } catch (const std::system_error&) {
@@ -593,30 +612,12 @@ void ExtractFlat(const std::string& archive_native,
       }
     }
     std::vector<char> buffer(kReadBuffer);
-    for (size_t i : order) {
+    for (size_t i : by_library) {
       if (failure.failed) break;
-      const Candidate& c = members[i];
-      if (helpers.empty() || c.compressed_size > kMaxQueuedBytes / 4 ||
-          (c.method != ZIP_CM_STORE && c.method != ZIP_CM_DEFLATE)) {
-        ExtractMember(archive.get(), c, targets[i], *folder, buffer, failure);
-        continue;
-      }
-      std::string bytes;
-      if (!ReadStored(archive.get(), c, &bytes)) continue;
-      std::unique_lock<std::mutex> lock(mu);
-      changed.wait(lock, [&] {
-        return queued_bytes + bytes.size() <= kMaxQueuedBytes || tasks.empty();
-      });
-      queued_bytes += bytes.size();
-      tasks.push_back({i, std::move(bytes)});
-      lock.unlock();
-      changed.notify_all();
+      ExtractMember(archive.get(), members[i], targets[i], *folder, buffer,
+                    failure);
     }
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      reading = false;
-    }
-    changed.notify_all();
+    work();
     for (std::thread& t : helpers) t.join();
   }
   if (failure.failed)
