@@ -25,6 +25,12 @@ namespace mirvald {
 std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
                                            std::string_view name);
 
+// What FindEntryNoCase gives for each of names in one folder, in their
+// order: where a listing of the folder is kept, all from one look at it,
+// with no call to the file system per name.
+std::vector<std::optional<std::string>> FindEntriesNoCase(
+    const std::string& native_dir, const std::vector<std::string>& names);
+
 // The names in native_dir that the wildcard pattern matches (WildcardMatch),
 // sorted by their bytes, from the kept listing of the folder (read once,
 // kept current as above), so that matching in a big folder costs what the

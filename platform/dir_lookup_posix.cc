@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -46,6 +47,18 @@ class Listing {
   std::optional<std::string> Find(std::string_view name) const {
     auto it = names_.find(FoldedName(name));
     if (it == names_.end()) return std::nullopt;
+    return *std::min_element(it->second.begin(), it->second.end());
+  }
+
+  // As FindEntryNoCase answers: the exact spelling when it is there, else
+  // as Find.
+  std::optional<std::string> FindExactFirst(const std::string& name) const {
+    auto it = names_.find(FoldedName(name));
+    if (it == names_.end()) return std::nullopt;
+    if (std::find(it->second.begin(), it->second.end(), name) !=
+        it->second.end()) {
+      return name;
+    }
     return *std::min_element(it->second.begin(), it->second.end());
   }
 
@@ -108,6 +121,25 @@ class ListingCache {
     Listing once;
     if (!once.Read(dir)) return std::nullopt;
     return once.Find(name);
+  }
+
+  // Each name's spelling from the kept listing; nullopt when the folder
+  // has none (the caller looks name by name).
+  std::optional<std::vector<std::optional<std::string>>> FindAll(
+      const std::string& dir, const std::vector<std::string>& names) {
+    std::lock_guard<std::mutex> lock(mu_);
+    bool readable = true;
+    const Listing* kept = Kept(dir, &readable);
+    if (kept == nullptr) {
+      if (readable) return std::nullopt;
+      return std::vector<std::optional<std::string>>(names.size());
+    }
+    std::vector<std::optional<std::string>> found;
+    found.reserve(names.size());
+    for (const std::string& name : names) {
+      found.push_back(kept->FindExactFirst(name));
+    }
+    return found;
   }
 
   std::optional<std::vector<std::string>> Matches(const std::string& dir,
@@ -258,6 +290,39 @@ std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
   if (lstat(exact.c_str(), &st) == 0) return std::string(name);
   if (errno != ENOENT) return std::nullopt;
   return ListingCache::Instance().Find(native_dir, name);
+}
+
+namespace {
+
+// A name that a folder's listing holds as it is: one element that the
+// system takes.
+bool ListedAsIs(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.size() <= NAME_MAX && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> FindEntriesNoCase(
+    const std::string& native_dir, const std::vector<std::string>& names) {
+  std::vector<std::string> plain;
+  for (const std::string& name : names) {
+    if (ListedAsIs(name)) plain.push_back(name);
+  }
+  std::optional<std::vector<std::optional<std::string>>> kept =
+      ListingCache::Instance().FindAll(native_dir, plain);
+  std::vector<std::optional<std::string>> found;
+  found.reserve(names.size());
+  size_t next = 0;
+  for (const std::string& name : names) {
+    if (kept && ListedAsIs(name)) {
+      found.push_back(std::move((*kept)[next++]));
+    } else {
+      found.push_back(FindEntryNoCase(native_dir, name));
+    }
+  }
+  return found;
 }
 
 std::optional<std::vector<std::string>> KeptMatches(

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,45 @@ TEST(KeptMatchesTest, SameAsReadingTheFolderAgain) {
       if (!kept) GTEST_SKIP() << "no kept listings on this system";
       EXPECT_EQ(*kept, Fresh(folder, pattern)) << step << ", " << pattern;
     }
+  }
+}
+
+TEST(FindEntriesNoCaseTest, SameAsLookingUpEachName) {
+  TempDir dir;
+  const std::string folder = dir.str();
+  for (const char* name : {"Config", "readme.txt", "README.TXT", "Mixed.Ltx",
+                           "\xcf\xf0\xe8\xec\xe5\xf0.txt", "a"}) {
+    dir.Write(name, "x");
+  }
+  const std::vector<std::string> names = {
+      "Config",     "config",      "CONFIG",     "readme.txt",
+      "Readme.Txt", "mixed.ltx",   "missing",    "a",
+      "A",          "Пример.txt",  "пример.TXT", std::string(300, 'a'),
+      "a/b",        "readme.txt.", "",           ".",
+      ".."};
+  // Looked up in the folder as made, and again after it changed.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::optional<std::string>> each;
+    for (const std::string& name : names) {
+      each.push_back(FindEntryNoCase(folder, name));
+    }
+    const std::vector<std::optional<std::string>> all =
+        FindEntriesNoCase(folder, names);
+    ASSERT_EQ(all.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(all[i], each[i]) << "round " << round << ", " << names[i];
+    }
+    if (round == 0) {
+      fs::remove(dir / "Config");
+      dir.Write("CONFIG", "x");
+      dir.Write("missing", "x");
+      fs::rename(dir / "readme.txt", dir / "readme.old");
+    }
+  }
+  // A folder that is not there has no entries.
+  for (const std::optional<std::string>& found :
+       FindEntriesNoCase(folder + "/none", names)) {
+    EXPECT_FALSE(found.has_value());
   }
 }
 

@@ -21,6 +21,16 @@ std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
   return Narrow(data.cFileName);
 }
 
+std::vector<std::optional<std::string>> FindEntriesNoCase(
+    const std::string& native_dir, const std::vector<std::string>& names) {
+  std::vector<std::optional<std::string>> found;
+  found.reserve(names.size());
+  for (const std::string& name : names) {
+    found.push_back(FindEntryNoCase(native_dir, name));
+  }
+  return found;
+}
+
 // No listing is kept here: the caller reads the folder, which the file
 // system answers from its own cache.
 std::optional<std::vector<std::string>> KeptMatches(const std::string&,

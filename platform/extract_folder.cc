@@ -1,5 +1,6 @@
 #include "platform/extract_folder.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/dir_lookup.h"
@@ -22,6 +23,26 @@ std::unique_ptr<ExtractFolder> ExtractFolder::Open(
 
 std::string ExtractFolder::ExistingSpelling(const std::string& name) const {
   return FindEntryNoCase(folder_, name).value_or(name);
+}
+
+std::vector<std::string> ExtractFolder::ExistingSpellings(
+    const std::vector<std::string>& names, std::vector<bool>* there) const {
+  std::vector<std::optional<std::string>> found;
+  if (FastPathsEnabled()) {
+    found = FindEntriesNoCase(folder_, names);
+  } else {
+    for (const std::string& name : names) {
+      found.push_back(FindEntryNoCase(folder_, name));
+    }
+  }
+  std::vector<std::string> spellings;
+  spellings.reserve(names.size());
+  there->assign(names.size(), false);
+  for (size_t i = 0; i < names.size(); ++i) {
+    (*there)[i] = found[i].has_value();
+    spellings.push_back(found[i].value_or(names[i]));
+  }
+  return spellings;
 }
 
 std::unique_ptr<StagedFile> ExtractFolder::CreatePending(

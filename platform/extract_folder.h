@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/staged_file.h"
 
@@ -19,6 +20,12 @@ class ExtractFolder {
   // the folder: name itself when that exact spelling exists, else one that
   // equals it without regard to letter case, else name.
   std::string ExistingSpelling(const std::string& name) const;
+
+  // ExistingSpelling of each of names, in their order; *there gets whether
+  // an entry has that name. With the fast paths, from one look at the
+  // folder's kept listing where there is one.
+  std::vector<std::string> ExistingSpellings(
+      const std::vector<std::string>& names, std::vector<bool>* there) const;
 
   // A new empty file, to be committed with CommitAs(name) (one element),
   // replacing what is there; until then no entry of the folder holds part

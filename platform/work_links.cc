@@ -60,12 +60,12 @@ int LinkInsteadOfCopy(const std::string& from, const std::string& to,
       NameCount(from) != 1) {
     return kNotLinked;
   }
-  int error = 0;
-  if (!replace) {
-    error = MakeHardLink(from, to);
-    if (error == EEXIST) return EEXIST;
-    if (error != 0) return kNotLinked;
-  } else {
+  // Straight under the target's name when that is free; a target that is
+  // there is replaced through a temporary name.
+  int error = MakeHardLink(from, to);
+  if (error == EEXIST && !replace) return EEXIST;
+  if (error != 0 && error != EEXIST) return kNotLinked;
+  if (error == EEXIST) {
     const std::string temp = TempNameBeside(to, "-link" + UniqueNamePart());
     if (MakeHardLink(from, temp) != 0) return kNotLinked;
     error = RenameEntry(temp, to, /*replace=*/true);

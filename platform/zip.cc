@@ -520,6 +520,11 @@ void ExtractFlat(const std::string& archive_native,
   // its spelling, as it would on Windows.
   // The archive itself, when it lies in the folder, is never replaced: it
   // is being read (Windows keeps a file in use, too).
+  std::vector<std::string> bases;
+  bases.reserve(members.size());
+  for (const Candidate& c : members) bases.emplace_back(BaseName(c.name));
+  std::vector<bool> there;
+  std::vector<std::string> spellings = folder->ExistingSpellings(bases, &there);
   std::vector<std::string> targets;
   targets.reserve(members.size());
   EntryInfo archive_info;
@@ -530,16 +535,15 @@ void ExtractFlat(const std::string& archive_native,
            info.kind == EntryKind::kFile &&
            info.device == archive_info.device && info.id == archive_info.id;
   };
-  for (size_t i = 0; i < members.size();) {
-    std::string target =
-        folder->ExistingSpelling(std::string(BaseName(members[i].name)));
-    if (is_archive(JoinNative(dest_native, target))) {
-      members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    targets.push_back(std::move(target));
-    ++i;
+  // Only an entry that is there can be the archive.
+  std::vector<Candidate> kept_members;
+  kept_members.reserve(members.size());
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (there[i] && is_archive(JoinNative(dest_native, spellings[i]))) continue;
+    kept_members.push_back(std::move(members[i]));
+    targets.push_back(std::move(spellings[i]));
   }
+  members = std::move(kept_members);
   if (members.empty()) return;
 
   // What the members declare must fit, leaving free the smaller of 256 MiB

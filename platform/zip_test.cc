@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -325,6 +328,96 @@ TEST_F(ZipTest, ManyMembersOnSeveralThreads) {
   EXPECT_EQ(Listing(work()).size(), contents.size());
   for (size_t i = 0; i < contents.size(); ++i) {
     ASSERT_EQ(Read("f" + std::to_string(i) + ".ltx"), contents[i]) << i;
+  }
+}
+
+TEST_F(ZipTest, LargeMembersStreamInPiecesOnSeveralThreads) {
+  // Members of several megabytes, read and inflated piece by piece; some
+  // replace files that are there, one of each kind is damaged.
+  struct Row {
+    const char* name;
+    ZipBuilder::Compression compression;
+    bool there_before;  // a file of that name is in the folder already
+    bool damaged;       // a byte of its stored data is changed
+  };
+  const Row rows[] = {
+      {"stored_new.dds", ZipBuilder::kStored, false, false},
+      {"stored_replacing.dds", ZipBuilder::kStored, true, false},
+      {"stored_damaged_new.dds", ZipBuilder::kStored, false, true},
+      {"stored_damaged_replacing.dds", ZipBuilder::kStored, true, true},
+      {"deflated_new.ltx", ZipBuilder::kDeflated, false, false},
+      {"deflated_replacing.ltx", ZipBuilder::kDeflated, true, false},
+      {"deflated_damaged_new.ltx", ZipBuilder::kDeflated, false, true},
+      {"deflated_damaged_replacing.ltx", ZipBuilder::kDeflated, true, true},
+  };
+  std::vector<std::string> contents;
+  ZipBuilder zip;
+  uint64_t noise = 88172645463325252ull;
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    std::string text = "<member " + std::to_string(r) + ">";
+    if (rows[r].compression == ZipBuilder::kStored) {
+      // Bytes that do not compress.
+      while (text.size() < (1u << 20) + 4321) {
+        noise ^= noise << 13;
+        noise ^= noise >> 7;
+        noise ^= noise << 17;
+        text.append(reinterpret_cast<const char*>(&noise), sizeof noise);
+      }
+    } else {
+      for (uint64_t line = 0; text.size() < (3u << 20); ++line) {
+        text += "key_" + std::to_string(line % 977) + " = " +
+                std::to_string(line * uint64_t{7919} % 100003) + "\r\n";
+      }
+    }
+    contents.push_back(text);
+    zip.File(std::string("gamedata/") + rows[r].name, text,
+             rows[r].compression);
+  }
+  zip.Write(archive());
+  // Damaged at the front of the stored data: the CRC of a stored member,
+  // the deflate stream of a deflated one.
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    if (!rows[r].damaged) continue;
+    const std::string tag = "<member " + std::to_string(r) + ">";
+    if (rows[r].compression == ZipBuilder::kStored) {
+      PatchBytes(archive(), tag, "<member " + std::to_string(r) + "X");
+    } else {
+      // The deflated bytes hold no plain tag: cut into the stream instead.
+      std::string bytes = testing::ReadBytes(archive());
+      const std::string name = std::string("gamedata/") + rows[r].name;
+      size_t at = bytes.find(name);
+      ASSERT_NE(at, std::string::npos);
+      at += name.size() + 4096;
+      for (size_t i = 0; i < 64; ++i) bytes[at + i] = static_cast<char>(0xff);
+      std::ofstream(archive(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+  }
+  for (bool fast : {true, false}) {
+    fs::remove_all(work());
+    fs::create_directories(work());
+    std::vector<std::string> expected_names;
+    for (const Row& row : rows) {
+      if (row.there_before) std::ofstream(work() / row.name) << "before";
+      if (row.there_before || !row.damaged) expected_names.push_back(row.name);
+    }
+    std::sort(expected_names.begin(), expected_names.end());
+    EnableFastPaths(fast);
+    Extract();
+    EnableFastPaths(true);
+    // Nothing else is left in the folder, no temporary among them.
+    EXPECT_EQ(Listing(work()), expected_names) << "fast " << fast;
+    for (size_t r = 0; r < std::size(rows); ++r) {
+      const Row& row = rows[r];
+      if (row.damaged && !row.there_before) continue;
+      const std::string got = Read(row.name);
+      if (row.damaged) {
+        EXPECT_EQ(got, "before") << row.name << ", fast " << fast;
+      } else {
+        EXPECT_TRUE(got == contents[r])
+            << row.name << ", fast " << fast << ": " << got.size()
+            << " bytes, not " << contents[r].size();
+      }
+    }
   }
 }
 
