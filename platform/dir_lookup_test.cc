@@ -109,10 +109,13 @@ TEST(FindEntriesNoCaseTest, SameAsLookingUpEachName) {
       fs::rename(dir / "readme.txt", dir / "readme.old");
     }
   }
-  // A folder that is not there has no entries.
-  for (const std::optional<std::string>& found :
-       FindEntriesNoCase(folder + "/none", names)) {
-    EXPECT_FALSE(found.has_value());
+  // In a folder that is not there, too.
+  const std::string none = folder + "/none";
+  const std::vector<std::optional<std::string>> all =
+      FindEntriesNoCase(none, names);
+  ASSERT_EQ(all.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(all[i], FindEntryNoCase(none, names[i])) << names[i];
   }
 }
 
