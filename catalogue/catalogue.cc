@@ -127,10 +127,23 @@ void RemoveWorkFolder(const GameFolder& dir) {
 }
 
 void unzip(const GameFolder& dir, std::string_view package_path) {
+  unzip(dir, package_path, nullptr);
+}
+
+void unzip(const GameFolder& dir, std::string_view package_path,
+           ExtractionAhead* ahead) {
   std::optional<std::string> archive = PackageNative(dir, package_path);
   std::optional<std::string> work = dir.Resolve(kWorkFolder);
   if (!archive || !work) return;
-  ExtractFlat(*archive, *work);
+  ExtractFlat(*archive, *work, ahead);
+}
+
+std::unique_ptr<ExtractionAhead> UnzipAhead(const GameFolder& dir,
+                                            std::string_view package_path) {
+  std::optional<std::string> archive = PackageNative(dir, package_path);
+  std::optional<std::string> work = dir.Resolve(kWorkFolder);
+  if (!archive || !work) return nullptr;
+  return ExtractAhead(*archive, *work);
 }
 
 std::vector<ModEntry> RefreshModList(const GameFolder& dir) {

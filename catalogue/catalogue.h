@@ -2,9 +2,12 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/zip.h"
 
 namespace mirvald {
 
@@ -46,6 +49,16 @@ void RemoveWorkFolder(const GameFolder& dir);
 // package reports nothing; a package that does not fit the disk, or a write
 // that fails, raises ExtractFlat's Error.
 void unzip(const GameFolder& dir, std::string_view package_path);
+
+// As unzip, taking what UnzipAhead decoded of the package where that still
+// holds (ExtractFlat with ahead).
+void unzip(const GameFolder& dir, std::string_view package_path,
+           ExtractionAhead* ahead);
+
+// Starts decoding a package for .\temp ahead of its unzip, while other work
+// goes on; nullptr where that cannot be done.
+std::unique_ptr<ExtractionAhead> UnzipAhead(const GameFolder& dir,
+                                            std::string_view package_path);
 
 // One entry of the installed-mods list: the section name's bytes and the
 // mark read with the running default.

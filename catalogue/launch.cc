@@ -445,7 +445,10 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   std::map<std::string, FileFacts> extracted;
   // A section without ModFName takes the path built for the entry before.
   std::string package;
-  for (const std::string& name : names) {
+  // The next package, decoded while this one's script runs.
+  std::unique_ptr<ExtractionAhead> ahead;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string& name = names[k];
     if (stop) return false;
     ++step.index;
     step.name = name;
@@ -463,7 +466,13 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
       throw CannotOpenFile(dir.DisplayPath(kScript), error);
     }
     if (fast) extracted.emplace(package, PackageFacts(dir, package));
-    unzip(dir, package);
+    unzip(dir, package, ahead.get());
+    ahead.reset();
+    if (fast && k + 1 < names.size()) {
+      ahead = UnzipAhead(
+          dir, std::string(kModsFolder) +
+                   ini.ReadString(names[k + 1], "ModFName", package) + ".mvmd");
+    }
     script.LoadFromFile(dir, kScript);
     const int count = script.Count();
     for (int i = 0; i < count; ++i) {

@@ -53,4 +53,8 @@ std::unique_ptr<StagedFile> ExtractFolder::CreatePending(
   return StagedFile::In(staging_, error);
 }
 
+std::unique_ptr<StagedFile> ExtractFolder::CreateUnnamed(int* error_number) {
+  return StagedFile::Unnamed(staging_, error_number);
+}
+
 }  // namespace mirvald

@@ -36,6 +36,10 @@ class ExtractFolder {
   std::unique_ptr<StagedFile> CreatePending(const std::string& name,
                                             int* error_number = nullptr);
 
+  // A new empty file with no name in the folder until CommitAs
+  // (StagedFile::Unnamed); nullptr where the system cannot make one.
+  std::unique_ptr<StagedFile> CreateUnnamed(int* error_number);
+
   ExtractFolder(std::string folder, std::shared_ptr<StagingFolder> staging);
 
   const std::string& path() const { return folder_; }

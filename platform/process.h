@@ -20,4 +20,7 @@ std::string ProgramFileName();
 // The number of processors this process may run on (at least 1).
 unsigned UsableCores();
 
+// How many files this process may hold open at once, all told.
+unsigned OpenFilesAllowed();
+
 }  // namespace mirvald

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -153,6 +155,13 @@ bool StartDetached(const std::string& executable_native,
   } while (n < 0 && errno == EINTR);
   close(report[0]);
   return n == 0;
+}
+
+unsigned OpenFilesAllowed() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return 1024;
+  return static_cast<unsigned>(std::min<rlim_t>(limit.rlim_cur, 1u << 20));
 }
 
 unsigned UsableCores() {

@@ -69,6 +69,10 @@ bool StartDetached(const std::string& executable_native,
   return true;
 }
 
+// Handles have no small limit here; the C runtime's streams are not used
+// for this.
+unsigned OpenFilesAllowed() { return 16384; }
+
 unsigned UsableCores() {
   DWORD_PTR process_mask = 0, system_mask = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask,

@@ -47,6 +47,14 @@ class StagedFile {
                                          std::string_view name,
                                          int* error_number);
 
+  // A new empty file in the folder that has no name at all until CommitAs
+  // links it in; nothing in the folder shows it before. nullptr, with
+  // *error_number set (EOPNOTSUPP where the system or the file system
+  // cannot make such files), on failure. Safe to call from several threads
+  // at once.
+  static std::unique_ptr<StagedFile> Unnamed(
+      std::shared_ptr<StagingFolder> folder, int* error_number);
+
   // Removes the new file unless it was committed.
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;

@@ -203,6 +203,24 @@ std::unique_ptr<StagedFile> StagedFile::For(
   return std::make_unique<StagedFile>(std::move(impl));
 }
 
+std::unique_ptr<StagedFile> StagedFile::Unnamed(
+    std::shared_ptr<StagingFolder> folder, int* error_number) {
+  if (!folder->TakesUnnamedFiles()) {
+    *error_number = EOPNOTSUPP;
+    return nullptr;
+  }
+  Fd fd = OpenUnnamed(folder->fd());
+  if (!fd.valid()) {
+    *error_number = errno;
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->folder = std::move(folder);
+  impl->fd = std::move(fd);
+  impl->unnamed = true;
+  return std::make_unique<StagedFile>(std::move(impl));
+}
+
 std::unique_ptr<StagedFile> StagedFile::Beside(const std::string& target_native,
                                                int* error_number) {
   // A link to a file is written through: the file it names is replaced and

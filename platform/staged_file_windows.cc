@@ -169,6 +169,13 @@ std::unique_ptr<StagedFile> StagedFile::For(
   return std::make_unique<StagedFile>(std::move(impl));
 }
 
+// Every file here has a name from the start.
+std::unique_ptr<StagedFile> StagedFile::Unnamed(std::shared_ptr<StagingFolder>,
+                                                int* error_number) {
+  *error_number = EOPNOTSUPP;
+  return nullptr;
+}
+
 std::unique_ptr<StagedFile> StagedFile::Beside(const std::string& target_native,
                                                int* error_number) {
   // A link to a file is written through: the file it leads to is replaced

@@ -21,6 +21,7 @@
 #include "platform/error.h"
 #include "platform/extract_folder.h"
 #include "platform/fast_paths.h"
+#include "platform/file_facts.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
@@ -44,6 +45,9 @@ constexpr unsigned kMaxWorkers = 8;
 constexpr uint64_t kKeepFreeAtMost = uint64_t{256} << 20;
 // A member whose data cannot be found in the archive file.
 constexpr uint64_t kNoData = UINT64_MAX;
+
+// Raised where members decoded ahead would make the space check fail.
+struct NeedsTheSpaceBack {};
 
 // A size for messages: bytes, or KiB / MiB / GiB with one decimal.
 std::string SizeText(uint64_t bytes) {
@@ -411,37 +415,42 @@ void ExtractReopening(zip_t* archive, const std::string& archive_native,
   for (std::thread& t : helpers) t.join();
 }
 
+// How decoding a member's stored bytes ended.
+enum class Decoded {
+  kWhole,        // all of it written and checked
+  kDamaged,      // its data is damaged: more or less than it declares, a
+                 // CRC mismatch, a broken deflate stream
+  kUnread,       // its stored bytes could not be read, or it was stopped
+  kWriteFailed,  // a write failed (*error_number set)
+};
+
 // Streams a member's stored bytes (compressed) from the archive file, where
-// they begin at data, through inflate (or as they are) into a pending
-// file, checks size and CRC, and renames it in as target: a damaged member
-// (more or less data than it declares, a CRC mismatch, stored bytes that
-// are not there) leaves the folder as it was; a write that fails is
-// recorded in failure, as ExtractMember does.
-void StreamStored(RawArchive& raw, uint64_t data, const Candidate& c,
-                  const std::string& target, ExtractFolder& folder,
-                  std::vector<char>& in, std::vector<char>& out,
-                  MemberFailure& failure) {
-  if (!raw.Seek(data)) return;
-  int error_number = 0;
-  std::unique_ptr<StagedFile> pending =
-      folder.CreatePending(target, &error_number);
-  if (!pending) {
-    failure.Set(error_number, JoinNative(folder.path(), target));
-    return;
-  }
+// they begin at data, through inflate (or as they are) into pending, and
+// checks size and CRC. Stops early, as unread, once *stop is set.
+Decoded DecodeStored(RawArchive& raw, uint64_t data, const Candidate& c,
+                     StagedFile& pending, std::vector<char>& in,
+                     std::vector<char>& out, const std::atomic<bool>& stop,
+                     int* error_number) {
+  if (!raw.Seek(data)) return Decoded::kUnread;
   uLong crc = crc32(0L, Z_NULL, 0);
   uint64_t total = 0;
-  bool written = true;
+  Decoded ended = Decoded::kWhole;
   auto emit = [&](const char* bytes, size_t size) {
     total += size;
-    if (total > c.size) return false;  // damaged: never kept beyond it
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(bytes), size);
-    if (!pending->Append(bytes, size, &error_number)) {
-      failure.Set(error_number, JoinNative(folder.path(), target));
-      written = false;
+    if (total > c.size) {  // damaged: never kept beyond it
+      ended = Decoded::kDamaged;
       return false;
     }
-    return !failure.failed;
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(bytes), size);
+    if (!pending.Append(bytes, size, error_number)) {
+      ended = Decoded::kWriteFailed;
+      return false;
+    }
+    if (stop) {
+      ended = Decoded::kUnread;
+      return false;
+    }
+    return true;
   };
   uint64_t left = c.compressed_size;
   // The next piece of the stored bytes into in; 0 when they are not there.
@@ -454,17 +463,19 @@ void StreamStored(RawArchive& raw, uint64_t data, const Candidate& c,
   if (c.method == ZIP_CM_STORE) {
     while (left > 0) {
       const size_t n = next_piece();
-      if (n == 0 || !emit(in.data(), n)) return;
+      if (n == 0) return Decoded::kUnread;
+      if (!emit(in.data(), n)) return ended;
     }
   } else {
     z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return;
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return Decoded::kUnread;
     int result = Z_OK;
     while (result == Z_OK) {
       if (zs.avail_in == 0 && left > 0) {
         const size_t n = next_piece();
         if (n == 0) {
-          result = Z_DATA_ERROR;  // the stored bytes are not all there
+          ended = Decoded::kUnread;
+          result = Z_ERRNO;
           break;
         }
         zs.next_in = reinterpret_cast<Bytef*>(in.data());
@@ -483,9 +494,35 @@ void StreamStored(RawArchive& raw, uint64_t data, const Candidate& c,
       }
     }
     inflateEnd(&zs);
-    if (result != Z_STREAM_END) return;
+    if (result == Z_ERRNO) return ended;
+    if (result != Z_STREAM_END) return Decoded::kDamaged;
   }
-  if (!written || total != c.size || (c.crc_known && crc != c.crc)) return;
+  if (total != c.size || (c.crc_known && crc != c.crc)) {
+    return Decoded::kDamaged;
+  }
+  return Decoded::kWhole;
+}
+
+// Extracts one member through DecodeStored into a pending file renamed in
+// as target: a damaged or unreadable member leaves the folder as it was; a
+// write that fails is recorded in failure, as ExtractMember does.
+void StreamStored(RawArchive& raw, uint64_t data, const Candidate& c,
+                  const std::string& target, ExtractFolder& folder,
+                  std::vector<char>& in, std::vector<char>& out,
+                  MemberFailure& failure) {
+  int error_number = 0;
+  std::unique_ptr<StagedFile> pending =
+      folder.CreatePending(target, &error_number);
+  if (!pending) {
+    failure.Set(error_number, JoinNative(folder.path(), target));
+    return;
+  }
+  const Decoded decoded = DecodeStored(raw, data, c, *pending, in, out,
+                                       failure.failed, &error_number);
+  if (decoded == Decoded::kWriteFailed) {
+    failure.Set(error_number, JoinNative(folder.path(), target));
+  }
+  if (decoded != Decoded::kWhole) return;
   if (!pending->CommitAs(target, /*sync=*/false, &error_number) &&
       error_number == ENOSPC) {
     failure.Set(error_number, JoinNative(folder.path(), target));
@@ -502,17 +539,207 @@ unsigned WorkerCount(const std::vector<Candidate>& members) {
       {by_size, cores, kMaxWorkers, std::max<size_t>(1, members.size())}));
 }
 
+// What extraction reads of an archive before it writes anything.
+struct ArchivePlan {
+  Archive archive;
+  std::vector<Candidate> members;  // as PlanExtraction gives them
+  std::vector<uint64_t> data_at;   // by member index, as MembersOverlap
+};
+
+// False when there is nothing to extract: no archive, no members, or
+// members that overlap (damaged).
+bool ReadArchivePlan(const std::string& archive_native, ArchivePlan* plan) {
+  plan->archive = OpenArchive(archive_native);
+  if (!plan->archive) return false;
+  plan->members = PlanExtraction(plan->archive.get());
+  if (plan->members.empty()) return false;
+  return !MembersOverlap(archive_native, plan->archive.get(), &plan->data_at);
+}
+
+bool Streamable(const ArchivePlan& plan, const Candidate& c) {
+  return (c.method == ZIP_CM_STORE || c.method == ZIP_CM_DEFLATE) &&
+         c.index < plan.data_at.size() && plan.data_at[c.index] != kNoData;
+}
+
+// At most this many members are held decoded ahead (each holds an open
+// file), and never more than a quarter of the files the process may open.
+constexpr size_t kMaxAheadFiles = 2048;
+
+// The way ExtractFlat writes the members, once the plan is made: ahead,
+// when given, holds members decoded already.
+void ExtractPlanned(const std::string& archive_native,
+                    const std::string& dest_native, ArchivePlan& plan,
+                    ExtractionAhead::State* ahead);
+
 }  // namespace
+
+// Members decoded ahead into files without a name, by a thread of its own.
+struct ExtractionAhead::State {
+  enum class Mark { kNot, kReady, kDamaged };
+
+  std::string archive_native;
+  std::string dest_native;
+  FileFacts archive_facts;  // when the work began
+  EntryInfo dest_info;
+  std::unique_ptr<ExtractFolder> folder;
+  ArchivePlan plan;
+  bool planned = false;
+  std::vector<Mark> marks;  // by member position in plan.members
+  std::vector<std::unique_ptr<StagedFile>> files;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> failed{false};  // a file could not be made or written
+  std::thread thread;
+
+  ~State() {
+    stop = true;
+    Finish();
+  }
+
+  void Finish() {
+    if (thread.joinable()) thread.join();
+  }
+
+  void Run() {
+    planned = ReadArchivePlan(archive_native, &plan);
+    if (!planned) return;
+    const std::vector<Candidate>& members = plan.members;
+    marks.assign(members.size(), Mark::kNot);
+    files.resize(members.size());
+    std::vector<size_t> order;
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (Streamable(plan, members[i])) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return members[a].compressed_size > members[b].compressed_size;
+    });
+    const size_t budget =
+        std::min<size_t>(kMaxAheadFiles, OpenFilesAllowed() / 4);
+    if (order.size() > budget) order.resize(budget);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      RawArchive raw(archive_native);
+      if (!raw.ok()) return;
+      std::vector<char> in(kStoredPiece);
+      std::vector<char> out(kReadBuffer);
+      for (size_t n; (n = next.fetch_add(1)) < order.size();) {
+        if (stop || failed) return;
+        const size_t i = order[n];
+        int error_number = 0;
+        std::unique_ptr<StagedFile> file = folder->CreateUnnamed(&error_number);
+        if (!file) {
+          failed = true;
+          return;
+        }
+        switch (DecodeStored(raw, plan.data_at[members[i].index], members[i],
+                             *file, in, out, stop, &error_number)) {
+          case Decoded::kWhole:
+            marks[i] = Mark::kReady;
+            files[i] = std::move(file);
+            break;
+          case Decoded::kDamaged:
+            marks[i] = Mark::kDamaged;
+            break;
+          case Decoded::kUnread:
+            break;
+          case Decoded::kWriteFailed:
+            failed = true;
+            return;
+        }
+      }
+    };
+    std::vector<std::thread> helpers;
+    const unsigned workers = WorkerCount(members);
+    for (unsigned w = 1; w < workers; ++w) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+  }
+
+  // What was decoded is what extraction would decode now: the same archive,
+  // unchanged, for the same folder.
+  bool StillHolds(const std::string& archive, const std::string& dest) const {
+    if (!planned || failed || archive != archive_native ||
+        dest != dest_native) {
+      return false;
+    }
+    FileFacts now;
+    EntryInfo folder_now;
+    return ReadFacts(archive, true, &now) == 0 && now == archive_facts &&
+           Inspect(dest, true, &folder_now) == 0 &&
+           folder_now.kind == EntryKind::kFolder &&
+           folder_now.device == dest_info.device &&
+           folder_now.id == dest_info.id;
+  }
+};
+
+ExtractionAhead::ExtractionAhead(std::unique_ptr<State> state)
+    : state_(std::move(state)) {}
+ExtractionAhead::~ExtractionAhead() = default;
+void ExtractionAhead::Drop() { state_.reset(); }
+
+std::unique_ptr<ExtractionAhead> ExtractAhead(const std::string& archive_native,
+                                              const std::string& dest_native) {
+  if (!FastPathsEnabled()) return nullptr;
+  auto state = std::make_unique<ExtractionAhead::State>();
+  state->archive_native = archive_native;
+  state->dest_native = dest_native;
+  if (ReadFacts(archive_native, true, &state->archive_facts) != 0 ||
+      state->archive_facts.kind != EntryKind::kFile ||
+      Inspect(dest_native, true, &state->dest_info) != 0 ||
+      state->dest_info.kind != EntryKind::kFolder) {
+    return nullptr;
+  }
+  state->folder = ExtractFolder::Open(dest_native);
+  int error_number = 0;
+  if (!state->folder || !state->folder->CreateUnnamed(&error_number)) {
+    return nullptr;
+  }
+  ExtractionAhead::State* running = state.get();
+  try {
+    state->thread = std::thread([running] { running->Run(); });
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  return std::make_unique<ExtractionAhead>(std::move(state));
+}
+
+void ExtractFlat(const std::string& archive_native,
+                 const std::string& dest_native, ExtractionAhead* ahead) {
+  ExtractionAhead::State* made = ahead != nullptr ? ahead->state() : nullptr;
+  if (made != nullptr) {
+    made->Finish();
+    if (made->StillHolds(archive_native, dest_native)) {
+      try {
+        ExtractPlanned(archive_native, dest_native, made->plan, made);
+      } catch (const NeedsTheSpaceBack&) {
+        // The files made ahead take room that the check counts as taken:
+        // given back, and the check made again, as without them.
+        ahead->Drop();
+        ExtractFlat(archive_native, dest_native);
+      }
+      return;
+    }
+  }
+  ExtractFlat(archive_native, dest_native);
+}
 
 void ExtractFlat(const std::string& archive_native,
                  const std::string& dest_native) {
-  Archive archive = OpenArchive(archive_native);
-  if (!archive) return;
-  std::vector<Candidate> members = PlanExtraction(archive.get());
-  if (members.empty()) return;
-  // Damaged: nothing is extracted.
-  std::vector<uint64_t> data_at;
-  if (MembersOverlap(archive_native, archive.get(), &data_at)) return;
+  ArchivePlan plan;
+  if (!ReadArchivePlan(archive_native, &plan)) return;
+  ExtractPlanned(archive_native, dest_native, plan, nullptr);
+}
+
+namespace {
+
+void ExtractPlanned(const std::string& archive_native,
+                    const std::string& dest_native, ArchivePlan& plan,
+                    ExtractionAhead::State* ahead) {
   std::unique_ptr<ExtractFolder> folder = ExtractFolder::Open(dest_native);
   if (!folder) return;
 
@@ -521,12 +748,10 @@ void ExtractFlat(const std::string& archive_native,
   // The archive itself, when it lies in the folder, is never replaced: it
   // is being read (Windows keeps a file in use, too).
   std::vector<std::string> bases;
-  bases.reserve(members.size());
-  for (const Candidate& c : members) bases.emplace_back(BaseName(c.name));
+  bases.reserve(plan.members.size());
+  for (const Candidate& c : plan.members) bases.emplace_back(BaseName(c.name));
   std::vector<bool> there;
   std::vector<std::string> spellings = folder->ExistingSpellings(bases, &there);
-  std::vector<std::string> targets;
-  targets.reserve(members.size());
   EntryInfo archive_info;
   const bool archive_known = Inspect(archive_native, true, &archive_info) == 0;
   auto is_archive = [&](const std::string& path) {
@@ -535,15 +760,18 @@ void ExtractFlat(const std::string& archive_native,
            info.kind == EntryKind::kFile &&
            info.device == archive_info.device && info.id == archive_info.id;
   };
-  // Only an entry that is there can be the archive.
-  std::vector<Candidate> kept_members;
-  kept_members.reserve(members.size());
-  for (size_t i = 0; i < members.size(); ++i) {
+  // Only an entry that is there can be the archive. origin: each member's
+  // position in the plan.
+  std::vector<Candidate> members;
+  std::vector<std::string> targets;
+  std::vector<size_t> origin;
+  members.reserve(plan.members.size());
+  for (size_t i = 0; i < plan.members.size(); ++i) {
     if (there[i] && is_archive(JoinNative(dest_native, spellings[i]))) continue;
-    kept_members.push_back(std::move(members[i]));
+    members.push_back(plan.members[i]);
     targets.push_back(std::move(spellings[i]));
+    origin.push_back(i);
   }
-  members = std::move(kept_members);
   if (members.empty()) return;
 
   // What the members declare must fit, leaving free the smaller of 256 MiB
@@ -556,6 +784,7 @@ void ExtractFlat(const std::string& archive_native,
   if (FreeSpace(dest_native, &available, &capacity) == 0) {
     const uint64_t reserve = std::min(kKeepFreeAtMost, capacity / 20);
     if (available < reserve || needed > available - reserve) {
+      if (ahead != nullptr) throw NeedsTheSpaceBack();
       throw Error(Format(
           "Not enough disk space to unpack \"%s\": it needs %s, and %s must "
           "stay free, but only %s are free",
@@ -573,10 +802,33 @@ void ExtractFlat(const std::string& archive_native,
   });
 
   MemberFailure failure;
+  // Members decoded ahead are linked in under their names now; a damaged
+  // one is left out, as it would be. The others are extracted here.
+  if (ahead != nullptr) {
+    std::vector<size_t> rest;
+    for (size_t i : order) {
+      using Mark = ExtractionAhead::State::Mark;
+      const Mark mark = ahead->marks[origin[i]];
+      if (mark == Mark::kNot) {
+        rest.push_back(i);
+        continue;
+      }
+      if (mark == Mark::kDamaged || failure.failed) continue;
+      int error_number = 0;
+      if (!ahead->files[origin[i]]->CommitAs(targets[i], /*sync=*/false,
+                                             &error_number) &&
+          error_number == ENOSPC) {
+        failure.Set(error_number, JoinNative(folder->path(), targets[i]));
+      }
+    }
+    order = std::move(rest);
+  }
   const unsigned workers = WorkerCount(members);
-  if (workers <= 1 || !FastPathsEnabled()) {
-    ExtractReopening(archive.get(), archive_native, members, targets, order,
-                     workers, *folder, failure);
+  if (failure.failed || order.empty()) {
+    // Nothing more to write.
+  } else if (workers <= 1 || !FastPathsEnabled()) {
+    ExtractReopening(plan.archive.get(), archive_native, members, targets,
+                     order, workers, *folder, failure);
   } else {
     // Each worker reads the stored bytes of the members it takes through
     // a file handle of its own, where the central directory (read once,
@@ -589,7 +841,7 @@ void ExtractFlat(const std::string& archive_native,
       const Candidate& c = members[i];
       if (c.method != ZIP_CM_STORE && c.method != ZIP_CM_DEFLATE) {
         by_library.push_back(i);
-      } else if (c.index < data_at.size() && data_at[c.index] != kNoData) {
+      } else if (Streamable(plan, c)) {
         streamed.push_back(i);
       }
       // Otherwise its data is not in the file: nothing to extract.
@@ -603,8 +855,8 @@ void ExtractFlat(const std::string& archive_native,
       for (size_t n; (n = next.fetch_add(1)) < streamed.size();) {
         if (failure.failed) return;
         const size_t i = streamed[n];
-        StreamStored(raw, data_at[members[i].index], members[i], targets[i],
-                     *folder, in, out, failure);
+        StreamStored(raw, plan.data_at[members[i].index], members[i],
+                     targets[i], *folder, in, out, failure);
       }
     };
     std::vector<std::thread> helpers;
@@ -618,7 +870,7 @@ void ExtractFlat(const std::string& archive_native,
     std::vector<char> buffer(kReadBuffer);
     for (size_t i : by_library) {
       if (failure.failed) break;
-      ExtractMember(archive.get(), members[i], targets[i], *folder, buffer,
+      ExtractMember(plan.archive.get(), members[i], targets[i], *folder, buffer,
                     failure);
     }
     work();
@@ -627,6 +879,8 @@ void ExtractFlat(const std::string& archive_native,
   if (failure.failed)
     throw CannotCreateFile(failure.path, failure.error_number);
 }
+
+}  // namespace
 
 std::optional<std::string> ReadMemberByBaseName(
     const std::string& archive_native, std::string_view base_name,

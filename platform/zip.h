@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,38 @@ namespace mirvald {
 // part-way (no space left), the partial file removed.
 void ExtractFlat(const std::string& archive_native,
                  const std::string& dest_native);
+
+// Members of an archive decoded ahead, while other work goes on, into files
+// that have no name yet on the file system of the folder they are meant
+// for. Destroying it stops that work and drops what it made.
+class ExtractionAhead {
+ public:
+  struct State;
+  explicit ExtractionAhead(std::unique_ptr<State> state);
+  ~ExtractionAhead();
+  ExtractionAhead(const ExtractionAhead&) = delete;
+  ExtractionAhead& operator=(const ExtractionAhead&) = delete;
+
+  State* state() { return state_.get(); }
+  // Stops the work and drops what it made now.
+  void Drop();
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// Starts decoding the members of the archive that ExtractFlat would write
+// into dest_native, on threads of their own; nullptr where nothing can be
+// done ahead (the fast paths off, files without a name not possible there,
+// no such archive or folder).
+std::unique_ptr<ExtractionAhead> ExtractAhead(const std::string& archive_native,
+                                              const std::string& dest_native);
+
+// ExtractFlat, taking what ahead decoded (when given) where it was made from
+// the same archive, unchanged since, for the same folder: the outcome is
+// what ExtractFlat alone would give now, file names, content and errors.
+void ExtractFlat(const std::string& archive_native,
+                 const std::string& dest_native, ExtractionAhead* ahead);
 
 // The bytes of the last member whose base name equals base_name (their
 // Unicode forms, letter case included) among the members ExtractFlat would

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -416,6 +418,76 @@ TEST_F(ZipTest, LargeMembersStreamInPiecesOnSeveralThreads) {
         EXPECT_TRUE(got == contents[r])
             << row.name << ", fast " << fast << ": " << got.size()
             << " bytes, not " << contents[r].size();
+      }
+    }
+  }
+}
+
+TEST_F(ZipTest, DecodedAheadGivesWhatExtractingThenGives) {
+  // Each row: what happens between the start of the work ahead and the
+  // extraction that takes it. The folder must end as an extraction made
+  // only then leaves it, from the same starting state.
+  struct Row {
+    const char* what;
+    std::function<void()> between;
+  };
+  auto write_archive = [](const fs::path& at, const std::string& tag) {
+    ZipBuilder zip;
+    for (int i = 0; i < 200; ++i) {
+      std::string text = "<" + tag + " " + std::to_string(i) + ">";
+      while (text.size() < 20000) text += tag + " line " + std::to_string(i);
+      zip.File("gamedata/f" + std::to_string(i) + ".ltx", text,
+               i % 2 == 0 ? ZipBuilder::kStored : ZipBuilder::kDeflated);
+    }
+    zip.File("main.patch", "script of " + tag);
+    zip.Write(at);
+  };
+  const Row rows[] = {
+      {"nothing", [] {}},
+      {"the archive replaced by another",
+       [&] {
+         const fs::path other = root_ / "other.mvmd";
+         write_archive(other, "second");
+         fs::rename(other, archive());
+       }},
+      {"the archive's member damaged in place",
+       [this] { PatchBytes(archive(), "<first 4>", "<first 4X"); }},
+      {"names of members made there in other letter cases",
+       [this] {
+         std::ofstream(work() / "F1.LTX") << "made meanwhile";
+         std::ofstream(work() / "Main.Patch") << "made meanwhile";
+       }},
+      {"the folder replaced by another",
+       [this] {
+         fs::rename(work(), root_ / "game" / "old-temp");
+         fs::create_directories(work());
+         std::ofstream(work() / "f2.ltx") << "in the new folder";
+       }},
+      {"the archive gone", [this] { fs::remove(archive()); }},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> expected;
+    for (bool ahead_first : {false, true}) {
+      fs::remove_all(root_ / "game");
+      fs::create_directories(work());
+      std::ofstream(work() / "f3.ltx") << "there before";
+      write_archive(archive(), "first");
+      std::unique_ptr<ExtractionAhead> ahead;
+      if (ahead_first) {
+        ahead = ExtractAhead(archive().string(), work().string());
+        if (!ahead) GTEST_SKIP() << "no files without names on this system";
+        // Nothing shows in the folder while the work goes on.
+        EXPECT_EQ(Listing(work()), std::vector<std::string>{"f3.ltx"})
+            << row.what;
+      }
+      row.between();
+      ExtractFlat(archive().string(), work().string(), ahead.get());
+      ahead.reset();
+      if (!ahead_first) {
+        expected = testing::Tree(work());
+      } else {
+        // Trees of many large files: compared whole, named by the row.
+        EXPECT_TRUE(testing::Tree(work()) == expected) << row.what;
       }
     }
   }
