@@ -34,6 +34,8 @@ class UserSettings {
   std::map<std::string, std::string> values_;
   // Windows: each value set, as it was before (nullopt: there was none).
   std::map<std::string, std::optional<std::wstring>> earlier_;
+  // Windows: the registry keys that Set made, innermost first.
+  std::vector<std::wstring> made_keys_;
 };
 
 }  // namespace mirvald::testing

@@ -8,8 +8,21 @@ namespace {
 
 // Where QSettings' native format keeps a user's settings; the [General]
 // group is the key itself.
+std::wstring OrganisationKeyPath(const std::string& name) {
+  return L"Software\\" + Wide(name);
+}
 std::wstring KeyPath(const std::string& name) {
-  return L"Software\\" + Wide(name) + L"\\" + Wide(name);
+  return OrganisationKeyPath(name) + L"\\" + Wide(name);
+}
+
+bool KeyExists(const std::wstring& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE,
+                    &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
 }
 
 HKEY OpenKey(const std::string& name) {
@@ -64,10 +77,20 @@ UserSettings::~UserSettings() {
     }
   }
   RegCloseKey(key);
+  // The keys that Set made go again (one with subkeys stays).
+  for (const std::wstring& path : made_keys_) {
+    RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str());
+  }
 }
 
 bool UserSettings::Set(const std::string& key_name, const std::string& value) {
   values_[key_name] = value;
+  if (made_keys_.empty()) {
+    if (!KeyExists(KeyPath(name_))) made_keys_.push_back(KeyPath(name_));
+    if (!KeyExists(OrganisationKeyPath(name_))) {
+      made_keys_.push_back(OrganisationKeyPath(name_));
+    }
+  }
   HKEY key = OpenKey(name_);
   if (key == nullptr) return false;
   if (!earlier_.contains(key_name)) {
