@@ -309,10 +309,84 @@ class Observing {
   PatchEngine& engine_;
 };
 
-// extracted: the facts of each package as it was extracted.
+// The content hashes of the packages that the last record does not know by
+// size and time, read on a thread of its own while the launch goes on.
+class PackageHashes {
+ public:
+  PackageHashes(const GameFolder& dir,
+                const std::vector<LaunchJournal::Entry>& entries,
+                const std::optional<LaunchJournal>& last)
+      : dir_(dir) {
+    std::set<std::string> seen;
+    for (const LaunchJournal::Entry& e : entries) {
+      if (!seen.insert(e.package).second) continue;
+      bool known = false;
+      if (last) {
+        const FileFacts now = PackageFacts(dir, e.package);
+        for (const LaunchJournal::Package& old : last->packages) {
+          if (old.path == e.package && SameSizeAndTime(old.facts, now)) {
+            known = true;
+          }
+        }
+      }
+      if (!known) jobs_.push_back({e.package, {}, std::nullopt, {}});
+    }
+    if (jobs_.empty()) return;
+    try {
+      thread_ = std::thread([this] {
+        for (Job& job : jobs_) {
+          if (stop_) return;
+          job.before = PackageFacts(dir_, job.path);
+          if (job.before.kind != EntryKind::kFile) continue;
+          std::optional<std::string> native = dir_.Resolve(job.path);
+          if (native) job.hash = HashFileContent(*native);
+          job.after = PackageFacts(dir_, job.path);
+        }
+      });
+    } catch (const std::system_error&) {
+      jobs_.clear();
+    }
+  }
+  ~PackageHashes() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  PackageHashes(const PackageHashes&) = delete;
+  PackageHashes& operator=(const PackageHashes&) = delete;
+
+  // The hash of the package at path, read while it had these facts, as it
+  // still has; nullopt when that is not known.
+  std::optional<uint64_t> Of(const std::string& path, const FileFacts& facts) {
+    if (thread_.joinable()) thread_.join();
+    for (const Job& job : jobs_) {
+      if (job.path == path && job.hash && job.before == facts &&
+          job.after == facts && PackageFacts(dir_, path) == facts) {
+        return job.hash;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Job {
+    std::string path;
+    FileFacts before;
+    std::optional<uint64_t> hash;
+    FileFacts after;
+  };
+
+  const GameFolder& dir_;
+  std::vector<Job> jobs_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// extracted: the facts of each package as it was extracted; hashes: those
+// read meanwhile.
 void WriteJournal(const GameFolder& dir, LaunchJournal journal,
                   const std::optional<LaunchJournal>& last,
-                  const std::map<std::string, FileFacts>& extracted) {
+                  const std::map<std::string, FileFacts>& extracted,
+                  PackageHashes& hashes) {
   std::optional<std::string> native = dir.Resolve(kJournalFile);
   if (!native) return;
   // A package whose size and time are those of the last record keeps its
@@ -336,7 +410,13 @@ void WriteJournal(const GameFolder& dir, LaunchJournal journal,
           }
         }
       }
-      if (!known) unknown.push_back(journal.packages.size());
+      if (!known) {
+        if (std::optional<uint64_t> hash = hashes.Of(p.path, p.facts)) {
+          p.hash = *hash;
+        } else {
+          unknown.push_back(journal.packages.size());
+        }
+      }
     }
     journal.packages.push_back(std::move(p));
   }
@@ -396,6 +476,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   const bool fast = FastPathsEnabled();
   std::optional<LaunchJournal> last;
   LaunchJournal journal;
+  std::optional<PackageHashes> hashes;
   Recorder recorder(dir);
   if (fast) {
     bool found = false;
@@ -412,6 +493,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     journal.fresh_start = engine.fresh();
     journal.work_was_empty = WorkFolderEmpty(dir);
     journal.entries = PackagePaths(dir, names);
+    hashes.emplace(dir, journal.entries, last);
     // The record goes first: a launch that does not finish leaves none.
     RemoveJournal(dir);
     if (last) said.saved = SaveUserFiles(dir, *last);
@@ -486,7 +568,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   if (fast) {
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();
-    WriteJournal(dir, std::move(journal), last, extracted);
+    WriteJournal(dir, std::move(journal), last, extracted, *hashes);
   }
   return true;
 }

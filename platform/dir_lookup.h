@@ -25,6 +25,12 @@ namespace mirvald {
 std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
                                            std::string_view name);
 
+// True when an entry is there at native_path with every element spelled as
+// on disk (so FindEntryNoCase would give each element as it is written);
+// false when that is not so or not known (where the file system finds
+// names without regard to case, it is never known this way).
+bool SpelledAsOnDisk(const std::string& native_path);
+
 // What FindEntryNoCase gives for each of names in one folder, in their
 // order: where a listing of the folder is kept, all from one look at it,
 // with no call to the file system per name.

@@ -325,6 +325,11 @@ std::vector<std::optional<std::string>> FindEntriesNoCase(
   return found;
 }
 
+bool SpelledAsOnDisk(const std::string& native_path) {
+  struct stat st;
+  return lstat(native_path.c_str(), &st) == 0;
+}
+
 std::optional<std::vector<std::string>> KeptMatches(
     const std::string& native_dir, std::string_view pattern) {
   return ListingCache::Instance().Matches(native_dir, pattern);

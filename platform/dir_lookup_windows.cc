@@ -31,6 +31,10 @@ std::vector<std::optional<std::string>> FindEntriesNoCase(
   return found;
 }
 
+// The file system finds a name in any letter case: what it finds tells
+// nothing of the spelling on disk.
+bool SpelledAsOnDisk(const std::string&) { return false; }
+
 // No listing is kept here: the caller reads the folder, which the file
 // system answers from its own cache.
 std::optional<std::vector<std::string>> KeptMatches(const std::string&,

@@ -47,6 +47,11 @@ int MakeHardLink(const std::string& existing, const std::string& new_name);
 // is none.
 uint64_t NameCount(const std::string& path);
 
+// ReadFacts of path (links not followed) and, for an entry that is there,
+// its NameCount in *names, from one look at it where the system allows.
+int ReadFactsAndNames(const std::string& path, FileFacts* facts,
+                      uint64_t* names);
+
 // The ContentHash of a whole file's content; nullopt when it cannot be
 // read.
 std::optional<uint64_t> HashFileContent(const std::string& path);

@@ -97,6 +97,19 @@ uint64_t NameCount(const std::string& path) {
   return static_cast<uint64_t>(st.st_nlink);
 }
 
+int ReadFactsAndNames(const std::string& path, FileFacts* facts,
+                      uint64_t* names) {
+  struct stat st;
+  *facts = FileFacts();
+  *names = 0;
+  if (lstat(path.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+  }
+  *facts = FactsOf(st);
+  *names = static_cast<uint64_t>(st.st_nlink);
+  return 0;
+}
+
 std::optional<uint64_t> HashFileContent(const std::string& path) {
   Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return std::nullopt;

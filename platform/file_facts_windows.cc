@@ -80,6 +80,16 @@ int MakeHardLink(const std::string& existing, const std::string& new_name) {
   return ErrnoFromWindows(error);
 }
 
+int ReadFactsAndNames(const std::string& path, FileFacts* facts,
+                      uint64_t* names) {
+  *names = 0;
+  const int error = ReadFacts(path, false, facts);
+  if (error == 0 && facts->kind != EntryKind::kMissing) {
+    *names = NameCount(path);
+  }
+  return error;
+}
+
 uint64_t NameCount(const std::string& path) {
   HANDLE h = CreateFileW(
       Wide(path).c_str(), FILE_READ_ATTRIBUTES,

@@ -80,11 +80,28 @@ std::optional<std::string> GameFolder::Resolve(std::string_view name) const {
     start = end + 1;
   }
 
+  // Where the whole name, or all of it but the last element, is there as
+  // written, no element needs a lookup of its own.
+  // Files are named by the Unicode form of the name.
+  std::vector<std::string> unicode;
+  unicode.reserve(elements.size());
+  std::string parent;
+  std::string whole = root_;
+  for (std::string_view written : elements) {
+    unicode.push_back(UnicodeName(written));
+    parent = whole;
+    whole = JoinNative(whole, unicode.back());
+  }
+  if (unicode.empty() || SpelledAsOnDisk(whole)) return whole;
+  if (unicode.size() >= 2 && SpelledAsOnDisk(parent)) {
+    return JoinNative(
+        parent,
+        FindEntryNoCase(parent, unicode.back()).value_or(unicode.back()));
+  }
+
   std::string path = root_;
   bool existing = true;
-  for (std::string_view written : elements) {
-    // Files are named by the Unicode form of the name.
-    const std::string element = UnicodeName(written);
+  for (const std::string& element : unicode) {
     if (existing) {
       if (std::optional<std::string> found = FindEntryNoCase(path, element)) {
         path = JoinNative(path, *found);

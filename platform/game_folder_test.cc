@@ -78,6 +78,13 @@ TEST_F(ResolveTest, MapsWindowsNamesOntoTheGameFolder) {
       {"dot dot after a new element", "newdir\\..\\gamedata", "gamedata"},
       {"dot dot back to the folder", "gamedata\\..", ""},
       {"colon not after a letter", "1:x", "1:x"},
+      {"first element in another case, the rest as on disk",
+       "mixed\\Sub\\file.TXT", "Mixed/Sub/file.TXT"},
+      {"last element in another case below folders as on disk",
+       "Mixed\\Sub\\FILE.txt", "Mixed/Sub/file.TXT"},
+      {"a missing folder, then a name that is there elsewhere",
+       "gamedata\\none\\a.ltx", "gamedata/none/a.ltx"},
+      {"a name below a file", "bin\\XR_3DA.exe\\x", "bin/XR_3DA.exe/x"},
   };
   for (const ResolveRow& row : rows) {
     if (row.case_apart_only && !testing::NamesTellCaseApart()) continue;

@@ -56,8 +56,9 @@ int LinkInsteadOfCopy(const std::string& from, const std::string& to,
     return kNotLinked;
   }
   FileFacts facts;
-  if (ReadFacts(from, false, &facts) != 0 || facts.kind != EntryKind::kFile ||
-      NameCount(from) != 1) {
+  uint64_t names = 0;
+  if (ReadFactsAndNames(from, &facts, &names) != 0 ||
+      facts.kind != EntryKind::kFile || names != 1) {
     return kNotLinked;
   }
   // Straight under the target's name when that is free; a target that is
