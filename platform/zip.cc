@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,8 @@ constexpr uint64_t kBytesPerWorker = 4 << 20;
 constexpr uint64_t kMembersPerWorker = 64;
 constexpr unsigned kMaxWorkers = 8;
 constexpr uint64_t kKeepFreeAtMost = uint64_t{256} << 20;
+// A central directory up to this size is read in one piece.
+constexpr uint64_t kMaxDirectoryPiece = 64 << 20;
 // A member whose data cannot be found in the archive file.
 constexpr uint64_t kNoData = UINT64_MAX;
 
@@ -256,6 +259,7 @@ bool MembersOverlap(const std::string& archive_native, zip_t* archive,
   }
   if (eocd == std::string::npos) return true;
   uint64_t entries = Le16(&end[eocd + 10]);
+  uint64_t cd_size = Le32(&end[eocd + 12]);
   uint64_t cd_offset = Le32(&end[eocd + 16]);
   if ((entries == 0xFFFF || cd_offset == 0xFFFFFFFF) && eocd >= 20 &&
       Le32(&end[eocd - 20]) == 0x07064b50) {
@@ -266,15 +270,34 @@ bool MembersOverlap(const std::string& archive_native, zip_t* archive,
       return true;
     }
     entries = Le64(record + 32);
+    cd_size = Le64(record + 40);
     cd_offset = Le64(record + 48);
   }
   if (count < 0 || entries != static_cast<uint64_t>(count)) return true;
   data_at->assign(entries, kNoData);
+  // The directory is read in one piece where it is where the end record
+  // says; what lies outside that piece is read from the file.
+  std::vector<unsigned char> directory;
+  if (cd_size <= kMaxDirectoryPiece && cd_offset <= file_size &&
+      cd_size <= file_size - cd_offset) {
+    directory.resize(static_cast<size_t>(cd_size));
+    if (!raw.Read(cd_offset, directory.data(), directory.size())) {
+      directory.clear();
+    }
+  }
+  auto read_directory = [&](uint64_t offset, void* into, size_t size) {
+    if (offset >= cd_offset && offset - cd_offset <= directory.size() &&
+        size <= directory.size() - (offset - cd_offset)) {
+      std::memcpy(into, directory.data() + (offset - cd_offset), size);
+      return true;
+    }
+    return raw.Read(offset, into, size);
+  };
   std::vector<std::pair<uint64_t, uint64_t>> extents;
   uint64_t at = cd_offset;
   for (uint64_t i = 0; i < entries; ++i) {
     unsigned char h[46];
-    if (!raw.Read(at, h, sizeof h) || Le32(h) != 0x02014b50) return true;
+    if (!read_directory(at, h, sizeof h) || Le32(h) != 0x02014b50) return true;
     uint64_t compressed = Le32(h + 20);
     uint64_t size = Le32(h + 24);
     uint64_t local = Le32(h + 42);
@@ -283,7 +306,7 @@ bool MembersOverlap(const std::string& archive_native, zip_t* archive,
     const uint32_t comment_length = Le16(h + 32);
     std::vector<unsigned char> extra(extra_length);
     if (extra_length > 0 &&
-        !raw.Read(at + 46 + name_length, extra.data(), extra_length)) {
+        !read_directory(at + 46 + name_length, extra.data(), extra_length)) {
       return true;
     }
     // The ZIP64 field holds the values whose 32-bit fields are all ones.
