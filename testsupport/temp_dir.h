@@ -163,11 +163,16 @@ inline std::vector<std::string> Tree(const std::filesystem::path& root) {
 
 // Polls for a file that a started process writes (through a rename, so it
 // appears whole): a detached process gives no event to wait on. Its bytes;
-// empty when it does not come within ten seconds.
+// empty when it does not come within ten seconds. The file has come when it
+// opens: on Windows the writer's rename can still hold it for deletion, and
+// an open meanwhile fails although the name is there.
 inline std::string AwaitFile(const std::filesystem::path& file) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (std::filesystem::exists(file)) return ReadBytes(file);
+    std::ifstream in(file, std::ios::binary);
+    if (in.is_open()) {
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return "";
