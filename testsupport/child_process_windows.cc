@@ -3,6 +3,7 @@
 // ask it alone to stop.
 #include <windows.h>
 
+#include <cstdio>
 #include <mutex>
 
 #include "testsupport/child_process.h"
@@ -159,6 +160,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     CloseHandle(info.hThread);
     system_->process = info.hProcess;
     system_->id = info.dwProcessId;
+  } else {
+    std::fprintf(stderr, "CreateProcessW of %s failed: error %lu\n",
+                 argv[0].c_str(), GetLastError());
   }
   for (HANDLE h : {in, out, err}) {
     if (h != nullptr) CloseHandle(h);
