@@ -38,11 +38,10 @@ class StagedFile {
 
   // A new empty file in the folder, to be committed as `name` (one
   // element) with Commit, replacing what is there. Where the system can
-  // make a file without a name, it has none until Commit links it in, so no
-  // name ever holds half a file; elsewhere it is created under `name` when
-  // nothing is called so (and removed again unless committed), else under a
-  // temporary name as In() makes. Safe to call from several threads at
-  // once.
+  // make a file without a name, it has none until Commit links it in;
+  // elsewhere it is written under a temporary name as In() makes and
+  // renamed at Commit. Either way no name ever holds half a file. Safe to
+  // call from several threads at once.
   static std::unique_ptr<StagedFile> For(std::shared_ptr<StagingFolder> folder,
                                          std::string_view name,
                                          int* error_number);

@@ -28,7 +28,6 @@ struct StagedFile::Impl {
   std::wstring temp;        // the temporary file's path
   std::string staged_path;  // the same in UTF-8
   std::string target;       // Beside's or For's target
-  bool direct = false;      // made under the target's name
   bool committed = false;
 
   ~Impl() {
@@ -143,25 +142,12 @@ std::unique_ptr<StagedFile> StagedFile::In(
   return std::make_unique<StagedFile>(std::move(impl));
 }
 
+// No file here can be without a name: staged under a temporary one, as
+// In() makes, so that a name never holds half a file.
 std::unique_ptr<StagedFile> StagedFile::For(
     std::shared_ptr<StagingFolder> folder, std::string_view name,
     int* error_number) {
-  // Under the target's name when nothing is called so (in any letter case):
-  // no rename to make. Removed again unless committed.
   const std::string target = JoinNative(folder->path(), name);
-  std::wstring wide = Wide(target);
-  Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                          CREATE_NEW, 0, nullptr));
-  if (file.valid()) {
-    auto impl = std::make_unique<Impl>();
-    impl->folder = std::move(folder);
-    impl->file = std::move(file);
-    impl->temp = std::move(wide);
-    impl->staged_path = target;
-    impl->target = target;
-    impl->direct = true;
-    return std::make_unique<StagedFile>(std::move(impl));
-  }
   std::unique_ptr<Impl> impl =
       CreateIn(std::move(folder), "", FILE_ATTRIBUTE_NORMAL, error_number);
   if (!impl) return nullptr;
@@ -241,10 +227,6 @@ bool StagedFile::Commit(bool sync, int* error_number) {
   // target holds either the old or the new content, whole.
   if (sync && !FlushFileBuffers(impl.file.get())) return fail(LastErrno());
   if (!impl.file.Close()) return fail(LastErrno());
-  if (impl.direct) {
-    impl.committed = true;
-    return true;
-  }
   // Unhidden before it takes the target's name.
   SetFileAttributesW(impl.temp.c_str(), GetFileAttributesW(impl.temp.c_str()) &
                                             ~FILE_ATTRIBUTE_HIDDEN);
@@ -258,12 +240,7 @@ bool StagedFile::Commit(bool sync, int* error_number) {
 }
 
 bool StagedFile::CommitAs(std::string_view name, bool sync, int* error_number) {
-  const std::string target = JoinNative(impl_->folder->path(), name);
-  if (impl_->direct && target != impl_->target) {
-    // Made under another name: moved there after all.
-    impl_->direct = false;
-  }
-  impl_->target = target;
+  impl_->target = JoinNative(impl_->folder->path(), name);
   return Commit(sync, error_number);
 }
 
