@@ -1,5 +1,6 @@
 #include "platform/content_hash.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -14,9 +15,13 @@ constexpr uint64_t kPrime5 = 0x27D4EB2F165667C5ull;
 
 uint64_t Rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
+// Little-endian loads, as the function defines them.
 uint64_t Read64(const unsigned char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = __builtin_bswap64(v);
+  }
   return v;
 }
 
@@ -59,11 +64,20 @@ void ContentHash::Update(const void* data, size_t size) {
       lanes_[i] = Round(lanes_[i], Read64(pending_ + 8 * i));
     pending_size_ = 0;
   }
+  // The lanes stay in registers: stores to the members could alias p.
+  uint64_t v1 = lanes_[0], v2 = lanes_[1], v3 = lanes_[2], v4 = lanes_[3];
   while (size >= 32) {
-    for (int i = 0; i < 4; ++i) lanes_[i] = Round(lanes_[i], Read64(p + 8 * i));
+    v1 = Round(v1, Read64(p));
+    v2 = Round(v2, Read64(p + 8));
+    v3 = Round(v3, Read64(p + 16));
+    v4 = Round(v4, Read64(p + 24));
     p += 32;
     size -= 32;
   }
+  lanes_[0] = v1;
+  lanes_[1] = v2;
+  lanes_[2] = v3;
+  lanes_[3] = v4;
   std::memcpy(pending_, p, size);
   pending_size_ = size;
 }
