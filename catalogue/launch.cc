@@ -23,6 +23,7 @@
 #include "platform/file_io.h"
 #include "platform/file_ops.h"
 #include "platform/game_folder.h"
+#include "platform/helper_threads.h"
 #include "platform/ini_file.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -434,18 +435,13 @@ void WriteJournal(const GameFolder& dir, LaunchJournal journal,
       }
     }
   };
-  std::vector<std::thread> helpers;
-  const unsigned threads =
-      std::min<unsigned>(UsableCores(), static_cast<unsigned>(unknown.size()));
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(hash_some);
-    } catch (const std::system_error&) {
-      break;
-    }
+  {
+    HelperThreads helpers(
+        std::min<unsigned>(UsableCores(),
+                           static_cast<unsigned>(unknown.size())),
+        hash_some);
+    hash_some();
   }
-  hash_some();
-  for (std::thread& t : helpers) t.join();
   GameDataState state = ReadGameData(dir);
   journal.gamedata_exists = state.exists;
   journal.gamedata_plain = state.plain;

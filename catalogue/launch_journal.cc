@@ -4,11 +4,10 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 #include "platform/content_hash.h"
 #include "platform/game_folder.h"
+#include "platform/helper_threads.h"
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -293,18 +292,12 @@ std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
           });
     }
   };
-  std::vector<std::thread> helpers;
-  const unsigned threads =
-      std::min<unsigned>(UsableCores(), static_cast<unsigned>(top.size()));
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
+  {
+    HelperThreads helpers(
+        std::min<unsigned>(UsableCores(), static_cast<unsigned>(top.size())),
+        work);
+    work();
   }
-  work();
-  for (std::thread& t : helpers) t.join();
   for (Part& part : parts) {
     if (!part.readable) *plain = false;
     if (part.entry.facts.kind == EntryKind::kMissing) continue;

@@ -23,6 +23,7 @@
 #include "platform/extract_folder.h"
 #include "platform/fast_paths.h"
 #include "platform/file_facts.h"
+#include "platform/helper_threads.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
@@ -426,16 +427,8 @@ void ExtractReopening(zip_t* archive, const std::string& archive_native,
     Archive own = OpenArchive(archive_native);
     if (own) work(own.get(), true);
   };
-  std::vector<std::thread> helpers;
-  for (unsigned w = 1; w < workers; ++w) {
-    try {
-      helpers.emplace_back(reopened_work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
+  HelperThreads helpers(workers, reopened_work);
   work(archive, false);
-  for (std::thread& t : helpers) t.join();
 }
 
 // How decoding a member's stored bytes ended.
@@ -670,17 +663,8 @@ struct ExtractionAhead::State {
         }
       }
     };
-    std::vector<std::thread> helpers;
-    const unsigned workers = WorkerCount(members);
-    for (unsigned w = 1; w < workers; ++w) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
+    HelperThreads helpers(WorkerCount(members), work);
     work();
-    for (std::thread& t : helpers) t.join();
   }
 
   // What was decoded is what extraction would decode now: the same archive,
@@ -882,14 +866,7 @@ void ExtractPlanned(const std::string& archive_native,
                      targets[i], *folder, in, out, failure);
       }
     };
-    std::vector<std::thread> helpers;
-    for (unsigned w = 1; w < workers; ++w) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
+    HelperThreads helpers(workers, work);
     std::vector<char> buffer(kReadBuffer);
     for (size_t i : by_library) {
       if (failure.failed) break;
@@ -897,7 +874,7 @@ void ExtractPlanned(const std::string& archive_native,
                     failure);
     }
     work();
-    for (std::thread& t : helpers) t.join();
+    helpers.Join();
   }
   if (failure.failed)
     throw CannotCreateFile(failure.path, failure.error_number);
