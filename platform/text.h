@@ -2,6 +2,7 @@
 // file system of a Russian Windows use, and conversions for display.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,5 +54,9 @@ size_t EditDistance(std::string_view a, std::string_view b);
 
 // Blanks are the space and the tab.
 std::string_view TrimBlanks(std::string_view s);
+
+// A size for people: "512 " + byte_unit below 1 KiB, else KiB, MiB, GiB...
+// with one decimal ("1.5 KiB", "3.2 MiB").
+std::string SizeText(uint64_t bytes, std::string_view byte_unit);
 
 }  // namespace mirvald

@@ -174,5 +174,20 @@ TEST(NativePathTest, JoinsAndSplits) {
   EXPECT_FALSE(IsNativeAbsolute("gamedata"));
 }
 
+TEST(TextTest, SizeTextPicksTheUnit) {
+  const struct {
+    uint64_t bytes;
+    const char* text;
+  } rows[] = {
+      {0, "0 bytes"},      {1023, "1023 bytes"},  {1024, "1.0 KiB"},
+      {1536, "1.5 KiB"},   {5u << 20, "5.0 MiB"}, {3ull << 30, "3.0 GiB"},
+      {~0ull, "16.0 EiB"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(SizeText(row.bytes, "bytes"), row.text) << row.bytes;
+  }
+  EXPECT_EQ(SizeText(512, "B"), "512 B");
+}
+
 }  // namespace
 }  // namespace mirvald

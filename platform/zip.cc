@@ -53,21 +53,6 @@ constexpr uint64_t kNoData = UINT64_MAX;
 // Raised where members decoded ahead would make the space check fail.
 struct NeedsTheSpaceBack {};
 
-// A size for messages: bytes, or KiB / MiB / GiB with one decimal.
-std::string SizeText(uint64_t bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + " bytes";
-  const char* units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-  double value = static_cast<double>(bytes) / 1024;
-  size_t unit = 0;
-  while (value >= 1024 && unit + 1 < std::size(units)) {
-    value /= 1024;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-  return text;
-}
-
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -795,8 +780,8 @@ void ExtractPlanned(const std::string& archive_native,
       throw Error(Format(
           "Not enough disk space to unpack \"%s\": it needs %s, and %s must "
           "stay free, but only %s are free",
-          {archive_native, SizeText(needed), SizeText(reserve),
-           SizeText(available)}));
+          {archive_native, SizeText(needed, "bytes"),
+           SizeText(reserve, "bytes"), SizeText(available, "bytes")}));
     }
   }
 

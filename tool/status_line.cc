@@ -1,6 +1,6 @@
 #include "tool/status_line.h"
 
-#include <cstdio>
+#include "platform/text.h"
 
 namespace mirvald {
 namespace {
@@ -67,19 +67,7 @@ int StatusLine::Buffer::sync() {
   return 0;
 }
 
-std::string ByteSize(uint64_t bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + " B";
-  const char* units[] = {"KiB", "MiB", "GiB", "TiB"};
-  double value = static_cast<double>(bytes) / 1024;
-  size_t unit = 0;
-  while (value >= 1024 && unit + 1 < std::size(units)) {
-    value /= 1024;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-  return text;
-}
+std::string ByteSize(uint64_t bytes) { return SizeText(bytes, "B"); }
 
 std::string DownloadStatus(std::string_view name, uint64_t received,
                            uint64_t total,
