@@ -131,11 +131,11 @@ void unzip(const GameFolder& dir, std::string_view package_path) {
 }
 
 void unzip(const GameFolder& dir, std::string_view package_path,
-           ExtractionAhead* ahead) {
+           ExtractionAhead* ahead, ExtractionAhead* next) {
   std::optional<std::string> archive = PackageNative(dir, package_path);
   std::optional<std::string> work = dir.Resolve(kWorkFolder);
   if (!archive || !work) return;
-  ExtractFlat(*archive, *work, ahead);
+  ExtractFlat(*archive, *work, ahead, next);
 }
 
 std::unique_ptr<ExtractionAhead> UnzipAhead(const GameFolder& dir,

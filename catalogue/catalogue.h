@@ -51,9 +51,9 @@ void RemoveWorkFolder(const GameFolder& dir);
 void unzip(const GameFolder& dir, std::string_view package_path);
 
 // As unzip, taking what UnzipAhead decoded of the package where that still
-// holds (ExtractFlat with ahead).
+// holds, while next may decode another (ExtractFlat with ahead and next).
 void unzip(const GameFolder& dir, std::string_view package_path,
-           ExtractionAhead* ahead);
+           ExtractionAhead* ahead, ExtractionAhead* next = nullptr);
 
 // Starts decoding a package for .\temp ahead of its unzip, while other work
 // goes on; nullptr where that cannot be done.

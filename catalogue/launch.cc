@@ -495,11 +495,15 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     if (last) said.saved = SaveUserFiles(dir, *last);
   }
   Observing observing(engine, fast ? &recorder : nullptr);
-  // Copies out of the work folder may be links while the scripts run.
+  // Copies out of the work folder may be links while the scripts run, and
+  // files there and in gamedata are replaced by removing them first.
   std::optional<WorkFolderLinks> links;
   if (fast) {
     if (std::optional<std::string> work = dir.Resolve(kWorkFolder)) {
-      links.emplace(*work);
+      std::optional<std::string> built = dir.Resolve(kGameData);
+      links.emplace(*work, built && !IsWithinNative(dir.root(), *built)
+                               ? *built
+                               : std::string());
     }
   }
 
@@ -544,13 +548,16 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
       throw CannotOpenFile(dir.DisplayPath(kScript), error);
     }
     if (fast) extracted.emplace(package, PackageFacts(dir, package));
-    unzip(dir, package, ahead.get());
-    ahead.reset();
+    // The next package is decoded while this one is unzipped and its script
+    // runs.
+    std::unique_ptr<ExtractionAhead> current = std::move(ahead);
     if (fast && k + 1 < names.size()) {
       ahead = UnzipAhead(
           dir, std::string(kModsFolder) +
                    ini.ReadString(names[k + 1], "ModFName", package) + ".mvmd");
     }
+    unzip(dir, package, current.get(), ahead.get());
+    current.reset();
     script.LoadFromFile(dir, kScript);
     const int count = script.Count();
     for (int i = 0; i < count; ++i) {

@@ -423,6 +423,43 @@ TEST(WorkFolderLinksTest, CopiesOutOfTheWorkFolderShareNoFile) {
   EXPECT_FALSE(game.Exists("temp"));
 }
 
+// Only files below the run's own two folders are replaced by removing them
+// first; a replacement anywhere else stays one rename.
+TEST(WorkFolderLinksTest, OnlyTheRunsOwnFoldersReplaceByRemoving) {
+  TempDir game;
+  const std::string work = (game / "temp").string();
+  const std::string built = (game / "gamedata").string();
+  struct Row {
+    std::string path;
+    bool removing;
+  };
+  const Row rows[] = {
+      {(game / "temp" / "a.ltx").string(), true},
+      {(game / "gamedata" / "config" / "a.ltx").string(), true},
+      {work, false},
+      {built, false},
+      {(game / "gamedata2" / "a.ltx").string(), false},
+      {(game / "tempo" / "a.ltx").string(), false},
+      {(game / "fsgame.ltx").string(), false},
+      {(game / "bin" / "a.dll").string(), false},
+  };
+  {
+    WorkFolderLinks links(work, built);
+    for (const Row& row : rows) {
+      EXPECT_EQ(ReplacedByRemoving(row.path), row.removing) << row.path;
+    }
+  }
+  for (const Row& row : rows) {
+    EXPECT_FALSE(ReplacedByRemoving(row.path)) << row.path << " after the run";
+  }
+  EnableFastPaths(false);
+  {
+    WorkFolderLinks links(work, built);
+    EXPECT_FALSE(ReplacedByRemoving(rows[0].path)) << "with the fast paths off";
+  }
+  EnableFastPaths(true);
+}
+
 }  // namespace
 }  // namespace mirvald
 

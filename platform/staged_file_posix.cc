@@ -14,6 +14,7 @@
 #include "platform/native_path.h"
 #include "platform/posix_fd.h"
 #include "platform/staged_file.h"
+#include "platform/work_links.h"
 
 namespace mirvald {
 
@@ -122,6 +123,11 @@ bool CommitUnnamed(StagedFile::Impl& impl, const std::string& target,
   // hidden one, then renamed over what is there.
   int error = LinkIn(impl.fd.get(), dir_fd, target);
   bool replaced = false;
+  if (error == EEXIST &&
+      ReplacedByRemoving(JoinNative(impl.folder->path(), target)) &&
+      unlinkat(dir_fd, target.c_str(), 0) == 0) {
+    error = LinkIn(impl.fd.get(), dir_fd, target);
+  }
   if (error == EEXIST) {
     std::string hidden;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
@@ -289,6 +295,9 @@ bool StagedFile::CommitAs(std::string_view name, bool sync, int* error_number) {
   const std::string target(name);
   if (impl.unnamed) return CommitUnnamed(impl, target, error_number);
   if (impl.fd.Close() != 0) return fail(errno);
+  if (ReplacedByRemoving(JoinNative(impl.folder->path(), target))) {
+    unlinkat(impl.folder->fd(), target.c_str(), 0);
+  }
   if (renameat(impl.folder->fd(), impl.temp_name.c_str(), impl.folder->fd(),
                target.c_str()) != 0) {
     return fail(errno);

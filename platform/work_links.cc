@@ -16,6 +16,7 @@ namespace {
 struct State {
   std::mutex mu;
   std::optional<std::string> work;
+  std::optional<std::string> built;
   std::set<std::pair<uint64_t, uint64_t>> linked;
 };
 
@@ -36,16 +37,27 @@ bool InWork(const std::string& path, const std::string& work) {
 
 }  // namespace
 
-WorkFolderLinks::WorkFolderLinks(const std::string& work_native) {
+WorkFolderLinks::WorkFolderLinks(const std::string& work_native,
+                                 const std::string& built_native) {
   State& s = Shared();
   std::lock_guard<std::mutex> lock(s.mu);
-  if (FastPathsEnabled()) s.work = work_native;
+  if (!FastPathsEnabled()) return;
+  s.work = work_native;
+  if (!built_native.empty()) s.built = built_native;
 }
 
 WorkFolderLinks::~WorkFolderLinks() {
   State& s = Shared();
   std::lock_guard<std::mutex> lock(s.mu);
   s.work.reset();
+  s.built.reset();
+}
+
+bool ReplacedByRemoving(const std::string& path) {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return (s.work && InWork(path, *s.work)) ||
+         (s.built && InWork(path, *s.built));
 }
 
 int LinkInsteadOfCopy(const std::string& from, const std::string& to,
@@ -62,10 +74,16 @@ int LinkInsteadOfCopy(const std::string& from, const std::string& to,
     return kNotLinked;
   }
   // Straight under the target's name when that is free; a target that is
-  // there is replaced through a temporary name.
+  // there is replaced through a temporary name, or removed first where the
+  // run may.
   int error = MakeHardLink(from, to);
   if (error == EEXIST && !replace) return EEXIST;
   if (error != 0 && error != EEXIST) return kNotLinked;
+  if (error == EEXIST && ReplacedByRemoving(to) && RemoveFile(to) == 0) {
+    // Failing now, the target is gone: the caller's copy makes it anew.
+    if (MakeHardLink(from, to) != 0) return kNotLinked;
+    error = 0;
+  }
   if (error == EEXIST) {
     const std::string temp = TempNameBeside(to, "-link" + UniqueNamePart());
     if (MakeHardLink(from, temp) != 0) return kNotLinked;

@@ -13,14 +13,25 @@
 namespace mirvald {
 
 // Allows links out of the folder at work_native while it lives (with the
-// fast paths on).
+// fast paths on). built_native, when given, is the folder the run builds
+// (see ReplacedByRemoving).
 class WorkFolderLinks {
  public:
-  explicit WorkFolderLinks(const std::string& work_native);
+  explicit WorkFolderLinks(const std::string& work_native,
+                           const std::string& built_native = {});
   ~WorkFolderLinks();
   WorkFolderLinks(const WorkFolderLinks&) = delete;
   WorkFolderLinks& operator=(const WorkFolderLinks&) = delete;
 };
+
+// Whether a file at path, below the work folder or the folder being built
+// while a WorkFolderLinks lives, is replaced by removing it and then naming
+// the new file there, rather than by a rename over it. Both folders hold
+// only what this run made, and nothing else reads them until it ends. On
+// ext4 a rename over a file starts writing the new file to the disk, and
+// freeing the blocks of a file written out waits for the device to discard
+// them: a launch that replaces thousands of files would wait for each.
+bool ReplacedByRemoving(const std::string& path);
 
 // Whether this system gets links out of the work folder. Not Windows: there
 // the names of one file share its sharing rules, so while the work folder is

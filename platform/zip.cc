@@ -567,10 +567,11 @@ bool Streamable(const ArchivePlan& plan, const Candidate& c) {
 constexpr size_t kMaxAheadFiles = 2048;
 
 // The way ExtractFlat writes the members, once the plan is made: ahead,
-// when given, holds members decoded already.
+// when given, holds members decoded already. held: files made ahead take
+// room (NeedsTheSpaceBack where the free-space check refuses).
 void ExtractPlanned(const std::string& archive_native,
                     const std::string& dest_native, ArchivePlan& plan,
-                    ExtractionAhead::State* ahead);
+                    ExtractionAhead::State* ahead, bool held);
 
 }  // namespace
 
@@ -701,37 +702,42 @@ std::unique_ptr<ExtractionAhead> ExtractAhead(const std::string& archive_native,
 }
 
 void ExtractFlat(const std::string& archive_native,
-                 const std::string& dest_native, ExtractionAhead* ahead) {
+                 const std::string& dest_native, ExtractionAhead* ahead,
+                 ExtractionAhead* next) {
   ExtractionAhead::State* made = ahead != nullptr ? ahead->state() : nullptr;
-  if (made != nullptr) {
-    made->Finish();
-    if (made->StillHolds(archive_native, dest_native)) {
-      try {
-        ExtractPlanned(archive_native, dest_native, made->plan, made);
-      } catch (const NeedsTheSpaceBack&) {
-        // The files made ahead take room that the check counts as taken:
-        // given back, and the check made again, as without them.
-        ahead->Drop();
-        ExtractFlat(archive_native, dest_native);
+  const bool held = made != nullptr || (next != nullptr && next->state());
+  try {
+    if (made != nullptr) {
+      made->Finish();
+      if (made->StillHolds(archive_native, dest_native)) {
+        ExtractPlanned(archive_native, dest_native, made->plan, made, true);
+        return;
       }
-      return;
     }
+    ArchivePlan plan;
+    if (!ReadArchivePlan(archive_native, &plan)) return;
+    ExtractPlanned(archive_native, dest_native, plan, nullptr, held);
+  } catch (const NeedsTheSpaceBack&) {
+    // The files made ahead take room that the check counts as taken: given
+    // back, and the check made again, as without them.
+    if (ahead != nullptr) ahead->Drop();
+    if (next != nullptr) next->Drop();
+    ExtractFlat(archive_native, dest_native);
   }
-  ExtractFlat(archive_native, dest_native);
 }
 
 void ExtractFlat(const std::string& archive_native,
                  const std::string& dest_native) {
   ArchivePlan plan;
   if (!ReadArchivePlan(archive_native, &plan)) return;
-  ExtractPlanned(archive_native, dest_native, plan, nullptr);
+  ExtractPlanned(archive_native, dest_native, plan, nullptr, false);
 }
 
 namespace {
 
 void ExtractPlanned(const std::string& archive_native,
                     const std::string& dest_native, ArchivePlan& plan,
-                    ExtractionAhead::State* ahead) {
+                    ExtractionAhead::State* ahead, bool held) {
   std::unique_ptr<ExtractFolder> folder = ExtractFolder::Open(dest_native);
   if (!folder) return;
 
@@ -776,7 +782,7 @@ void ExtractPlanned(const std::string& archive_native,
   if (FreeSpace(dest_native, &available, &capacity) == 0) {
     const uint64_t reserve = std::min(kKeepFreeAtMost, capacity / 20);
     if (available < reserve || needed > available - reserve) {
-      if (ahead != nullptr) throw NeedsTheSpaceBack();
+      if (held) throw NeedsTheSpaceBack();
       throw Error(Format(
           "Not enough disk space to unpack \"%s\": it needs %s, and %s must "
           "stay free, but only %s are free",

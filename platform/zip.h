@@ -64,8 +64,12 @@ std::unique_ptr<ExtractionAhead> ExtractAhead(const std::string& archive_native,
 // ExtractFlat, taking what ahead decoded (when given) where it was made from
 // the same archive, unchanged since, for the same folder: the outcome is
 // what ExtractFlat alone would give now, file names, content and errors.
+// next, when given, is decoding another archive meanwhile. Where the
+// free-space check refuses while either holds files, both drop them and the
+// check is made again, so that its verdict is the one without them.
 void ExtractFlat(const std::string& archive_native,
-                 const std::string& dest_native, ExtractionAhead* ahead);
+                 const std::string& dest_native, ExtractionAhead* ahead,
+                 ExtractionAhead* next = nullptr);
 
 // The bytes of the last member whose base name equals base_name (their
 // Unicode forms, letter case included) among the members ExtractFlat would

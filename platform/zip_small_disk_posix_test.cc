@@ -4,10 +4,13 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -101,6 +104,63 @@ TEST(ZipBoundsTest, PackagesMustFitTheDiskLeavingSomeFree) {
                 << (uint64_t{1} << 30) / fs::file_size(archive)
                 << ":1); 1.6 MiB kept free\n";
     }
+  }
+}
+
+// Files decoded ahead for the next package take room while this one is
+// unzipped: the free-space check gives its verdict as without them.
+TEST(ZipBoundsTest, FilesDecodedAheadDoNotChangeTheFreeSpaceVerdict) {
+  SmallDisk small("32m");
+  if (!small.mounted()) {
+    GTEST_SKIP() << "needs root to mount a small tmpfs";
+  }
+  struct Row {
+    const char* name;
+    size_t size;  // of this package's one member
+    bool fits;
+  };
+  const Row rows[] = {
+      {"fits only while the next holds nothing", 20 << 20, true},
+      {"does not fit at all", 31 << 20, false},
+  };
+  for (const Row& row : rows) {
+    fs::remove_all(small.disk() / "work");
+    fs::create_directories(small.disk() / "work");
+    const fs::path current = small.outside() / "current.mvmd";
+    const fs::path next = small.outside() / "next.mvmd";
+    ZipBuilder().File("big", std::string(row.size, 'a')).Write(current);
+    ZipBuilder().File("n", std::string(size_t{12} << 20, 'b')).Write(next);
+    std::unique_ptr<ExtractionAhead> ahead =
+        ExtractAhead(next.string(), (small.disk() / "work").string());
+    ASSERT_NE(ahead, nullptr) << row.name;
+    // Until the next package's member is decoded and takes its room.
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fs::space(small.disk()).available > (32u << 20) - (12u << 20) &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_LE(fs::space(small.disk()).available, (32u << 20) - (12u << 20))
+        << row.name;
+    std::string error;
+    try {
+      ExtractFlat(current.string(), (small.disk() / "work").string(), nullptr,
+                  ahead.get());
+    } catch (const Error& e) {
+      error = e.message();
+    }
+    if (row.fits) {
+      EXPECT_EQ(error, "") << row.name;
+      EXPECT_EQ(Listing(small.disk() / "work"), std::vector<std::string>{"big"})
+          << row.name;
+    } else {
+      EXPECT_TRUE(error.starts_with("Not enough disk space to unpack \"" +
+                                    current.string() + "\""))
+          << row.name << ": " << error;
+      EXPECT_EQ(Listing(small.disk() / "work"), std::vector<std::string>{})
+          << row.name;
+    }
+    ahead.reset();
   }
 }
 
