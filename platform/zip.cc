@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/crc32.h"
 #include "platform/error.h"
 #include "platform/extract_folder.h"
 #include "platform/fast_paths.h"
@@ -442,7 +443,7 @@ Decoded DecodeStored(RawArchive& raw, uint64_t data, const Candidate& c,
       ended = Decoded::kDamaged;
       return false;
     }
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(bytes), size);
+    crc = Crc32(crc, bytes, size);
     if (!pending.Append(bytes, size, error_number)) {
       ended = Decoded::kWriteFailed;
       return false;
