@@ -1,12 +1,17 @@
 // Copying many small files into new folders, as a launch does: the cost per
-// file must stay flat as the folder fills up.
+// file must stay flat as the folder fills up. Also the CRC-32 that extraction
+// computes over every byte it writes: zlib's against Crc32.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "platform/crc32.h"
 #include "platform/file_ops.h"
 #include "platform/game_folder.h"
 #include "platform/shell_ops.h"
@@ -108,6 +113,35 @@ BENCHMARK(BM_ShellDeleteTree)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+std::vector<unsigned char> CrcInput(size_t size) {
+  std::mt19937 random(3);
+  std::vector<unsigned char> bytes(size);
+  for (auto& b : bytes) b = static_cast<unsigned char>(random());
+  return bytes;
+}
+
+// The CRC of N bytes, by zlib's crc32_z and by Crc32.
+void BM_Crc32Zlib(benchmark::State& state) {
+  const std::vector<unsigned char> bytes = CrcInput(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(crc32_z(0, bytes.data(), bytes.size()));
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_Crc32Zlib)->Arg(4096)->Arg(16 << 20);
+
+void BM_Crc32(benchmark::State& state) {
+  const std::vector<unsigned char> bytes = CrcInput(state.range(0));
+  if (!mirvald::Crc32IsAccelerated()) {
+    state.SetLabel("no PCLMULQDQ: zlib's path");
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mirvald::Crc32(0, bytes.data(), bytes.size()));
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_Crc32)->Arg(4096)->Arg(16 << 20);
 
 }  // namespace
 

@@ -173,8 +173,8 @@ uint32_t FoldedCrc32(uint32_t crc, const unsigned char* data, size_t size) {
 
 namespace mirvald {
 
-// Below this, zlib's own loop is as fast as the folding's setup.
-constexpr size_t kShortestFolded = 128;
+// The folding takes 64 aligned bytes at least; zlib the shorter inputs.
+constexpr size_t kShortestFolded = 64 + 16;
 
 bool Crc32IsAccelerated() {
   static const bool folds = ProcessorFolds();
