@@ -2,13 +2,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -310,84 +312,10 @@ class Observing {
   PatchEngine& engine_;
 };
 
-// The content hashes of the packages that the last record does not know by
-// size and time, read on a thread of its own while the launch goes on.
-class PackageHashes {
- public:
-  PackageHashes(const GameFolder& dir,
-                const std::vector<LaunchJournal::Entry>& entries,
-                const std::optional<LaunchJournal>& last)
-      : dir_(dir) {
-    std::set<std::string> seen;
-    for (const LaunchJournal::Entry& e : entries) {
-      if (!seen.insert(e.package).second) continue;
-      bool known = false;
-      if (last) {
-        const FileFacts now = PackageFacts(dir, e.package);
-        for (const LaunchJournal::Package& old : last->packages) {
-          if (old.path == e.package && SameSizeAndTime(old.facts, now)) {
-            known = true;
-          }
-        }
-      }
-      if (!known) jobs_.push_back({e.package, {}, std::nullopt, {}});
-    }
-    if (jobs_.empty()) return;
-    try {
-      thread_ = std::thread([this] {
-        for (Job& job : jobs_) {
-          if (stop_) return;
-          job.before = PackageFacts(dir_, job.path);
-          if (job.before.kind != EntryKind::kFile) continue;
-          std::optional<std::string> native = dir_.Resolve(job.path);
-          if (native) job.hash = HashFileContent(*native);
-          job.after = PackageFacts(dir_, job.path);
-        }
-      });
-    } catch (const std::system_error&) {
-      jobs_.clear();
-    }
-  }
-  ~PackageHashes() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  PackageHashes(const PackageHashes&) = delete;
-  PackageHashes& operator=(const PackageHashes&) = delete;
-
-  // The hash of the package at path, read while it had these facts, as it
-  // still has; nullopt when that is not known.
-  std::optional<uint64_t> Of(const std::string& path, const FileFacts& facts) {
-    if (thread_.joinable()) thread_.join();
-    for (const Job& job : jobs_) {
-      if (job.path == path && job.hash && job.before == facts &&
-          job.after == facts && PackageFacts(dir_, path) == facts) {
-        return job.hash;
-      }
-    }
-    return std::nullopt;
-  }
-
- private:
-  struct Job {
-    std::string path;
-    FileFacts before;
-    std::optional<uint64_t> hash;
-    FileFacts after;
-  };
-
-  const GameFolder& dir_;
-  std::vector<Job> jobs_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-// extracted: the facts of each package as it was extracted; hashes: those
-// read meanwhile.
+// extracted: the facts of each package as it was extracted.
 void WriteJournal(const GameFolder& dir, LaunchJournal journal,
                   const std::optional<LaunchJournal>& last,
-                  const std::map<std::string, FileFacts>& extracted,
-                  PackageHashes& hashes) {
+                  const std::map<std::string, FileFacts>& extracted) {
   std::optional<std::string> native = dir.Resolve(kJournalFile);
   if (!native) return;
   // A package whose size and time are those of the last record keeps its
@@ -411,13 +339,7 @@ void WriteJournal(const GameFolder& dir, LaunchJournal journal,
           }
         }
       }
-      if (!known) {
-        if (std::optional<uint64_t> hash = hashes.Of(p.path, p.facts)) {
-          p.hash = *hash;
-        } else {
-          unknown.push_back(journal.packages.size());
-        }
-      }
+      if (!known) unknown.push_back(journal.packages.size());
     }
     journal.packages.push_back(std::move(p));
   }
@@ -442,12 +364,66 @@ void WriteJournal(const GameFolder& dir, LaunchJournal journal,
         hash_some);
     hash_some();
   }
+  int error = 0;
+  ReplaceFileContent(*native, FormatJournal(journal), false, &error);
+}
+
+// The record of this process's last launch while it is being written.
+class PendingRecord {
+ public:
+  static PendingRecord& Instance() {
+    static PendingRecord* record = new PendingRecord;  // used until the end
+    return *record;
+  }
+  void Begin() {
+    std::lock_guard<std::mutex> lock(mu_);
+    pending_ = true;
+  }
+  void End() {
+    std::lock_guard<std::mutex> lock(mu_);
+    pending_ = false;
+    done_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    done_.wait(lock, [this] { return !pending_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable done_;
+  bool pending_ = false;
+};
+
+// Records a launch that finished. The gamedata it left is read now, before
+// the game can start and write there; the packages' hashes are read and the
+// record written in the background, off the game's start (the next launch
+// and the end of the process wait for them).
+void RecordLaunch(const GameFolder& dir, LaunchJournal journal,
+                  std::optional<LaunchJournal> last,
+                  std::map<std::string, FileFacts> extracted) {
   GameDataState state = ReadGameData(dir);
   journal.gamedata_exists = state.exists;
   journal.gamedata_plain = state.plain;
   journal.gamedata = std::move(state.files);
-  int error = 0;
-  ReplaceFileContent(*native, FormatJournal(journal), false, &error);
+  struct Work {
+    GameFolder dir;
+    LaunchJournal journal;
+    std::optional<LaunchJournal> last;
+    std::map<std::string, FileFacts> extracted;
+  };
+  auto work = std::make_shared<Work>(
+      Work{dir, std::move(journal), std::move(last), std::move(extracted)});
+  PendingRecord::Instance().Begin();
+  FinishInBackground([work] {
+    try {
+      WriteJournal(work->dir, std::move(work->journal), work->last,
+                   work->extracted);
+    } catch (...) {
+      // No record: the next launch rebuilds.
+    }
+    PendingRecord::Instance().End();
+  });
 }
 
 void RemoveJournal(const GameFolder& dir) {
@@ -469,10 +445,11 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   said = LaunchReport();
   said.rebuilt = true;
 
+  // The record of a launch before this one in the process is written first.
+  PendingRecord::Instance().Wait();
   const bool fast = FastPathsEnabled();
   std::optional<LaunchJournal> last;
   LaunchJournal journal;
-  std::optional<PackageHashes> hashes;
   Recorder recorder(dir);
   if (fast) {
     bool found = false;
@@ -489,7 +466,6 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     journal.fresh_start = engine.fresh();
     journal.work_was_empty = WorkFolderEmpty(dir);
     journal.entries = PackagePaths(dir, names);
-    hashes.emplace(dir, journal.entries, last);
     // The record goes first: a launch that does not finish leaves none.
     RemoveJournal(dir);
     if (last) said.saved = SaveUserFiles(dir, *last);
@@ -571,7 +547,8 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   if (fast) {
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();
-    WriteJournal(dir, std::move(journal), last, extracted, *hashes);
+    RecordLaunch(dir, std::move(journal), std::move(last),
+                 std::move(extracted));
   }
   return true;
 }

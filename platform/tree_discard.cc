@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -24,17 +25,21 @@ class Discards {
   }
 
   void Start(std::string path) {
+    Run([path = std::move(path)] { RemoveTree(path); });
+  }
+
+  void Run(std::function<void()> work) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       ++running_;
     }
     try {
-      std::thread([this, path = std::move(path)] {
-        RemoveTree(path);
+      std::thread([this, work] {
+        work();
         Done();
       }).detach();
     } catch (const std::system_error&) {
-      RemoveTree(path);
+      work();
       Done();
     }
   }
@@ -78,6 +83,10 @@ void DiscardLeftOvers(const std::string& folder) {
       Discards::Instance().Start(JoinNative(folder, name));
     }
   }
+}
+
+void FinishInBackground(std::function<void()> work) {
+  Discards::Instance().Run(std::move(work));
 }
 
 void WaitForDiscards() { Discards::Instance().Wait(); }

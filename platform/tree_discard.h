@@ -3,6 +3,7 @@
 // that follows, and deleted on a thread of its own.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace mirvald {
@@ -17,7 +18,13 @@ void DiscardTree(const std::string& native);
 // had deleted them left in folder.
 void DiscardLeftOvers(const std::string& folder);
 
-// Waits until every deletion that this process started has finished.
+// Runs work on a thread of its own, counted with the deletions (so that
+// WaitForDiscards waits for it too); where no thread can be started, runs
+// it before returning. work must not throw.
+void FinishInBackground(std::function<void()> work);
+
+// Waits until every deletion that this process started, and all work given
+// to FinishInBackground, has finished.
 void WaitForDiscards();
 
 }  // namespace mirvald
