@@ -57,4 +57,8 @@ std::unique_ptr<StagedFile> ExtractFolder::CreateUnnamed(int* error_number) {
   return StagedFile::Unnamed(staging_, error_number);
 }
 
+bool ExtractFolder::TakesUnnamed() const {
+  return StagedFile::MakesUnnamed(staging_);
+}
+
 }  // namespace mirvald

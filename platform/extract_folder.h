@@ -40,6 +40,9 @@ class ExtractFolder {
   // (StagedFile::Unnamed); nullptr where the system cannot make one.
   std::unique_ptr<StagedFile> CreateUnnamed(int* error_number);
 
+  // Whether CreateUnnamed can make files here.
+  bool TakesUnnamed() const;
+
   ExtractFolder(std::string folder, std::shared_ptr<StagingFolder> staging);
 
   const std::string& path() const { return folder_; }

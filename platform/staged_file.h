@@ -54,6 +54,10 @@ class StagedFile {
   static std::unique_ptr<StagedFile> Unnamed(
       std::shared_ptr<StagingFolder> folder, int* error_number);
 
+  // Whether Unnamed can make files in the folder (found out once for each
+  // file system).
+  static bool MakesUnnamed(const std::shared_ptr<StagingFolder>& folder);
+
   // Removes the new file unless it was committed.
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;

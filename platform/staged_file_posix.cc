@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/native_fs.h"
@@ -26,7 +27,8 @@ class StagingFolder {
   const std::string& path() const { return path_; }
   int fd() const { return fd_.get(); }
 
-  // Files without a name can be made here and linked in (tried once).
+  // Files without a name can be made here and linked in (tried once for
+  // each file system: every try makes and deletes a file).
   bool TakesUnnamedFiles();
 
  private:
@@ -159,14 +161,38 @@ bool CommitUnnamed(StagedFile::Impl& impl, const std::string& target,
 
 bool StagingFolder::TakesUnnamedFiles() {
   std::call_once(tried_, [this] {
+    // The file systems that took one, by device.
+    static std::mutex mu;
+    static std::set<dev_t>* known = new std::set<dev_t>;  // never freed
+    struct stat st;
+    const bool device_known = fstat(fd(), &st) == 0;
+    if (device_known) {
+      std::lock_guard<std::mutex> lock(mu);
+      if (known->count(st.st_dev) != 0) {
+        unnamed_ = true;
+        return;
+      }
+    }
     Fd probe = OpenUnnamed(fd());
-    if (!probe.valid()) return;
-    const std::string name = HiddenName("");
-    if (LinkIn(probe.get(), fd(), name) != 0) return;
-    unlinkat(fd(), name.c_str(), 0);
-    unnamed_ = true;
+    if (probe.valid()) {
+      const std::string name = HiddenName("");
+      if (LinkIn(probe.get(), fd(), name) == 0) {
+        unlinkat(fd(), name.c_str(), 0);
+        unnamed_ = true;
+      }
+    }
+    // Only a yes is kept: a folder may refuse for reasons of its own (no
+    // write permission) that say nothing of its file system.
+    if (device_known && unnamed_) {
+      std::lock_guard<std::mutex> lock(mu);
+      known->insert(st.st_dev);
+    }
   });
   return unnamed_;
+}
+
+bool StagedFile::MakesUnnamed(const std::shared_ptr<StagingFolder>& folder) {
+  return folder->TakesUnnamedFiles();
 }
 
 StagedFile::StagedFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

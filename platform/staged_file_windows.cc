@@ -162,6 +162,10 @@ std::unique_ptr<StagedFile> StagedFile::Unnamed(std::shared_ptr<StagingFolder>,
   return nullptr;
 }
 
+bool StagedFile::MakesUnnamed(const std::shared_ptr<StagingFolder>&) {
+  return false;
+}
+
 std::unique_ptr<StagedFile> StagedFile::Beside(const std::string& target_native,
                                                int* error_number) {
   // A link to a file is written through: the file it leads to is replaced

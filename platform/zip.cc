@@ -689,10 +689,7 @@ std::unique_ptr<ExtractionAhead> ExtractAhead(const std::string& archive_native,
     return nullptr;
   }
   state->folder = ExtractFolder::Open(dest_native);
-  int error_number = 0;
-  if (!state->folder || !state->folder->CreateUnnamed(&error_number)) {
-    return nullptr;
-  }
+  if (!state->folder || !state->folder->TakesUnnamed()) return nullptr;
   ExtractionAhead::State* running = state.get();
   try {
     state->thread = std::thread([running] { running->Run(); });
