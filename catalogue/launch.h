@@ -60,8 +60,10 @@ struct LaunchReport {
 // rebuilt = false. Otherwise gamedata is rebuilt as follows, and the files
 // of gamedata that the last launch did not leave as they are first go to
 // .\gamedata.saved\<date and time>\ (a line in kLaunchLog says so); a
-// finished rebuild writes the journal. A missing or damaged journal means a
-// rebuild. With the fast paths switched off (platform/fast_paths.h) no
+// finished rebuild writes the journal: what gamedata holds is read before
+// returning, the packages' hashes are read and the journal is written in
+// the background (WaitForDiscards, and the next ApplyMods, wait for that).
+// A missing or damaged journal means a rebuild. With the fast paths switched off (platform/fast_paths.h) no
 // journal is read or written.
 //
 // The rebuild removes .\gamedata, then for every entry name in order: reads its
