@@ -63,8 +63,8 @@ struct LaunchReport {
 // finished rebuild writes the journal: what gamedata holds is read before
 // returning, the packages' hashes are read and the journal is written in
 // the background (WaitForDiscards, and the next ApplyMods, wait for that).
-// A missing or damaged journal means a rebuild. With the fast paths switched off (platform/fast_paths.h) no
-// journal is read or written.
+// A missing or damaged journal means a rebuild. With the fast paths switched
+// off (platform/fast_paths.h) no journal is read or written.
 //
 // The rebuild removes .\gamedata, then for every entry name in order: reads its
 // ModFName (with the running package path as default), removes a left-over
