@@ -157,6 +157,15 @@ void TIniFile::EraseSection(std::string_view section) {
   Store(std::move(*out));
 }
 
+bool TIniFile::MoveSection(size_t from, size_t to) {
+  Content& c = LoadForWrite();
+  if (c.read_error != 0) ThrowUnableToWrite(file_name_);
+  std::optional<std::string> out = c.text.WithSectionMoved(from, to);
+  if (!out) return false;
+  Store(std::move(*out));
+  return true;
+}
+
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
   Content& c = LoadForWrite();
   std::optional<std::string> out = c.text.WithoutKey(section, key);

@@ -10,6 +10,7 @@
 // parse. A write first checks that the file on disk is still the one read.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -71,6 +72,11 @@ class TIniFile {
   // "Unable to write to %s", also for a file that is there but cannot be
   // read; erasing what is not there changes nothing.
   void EraseSection(std::string_view section);
+  // Moves the section at index `from` of ReadSections() to index `to`
+  // (IniText::WithSectionMoved) in one replacement of the file. Returns
+  // false, writing nothing, when from == to or either is out of range.
+  // Raises "Unable to write to %s", also for a file that cannot be read.
+  bool MoveSection(size_t from, size_t to);
   // Removes one key line; failures are not reported.
   void DeleteKey(std::string_view section, std::string_view key);
 

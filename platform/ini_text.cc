@@ -305,4 +305,33 @@ std::optional<std::string> IniText::WithoutKey(std::string_view section,
   return out;
 }
 
+std::optional<std::string> IniText::WithSectionMoved(size_t from,
+                                                     size_t to) const {
+  EnsureParsed();
+  if (from == to || from >= sections_.size() || to >= sections_.size()) {
+    return std::nullopt;
+  }
+  std::vector<std::string_view> blocks;
+  blocks.reserve(sections_.size());
+  for (const Section& s : sections_) {
+    blocks.push_back(
+        std::string_view(text_).substr(s.header, s.end - s.header));
+  }
+  std::string_view moved = blocks[from];
+  blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(from));
+  blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(to), moved);
+  const std::string_view lf = NewLineBreak();
+  std::string out;
+  out.reserve(text_.size() + lf.size());
+  out.append(text_, 0, sections_.front().header);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    out.append(blocks[i]);
+    // Every block but the new last one must end in a break, or its last
+    // line would join the next header.
+    const bool ends = blocks[i].ends_with('\n') || blocks[i].ends_with('\r');
+    if (!ends && i + 1 < blocks.size()) out.append(lf);
+  }
+  return out;
+}
+
 }  // namespace mirvald

@@ -62,6 +62,13 @@ class IniText {
   // Without the key's line.
   std::optional<std::string> WithoutKey(std::string_view section,
                                         std::string_view key) const;
+  // The section at index `from` of Sections() moved to index `to`: its
+  // header and every line up to the next header (keys, comments, blank
+  // lines) moved whole, byte for byte; the lines above the first header
+  // stay on top. A section that ends without a line break and no longer
+  // comes last gets one (NewLineBreak). nullopt when from == to or either is
+  // out of range.
+  std::optional<std::string> WithSectionMoved(size_t from, size_t to) const;
 
  private:
   // One line of the text: [begin, end) is its text, [end, next) its break.

@@ -213,6 +213,37 @@ TEST(IniTextTest, NothingToChangeGivesNoNewText) {
   EXPECT_TRUE(text.WithValue("s", "k", "a"));
 }
 
+TEST(IniTextTest, SectionsMoveWhole) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Row {
+    const char* name;
+    std::string text;
+    size_t from;
+    size_t to;
+    std::optional<std::string> expected;
+  };
+  const Row rows[] = {
+      {"text above the first header and a byte-order mark stay on top",
+       bom + ";c\n[a]\nk=1\n[b]\nk=2\n", 1, 0,
+       bom + ";c\n[b]\nk=2\n[a]\nk=1\n"},
+      {"a name given twice moves by index", "[a]\nk=1\n[b]\n[a]\nk=3\n", 2, 0,
+       "[a]\nk=3\n[a]\nk=1\n[b]\n"},
+      {"a last section without a break gets the first line's break",
+       "[a]\r\nk=1\r\n[b]\r\nk=2", 1, 0, "[b]\r\nk=2\r\n[a]\r\nk=1\r\n"},
+      {"a header-like line without ']' is part of its section",
+       "[a]\n[x\n[b]\n", 0, 1, "[b]\n[a]\n[x\n"},
+      {"same place", "[a]\n[b]\n", 1, 1, std::nullopt},
+      {"from out of range", "[a]\n[b]\n", 2, 0, std::nullopt},
+      {"to out of range", "[a]\n[b]\n", 0, 2, std::nullopt},
+      {"no sections", ";only\n", 0, 0, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(IniText(row.text).WithSectionMoved(row.from, row.to),
+              row.expected)
+        << row.name;
+  }
+}
+
 TEST(IniTextTest, WhatCanBeWritten) {
   const struct {
     const char* section;

@@ -62,35 +62,12 @@ int InSession(ToolContext& ctx, Body&& body) {
   }
 }
 
-// The list entry a name given on the command line means: the first whose
-// mod name has exactly these bytes, else the first whose mod name matches
-// without regard to letter case in either encoding (a Windows-1251 name
-// typed in UTF-8 on a terminal, or the other way round), else the same two
-// tests on the file name (ModFName).
 std::optional<ModEntry> FindEntry(const GameFolder& dir,
                                   const std::vector<ModEntry>& entries,
                                   std::string_view name) {
-  const std::string key = FoldedName(name);
-  for (const ModEntry& e : entries) {
-    if (e.name == name) return e;
-  }
-  for (const ModEntry& e : entries) {
-    if (FoldedName(e.name) == key) return e;
-  }
-  TIniFile ini(dir, std::string(kModList));
-  std::vector<std::string> file_names;
-  for (const ModEntry& e : entries) {
-    file_names.push_back(ini.ReadString(e.name, "ModFName", ""));
-  }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (!file_names[i].empty() && file_names[i] == name) return entries[i];
-  }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (!file_names[i].empty() && FoldedName(file_names[i]) == key) {
-      return entries[i];
-    }
-  }
-  return std::nullopt;
+  std::optional<size_t> at = FindEntryIndex(dir, entries, name);
+  if (!at) return std::nullopt;
+  return entries[*at];
 }
 
 // A JSON string of valid UTF-8 text.
@@ -152,8 +129,8 @@ void PrintJson(ToolContext& ctx, const std::vector<ModEntry>& entries) {
   ctx.out << '[';
   for (size_t i = 0; i < entries.size(); ++i) {
     const ModEntry& e = entries[i];
-    ctx.out << (i == 0 ? "\n" : ",\n")
-            << "  {\"name\": " << JsonString(DisplayUtf8(e.name));
+    ctx.out << (i == 0 ? "\n" : ",\n") << "  {\"position\": " << i + 1
+            << ", \"name\": " << JsonString(DisplayUtf8(e.name));
     if (!IsValidUtf8(e.name)) {
       ctx.out << ", \"name_hex\": \"" << HexBytes(e.name) << '"';
     }
@@ -165,11 +142,6 @@ void PrintJson(ToolContext& ctx, const std::vector<ModEntry>& entries) {
     ctx.out << '}';
   }
   ctx.out << (entries.empty() ? "]\n" : "\n]\n");
-}
-
-int NoSuchMod(ToolContext& ctx, std::string_view name) {
-  ctx.err << "mirvald-tool: no installed mod named '" << name << "'\n";
-  return kExitRefused;
 }
 
 int Install(ToolContext& ctx, const std::vector<std::string>& args) {
@@ -201,7 +173,10 @@ int List(ToolContext& ctx, const std::vector<std::string>& args) {
       PrintJson(ctx, entries);
       return kExitDone;
     }
-    for (const ModEntry& e : entries) {
+    const bool numbered = ctx.Flag("numbers");
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const ModEntry& e = entries[i];
+      if (numbered) ctx.out << i + 1 << ". ";
       ctx.out << (e.marked ? "[x] " : "[ ] ") << DisplayUtf8(e.name) << '\n';
     }
     return kExitDone;
@@ -338,9 +313,10 @@ int Launch(ToolContext& ctx, const std::vector<std::string>& args) {
 
 constexpr ToolOption kListOptions[] = {
     {"--json", "",
-     "print a JSON array of objects: name, name_hex (the stored bytes, where "
-     "they are no UTF-8), marked, file_name, type, author, version, "
-     "game_version"},
+     "print a JSON array of objects: position (from 1, the load order), name, "
+     "name_hex (the stored bytes, where they are no UTF-8), marked, "
+     "file_name, type, author, version, game_version"},
+    {"-n,--numbers", "", "print each entry's position first: N. [x] Name"},
 };
 
 constexpr ToolOption kQuiet[] = {kQuietOption};
@@ -356,7 +332,8 @@ constexpr ToolOption kLaunchOptions[] = {
 constexpr ToolCommand kCatalogueCommands[] = {
     {"install", "PACKAGE", "install a package (.mvmd) into the local catalogue",
      Install, kQuiet},
-    {"list", "", "list the installed mods: [x] marked, [ ] unmarked", List,
+    {"list", "",
+     "list the installed mods in load order: [x] marked, [ ] unmarked", List,
      kListOptions},
     {"mark", "NAME on|off",
      "store the mark of one installed mod (NAME: its name or file name)", Mark},
@@ -375,6 +352,35 @@ constexpr ToolCommand kCatalogueCommands[] = {
 };
 
 }  // namespace
+
+std::optional<size_t> FindEntryIndex(const GameFolder& dir,
+                                     const std::vector<ModEntry>& entries,
+                                     std::string_view name) {
+  const std::string key = FoldedName(name);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name == name) return i;
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (FoldedName(entries[i].name) == key) return i;
+  }
+  TIniFile ini(dir, std::string(kModList));
+  std::vector<std::string> file_names;
+  for (const ModEntry& e : entries) {
+    file_names.push_back(ini.ReadString(e.name, "ModFName", ""));
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!file_names[i].empty() && file_names[i] == name) return i;
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!file_names[i].empty() && FoldedName(file_names[i]) == key) return i;
+  }
+  return std::nullopt;
+}
+
+int NoSuchMod(ToolContext& ctx, std::string_view name) {
+  ctx.err << "mirvald-tool: no installed mod named '" << name << "'\n";
+  return kExitRefused;
+}
 
 std::span<const ToolCommand> CatalogueToolCommands() {
   return kCatalogueCommands;

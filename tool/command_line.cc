@@ -237,8 +237,8 @@ std::span<const ToolOption> GlobalToolOptions() { return kGlobalOptions; }
 std::vector<const ToolCommand*> AllToolCommands() {
   std::vector<const ToolCommand*> all;
   for (auto table :
-       {PatchToolCommands(), CatalogueToolCommands(), OnlineToolCommands(),
-        UpdateToolCommands(), AuthorToolCommands(),
+       {PatchToolCommands(), CatalogueToolCommands(), OrderToolCommands(),
+        OnlineToolCommands(), UpdateToolCommands(), AuthorToolCommands(),
         std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }

@@ -1,5 +1,6 @@
 #include "tool/docs.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -312,9 +313,15 @@ std::string OperandCompletion(std::string_view word) {
     return "_mirvald_tool_files";
   }
   if (plain.find('|') != std::string::npos) {
-    std::string words = plain;
-    for (char& c : words) {
-      if (c == '|') c = ' ';
+    // The fixed words; a placeholder among them ("N") completes to nothing.
+    std::string words;
+    std::istringstream alternatives(plain);
+    for (std::string w; std::getline(alternatives, w, '|');) {
+      if (std::all_of(w.begin(), w.end(),
+                      [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        continue;
+      }
+      words += (words.empty() ? "" : " ") + w;
     }
     return "_mirvald_tool_words '" + words + "'";
   }

@@ -5,12 +5,14 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "patch/patch_engine.h"
 #include "platform/shell_ops.h"
 
@@ -78,12 +80,27 @@ std::span<const ToolCommand> OnlineToolCommands();
 // outdated, update (tool/update_commands.cc)
 std::span<const ToolCommand> UpdateToolCommands();
 
+// The list entry a name given on the command line means: the first whose
+// mod name has exactly these bytes, else the first whose mod name matches
+// without regard to letter case in either encoding (a Windows-1251 name
+// typed in UTF-8 on a terminal, or the other way round), else the same two
+// tests on the file name (ModFName). nullopt when none does
+// (tool/catalogue_commands.cc).
+std::optional<size_t> FindEntryIndex(const GameFolder& dir,
+                                     const std::vector<ModEntry>& entries,
+                                     std::string_view name);
+// Prints "mirvald-tool: no installed mod named 'NAME'" and returns
+// kExitRefused.
+int NoSuchMod(ToolContext& ctx, std::string_view name);
+
 // Runs body as one session of the window would (the three folders created
 // first, the work folder removed at the end); an Error becomes the error
 // box's text on err and kExitFailure (tool/catalogue_commands.cc).
 int RunInSession(ToolContext& ctx, const std::function<int()>& body);
 // pack, check (tool/author_commands.cc)
 std::span<const ToolCommand> AuthorToolCommands();
+// move (tool/order_commands.cc)
+std::span<const ToolCommand> OrderToolCommands();
 
 // The tool's answer to the shell's questions: every existing file is
 // replaced, with one line "replacing PATH" on err (PATH relative to the game
