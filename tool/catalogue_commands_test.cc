@@ -171,16 +171,18 @@ TEST_F(CatalogueToolTest, ListAsJson) {
   ToolRun run = Tool({"list", "--json"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out,
-            "[\n"
-            "  {\"name\": \"Оружие \\\"HD\\\"\", \"name_hex\": "
-            "\"cef0f3e6e8e52022484422\", \"marked\": true, \"file_name\": "
-            "\"wpn\", \"type\": \"Тип\", \"author\": \"Ivan\\\\Petr\", "
-            "\"version\": \"1.0\", \"game_version\": \"1.0006\"},\n"
-            "  {\"name\": \"Armour\", \"marked\": false, \"file_name\": "
-            "\"arm\", \"type\": \"Тип\", \"author\": \"Автор\", "
-            "\"version\": \"1.0\", \"game_version\": \"1.0006\"}\n"
-            "]\n");
+  EXPECT_EQ(
+      run.out,
+      "[\n"
+      "  {\"position\": 1, \"name\": \"Оружие \\\"HD\\\"\", \"name_hex\": "
+      "\"cef0f3e6e8e52022484422\", \"marked\": true, \"file_name\": "
+      "\"wpn\", \"type\": \"Тип\", \"author\": \"Ivan\\\\Petr\", "
+      "\"version\": \"1.0\", \"game_version\": \"1.0006\"},\n"
+      "  {\"position\": 2, \"name\": \"Armour\", \"marked\": false, "
+      "\"file_name\": "
+      "\"arm\", \"type\": \"Тип\", \"author\": \"Автор\", "
+      "\"version\": \"1.0\", \"game_version\": \"1.0006\"}\n"
+      "]\n");
   ASSERT_EQ(Tool({"remove", "wpn"}).exit_code, 0);
   ASSERT_EQ(Tool({"remove", "arm"}).exit_code, 0);
   EXPECT_EQ(Tool({"list", "--json"}).out, "[]\n");

@@ -252,7 +252,7 @@ TEST(CommandLineTest, Conventions) {
        2,
        kNothing,
        Exactly("mirvald-tool list: takes no arguments\n"
-               "usage: mirvald-tool list [--json]\n")},
+               "usage: mirvald-tool list [--json] [-n]\n")},
   };
   for (const Row& row : rows) {
     TempDir root;
