@@ -123,12 +123,17 @@ std::optional<LaunchJournal> ReadJournal(const GameFolder& dir, bool* found) {
 std::optional<std::string> WhyRebuild(
     const GameFolder& dir, const std::vector<std::string>& names,
     const PatchEngine& engine, const std::optional<LaunchJournal>& journal,
-    bool found) {
+    bool found, bool marked_only) {
   if (!journal) {
     return found ? "the record of the last launch is damaged"
                  : "no record of an earlier launch";
   }
   const LaunchJournal& j = *journal;
+  if (!j.finished) return "the last launch did not finish";
+  if (j.marked_only != marked_only) {
+    return marked_only ? "only marked mods are launched now"
+                       : "all mods are launched now";
+  }
   if (!j.fresh_start || !engine.fresh()) {
     return "scripts ran before the launch in the same session";
   }
@@ -185,50 +190,92 @@ void AppendLog(const GameFolder& dir, const std::string& line) {
   ReplaceFileContent(*native, text, false, &error);
 }
 
-// Moves the files of gamedata that the last launch did not leave as they
-// are (added or changed since) into .\gamedata.saved\<date and time>\, with
-// their folders. Returns that folder as the program writes names, or ""
-// when there was nothing to keep.
-std::string SaveUserFiles(const GameFolder& dir, const LaunchJournal& journal) {
+// What a rebuild moves out of gamedata, and where to.
+struct SaveWork {
+  SavePlan plan;
+  std::string stamp;
+  std::string gamedata;                // native
+  std::string target;                  // native
+  std::vector<std::string> relatives;  // '/'-separated, when not whole
+};
+
+// The files of gamedata that the last launch did not leave as they are
+// (added or changed since); with no record, all of them. nullopt when there
+// is none.
+std::optional<SaveWork> PlanSave(const GameFolder& dir,
+                                 const std::optional<LaunchJournal>& last) {
   std::optional<std::string> gamedata = dir.Resolve(kGameData);
-  if (!gamedata || !IsFolder(*gamedata)) return "";
+  std::optional<std::string> saved_root = dir.Resolve(kSavedFolder);
+  if (!gamedata || !saved_root || !IsFolder(*gamedata)) return std::nullopt;
   std::unordered_map<std::string, const LaunchJournal::File*> made;
-  for (const LaunchJournal::File& f : journal.gamedata) made[f.path] = &f;
+  if (last) {
+    for (const LaunchJournal::File& f : last->gamedata) made[f.path] = &f;
+  }
+  SaveWork work;
+  work.plan.whole = !last;
   bool plain = true;
-  std::vector<std::string> keep;
   for (const LaunchJournal::File& now : SnapshotTree(*gamedata, &plain)) {
     if (now.facts.kind == EntryKind::kFolder) continue;
     auto it = made.find(now.path);
-    if (it == made.end() || !SameEntry(now, *it->second)) {
-      keep.push_back(now.path);
-    }
+    if (it != made.end() && SameEntry(now, *it->second)) continue;
+    ++work.plan.files;
+    work.plan.bytes += now.facts.size;
+    if (!work.plan.whole) work.relatives.push_back(now.path);
   }
-  if (keep.empty()) return "";
-  std::optional<std::string> saved_root = dir.Resolve(kSavedFolder);
-  if (!saved_root) return "";
-  const std::string stamp = TimeStamp();
-  std::string name = stamp;
+  if (work.plan.files == 0) return std::nullopt;
+  work.stamp = TimeStamp();
+  std::string name = work.stamp;
   for (int n = 2; EntryExists(JoinNative(*saved_root, name)); ++n) {
-    name = stamp + " (" + std::to_string(n) + ")";
+    name = work.stamp + " (" + std::to_string(n) + ")";
   }
-  const std::string target_root = JoinNative(*saved_root, name);
-  for (const std::string& relative : keep) {
-    std::string native_relative = relative;
-    for (char& c : native_relative) {
-      if (c == '/') c = kNativeSeparator;
+  work.gamedata = *gamedata;
+  work.target = JoinNative(*saved_root, name);
+  work.plan.folder = std::string(kSavedFolder) + "\\" + name + "\\";
+  return work;
+}
+
+// Moves one entry, by rename or, across file systems, by copy and removal.
+int MoveAside(const std::string& from, const std::string& to) {
+  if (int error = MakeFolders(NativeDirName(to)); error != 0) return error;
+  int error = RenameEntry(from, to, false);
+  if (error == EXDEV) {
+    error = CopyTree(from, to);
+    if (error == 0 && !RemoveTree(from)) error = EIO;
+  }
+  return error;
+}
+
+// Carries out the plan; raises an Error naming the first file that could
+// not be moved, before anything of gamedata is deleted.
+void SaveUserFiles(const GameFolder& dir, SaveWork work) {
+  if (work.plan.whole && MoveAside(work.gamedata, work.target) != 0) {
+    // Not by one rename: file by file.
+    bool plain = true;
+    for (const LaunchJournal::File& f : SnapshotTree(work.gamedata, &plain)) {
+      if (f.facts.kind != EntryKind::kFolder) work.relatives.push_back(f.path);
     }
-    const std::string from = JoinNative(*gamedata, native_relative);
-    const std::string to = JoinNative(target_root, native_relative);
-    if (MakeFolders(NativeDirName(to)) != 0) continue;
-    int error = RenameEntry(from, to, false);
-    if (error == EXDEV && CopyTree(from, to) == 0) RemoveTree(from);
+    work.plan.whole = false;
   }
-  const std::string shown = std::string(kSavedFolder) + "\\" + name + "\\";
-  AppendLog(dir, stamp +
-                     " files changed in gamedata since the last launch "
+  if (!work.plan.whole) {
+    for (const std::string& relative : work.relatives) {
+      std::string native_relative = relative;
+      for (char& c : native_relative) {
+        if (c == '/') c = kNativeSeparator;
+      }
+      const std::string from = JoinNative(work.gamedata, native_relative);
+      if (int error = MoveAside(from, JoinNative(work.target, native_relative));
+          error != 0) {
+        throw Error(Format(
+            "Cannot move \"%s\" to %s. %s",
+            {dir.DisplayPath(std::string(kGameData) + "\\" + native_relative),
+             work.plan.folder, SystemReason(error)}));
+      }
+    }
+  }
+  AppendLog(dir, work.stamp + " " + std::to_string(work.plan.files) +
+                     " files of gamedata that the program did not make "
                      "were moved to " +
-                     shown);
-  return shown;
+                     work.plan.folder);
 }
 
 // Keeps account of what the scripts read and change outside the work folder
@@ -456,18 +503,27 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     std::optional<std::string> why =
         options.full
             ? std::optional<std::string>("a full rebuild was asked for")
-            : WhyRebuild(dir, names, engine, last, found);
+            : WhyRebuild(dir, names, engine, last, found, options.marked_only);
     if (!why) {
       said.rebuilt = false;
       return true;
     }
     said.reason = *why;
+    std::optional<SaveWork> save = PlanSave(dir, last);
+    if (save && options.confirm_save && !options.confirm_save(save->plan)) {
+      said.rebuilt = false;
+      return false;
+    }
     journal.fresh_start = engine.fresh();
     journal.work_was_empty = WorkFolderEmpty(dir);
+    journal.marked_only = options.marked_only;
     journal.entries = PackagePaths(dir, names);
-    // The record goes first: a launch that does not finish leaves none.
+    // The record goes first: a launch killed part-way leaves none.
     RemoveJournal(dir);
-    if (last) said.saved = SaveUserFiles(dir, *last);
+    if (save) {
+      said.saved = save->plan.folder;
+      SaveUserFiles(dir, std::move(*save));
+    }
   }
   Observing observing(engine, fast ? &recorder : nullptr);
   // Copies out of the work folder may be links while the scripts run, and
@@ -504,52 +560,82 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   std::string package;
   // The next package, decoded while this one's script runs.
   std::unique_ptr<ExtractionAhead> ahead;
-  for (size_t k = 0; k < names.size(); ++k) {
-    const std::string& name = names[k];
-    if (stop) return false;
-    ++step.index;
-    step.name = name;
-    step.line = 0;
-    ask();
-    if (stop) return false;
-    at.name = name;
-    at.line = 0;
-    std::string file_name = ini.ReadString(name, "ModFName", package);
-    package = std::string(kModsFolder) + file_name + ".mvmd";
-    // Only this package's own script may run: one left over that cannot be
-    // removed is not loaded in its place.
-    if (!RemoveLeftOver(dir, kScript)) {
-      const int error = errno;
-      throw CannotOpenFile(dir.DisplayPath(kScript), error);
-    }
-    if (fast) extracted.emplace(package, PackageFacts(dir, package));
-    // The next package is decoded while this one is unzipped and its script
-    // runs.
-    std::unique_ptr<ExtractionAhead> current = std::move(ahead);
-    if (fast && k + 1 < names.size()) {
-      ahead = UnzipAhead(
-          dir, std::string(kModsFolder) +
-                   ini.ReadString(names[k + 1], "ModFName", package) + ".mvmd");
-    }
-    unzip(dir, package, current.get(), ahead.get());
-    current.reset();
-    script.LoadFromFile(dir, kScript);
-    const int count = script.Count();
-    for (int i = 0; i < count; ++i) {
-      at.line = i + 1;
-      step.line = i + 1;
+  // Every package in turn; false when asked to stop.
+  auto apply_all = [&]() -> bool {
+    for (size_t k = 0; k < names.size(); ++k) {
+      const std::string& name = names[k];
+      if (stop) return false;
+      ++step.index;
+      step.name = name;
+      step.line = 0;
       ask();
-      engine.CMD(script.Get(i));
+      if (stop) return false;
+      at.name = name;
+      at.line = 0;
+      std::string file_name = ini.ReadString(name, "ModFName", package);
+      package = std::string(kModsFolder) + file_name + ".mvmd";
+      // Only this package's own script may run: one left over that cannot be
+      // removed is not loaded in its place.
+      if (!RemoveLeftOver(dir, kScript)) {
+        const int error = errno;
+        throw CannotOpenFile(dir.DisplayPath(kScript), error);
+      }
+      if (fast) extracted.emplace(package, PackageFacts(dir, package));
+      // The next package is decoded while this one is unzipped and its script
+      // runs.
+      std::unique_ptr<ExtractionAhead> current = std::move(ahead);
+      if (fast && k + 1 < names.size()) {
+        ahead = UnzipAhead(
+            dir, std::string(kModsFolder) +
+                     ini.ReadString(names[k + 1], "ModFName", package) +
+                     ".mvmd");
+      }
+      unzip(dir, package, current.get(), ahead.get());
+      current.reset();
+      script.LoadFromFile(dir, kScript);
+      const int count = script.Count();
+      for (int i = 0; i < count; ++i) {
+        at.line = i + 1;
+        step.line = i + 1;
+        ask();
+        engine.CMD(script.Get(i));
+      }
     }
-  }
-  if (stop) return false;
-  if (fast) {
+    return !stop;
+  };
+  // What gamedata holds is recorded however the launch ends, so the next
+  // one knows those files for the program's own.
+  auto record = [&](bool finished) {
+    if (!fast) return;
+    journal.finished = finished;
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();
     RecordLaunch(dir, std::move(journal), std::move(last),
                  std::move(extracted));
+  };
+  bool finished = false;
+  try {
+    finished = apply_all();
+  } catch (...) {
+    try {
+      record(false);
+    } catch (...) {
+      // No record: the next launch saves all of gamedata.
+    }
+    throw;
   }
-  return true;
+  record(finished);
+  return finished;
+}
+
+std::vector<std::string> LaunchNames(const std::vector<ModEntry>& entries,
+                                     bool marked_only) {
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const ModEntry& e : entries) {
+    if (!marked_only || e.marked) names.push_back(e.name);
+  }
+  return names;
 }
 
 bool StartGame(const GameFolder& dir) {

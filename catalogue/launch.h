@@ -1,10 +1,13 @@
 // The game launch: rebuild gamedata from every installed mod, start the game.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "catalogue/catalogue.h"
 
 namespace mirvald {
 
@@ -37,10 +40,30 @@ struct LaunchStep {
 // end, no later package is started, and ApplyMods returns false.
 using LaunchProgress = std::function<bool(const LaunchStep& step)>;
 
+// The files of gamedata that a rebuild is about to move out of the way
+// because the program cannot prove it made them.
+struct SavePlan {
+  int files = 0;
+  uint64_t bytes = 0;
+  std::string folder;  // ".\gamedata.saved\<date and time>\"
+  bool whole = false;  // all of gamedata, by one rename (no usable record)
+};
+
 struct LaunchOptions {
   // Rebuild gamedata even when the journal shows it up to date.
   bool full = false;
+  // The names are the marked entries only; recorded, so that a relaunch in
+  // the other mode rebuilds.
+  bool marked_only = false;
+  // Asked before any file of gamedata is moved; false ends the launch
+  // there, nothing done, and ApplyMods returns false.
+  std::function<bool(const SavePlan& plan)> confirm_save;
 };
+
+// The names a launch takes from the list: every entry, or with marked_only
+// the marked ones, in list order.
+std::vector<std::string> LaunchNames(const std::vector<ModEntry>& entries,
+                                     bool marked_only);
 
 // What a launch that raised nothing did.
 struct LaunchReport {
@@ -53,18 +76,27 @@ struct LaunchReport {
 
 // When the journal of the last launch (kJournalFile) proves that a rebuild
 // would give exactly what is there (the same entries and package paths, the
-// same packages: size and time, else their content hash; a work folder and
-// a patch engine as empty as then; no script changed anything outside
-// .\temp and .\gamedata; every name a script read outside them unchanged;
-// gamedata as that launch left it), nothing is done and report says
-// rebuilt = false. Otherwise gamedata is rebuilt as follows, and the files
-// of gamedata that the last launch did not leave as they are first go to
-// .\gamedata.saved\<date and time>\ (a line in kLaunchLog says so); a
-// finished rebuild writes the journal: what gamedata holds is read before
+// same mode (marked_only), the same packages: size and time, else their
+// content hash; a work folder and a patch engine as empty as then; no script
+// changed anything outside .\temp and .\gamedata; every name a script read
+// outside them unchanged; gamedata as that launch left it; that launch
+// finished), nothing is done and report says rebuilt = false.
+//
+// Otherwise nothing the program did not make is deleted: every file of
+// gamedata that the journal does not show as the program left it (added or
+// changed since) first goes, with its folders, to
+// .\gamedata.saved\<date and time>\ (report->saved, and a line in
+// kLaunchLog, say so); with no journal, or a damaged one, that is all of
+// gamedata, moved by one rename. A file that cannot be moved raises an
+// Error before anything is deleted. Then gamedata is rebuilt. Every launch
+// that got that far writes the journal, also one that fails or is stopped
+// (marked unfinished, with gamedata as it left it, so the next launch saves
+// only what was added since); a finished one's gamedata is read before
 // returning, the packages' hashes are read and the journal is written in
 // the background (WaitForDiscards, and the next ApplyMods, wait for that).
-// A missing or damaged journal means a rebuild. With the fast paths switched
-// off (platform/fast_paths.h) no journal is read or written.
+// A launch killed part-way leaves no journal, so the next one saves all of
+// gamedata. With the fast paths switched off (platform/fast_paths.h) no
+// journal is read or written and gamedata is removed as the seed removed it.
 //
 // The rebuild removes .\gamedata, then for every entry name in order: reads its
 // ModFName (with the running package path as default), removes a left-over
@@ -74,7 +106,7 @@ struct LaunchReport {
 // engine.CMD. Failures are raised as Error and end the sequence where they
 // happen; position, when given, then tells where that was. Returns true
 // when every package was applied, false when progress asked to stop (at any
-// point, the last package included).
+// point, the last package included) or confirm_save said no.
 bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
                PatchEngine& engine, LaunchPosition* position = nullptr,
                const LaunchProgress& progress = {},

@@ -142,6 +142,8 @@ std::string FormatJournal(const LaunchJournal& j) {
   text += std::string("flags") + flag(j.fresh_start) + flag(j.work_was_empty) +
           flag(j.wrote_outside) + flag(j.gamedata_exists) +
           flag(j.gamedata_plain) + '\n';
+  text += j.marked_only ? "mode marked\n" : "mode all\n";
+  if (!j.finished) text += "unfinished\n";
   for (const auto& e : j.entries) {
     text += "entry " + Escape(e.name) + ' ' + Escape(e.package) + '\n';
   }
@@ -192,6 +194,11 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
         return std::nullopt;
       }
       flags = true;
+    } else if (f[0] == "mode" && f.size() == 2 &&
+               (f[1] == "all" || f[1] == "marked")) {
+      j.marked_only = f[1] == "marked";
+    } else if (f[0] == "unfinished" && f.size() == 1) {
+      j.finished = false;
     } else if (f[0] == "entry" && f.size() == 3) {
       LaunchJournal::Entry e;
       if (!Unescape(f[1], &e.name) || !Unescape(f[2], &e.package))

@@ -53,6 +53,10 @@ struct LaunchJournal {
   bool wrote_outside = false;  // a script changed a name outside both
   bool gamedata_exists = false;
   bool gamedata_plain = true;  // no link in gamedata, one spelling of it
+  bool marked_only = false;    // only the marked entries were applied
+  // false: the launch failed or was stopped; gamedata is what it made so
+  // far, and the next launch rebuilds.
+  bool finished = true;
   std::vector<Entry> entries;
   std::vector<Package> packages;
   std::vector<Read> reads;

@@ -112,6 +112,12 @@ class RelaunchTest : public ::testing::Test {
   GameFolder dir_;
 };
 
+LaunchOptions FullRebuild() {
+  LaunchOptions options;
+  options.full = true;
+  return options;
+}
+
 void Touch(const fs::path& p, int seconds_later) {
   fs::last_write_time(
       p, fs::last_write_time(p) + std::chrono::seconds(seconds_later));
@@ -212,7 +218,7 @@ TEST_F(RelaunchTest, SkipsOnlyWhatIsProvablyUnchanged) {
        [](RelaunchTest& t) { fs::remove(t.game_ / "mirvald.journal"); },
        "no record of an earlier launch"},
       {"a full rebuild asked for", [](RelaunchTest&) {},
-       "a full rebuild was asked for", true, LaunchOptions{true}},
+       "a full rebuild was asked for", true, FullRebuild()},
       {"scripts run before in the same session", [](RelaunchTest&) {},
        "scripts ran before the launch in the same session", false,
        LaunchOptions{}, [](PatchEngine& e) { e.CMD("LTXLoad@x.ltx@"); }},
@@ -263,13 +269,16 @@ TEST_F(RelaunchTest, ScriptThatWritesOutsideGamedataAlwaysRuns) {
   EXPECT_EQ(game_.Read("fsgame.ltx"), "[s]\r\nruns = 2\r\n");
 }
 
-TEST_F(RelaunchTest, LaunchThatFailsLeavesNoJournal) {
+TEST_F(RelaunchTest, LaunchThatFailsLeavesAnUnfinishedJournal) {
   EXPECT_TRUE(Launch().rebuilt);
   Package("b", "CreateDir@@\r\n");  // fails
   EXPECT_TRUE(Launch().rebuilt);
-  EXPECT_FALSE(game_.Exists("mirvald.journal"));
+  EXPECT_TRUE(game_.Exists("mirvald.journal"));
   Package("b", kScriptB);
-  EXPECT_EQ(Launch().reason, "no record of an earlier launch");
+  LaunchReport after = Launch();
+  EXPECT_EQ(after.reason, "the last launch did not finish");
+  // It made everything that gamedata held: nothing is saved.
+  EXPECT_EQ(after.saved, "");
   EXPECT_FALSE(Launch().rebuilt);
 }
 
@@ -284,10 +293,12 @@ TEST_F(RelaunchTest, WithTheFastPathsOffNoJournalIsKept) {
 }
 
 TEST_F(RelaunchTest, UsersFilesInGamedataAreKept) {
-  // Without a journal all of gamedata is the program's own.
+  // Without a journal none of gamedata is known to be the program's own.
   game_.Write("gamedata/before.txt", "from before any journal");
-  EXPECT_EQ(Launch().saved, "");
+  const std::string first = Launch().saved;
+  ASSERT_NE(first, "");
   EXPECT_FALSE(game_.Exists("gamedata/before.txt"));
+  RemoveTree(game_ / "gamedata.saved");
 
   game_.Write("gamedata/config/mine/notes.txt", "my notes");
   game_.Write("gamedata/config/a.ltx", "my own a.ltx");
@@ -328,6 +339,8 @@ TEST(JournalText, ReadsBackWhatItWrote) {
   j.wrote_outside = true;
   j.gamedata_exists = true;
   j.gamedata_plain = false;
+  j.marked_only = true;
+  j.finished = false;
   j.entries = {{"Mod \xCC\xEE\xE4 [HD]", ".\\mods\\a b.mvmd"},
                {"", ".\\mods\\.mvmd"}};
   FileFacts facts{EntryKind::kFile, 12, -5, 3, 99, true};
@@ -340,6 +353,8 @@ TEST(JournalText, ReadsBackWhatItWrote) {
   EXPECT_EQ(back->work_was_empty, false);
   EXPECT_EQ(back->wrote_outside, true);
   EXPECT_EQ(back->gamedata_plain, false);
+  EXPECT_EQ(back->marked_only, true);
+  EXPECT_EQ(back->finished, false);
   EXPECT_EQ(back->entries, j.entries);
   ASSERT_EQ(back->packages.size(), 1u);
   EXPECT_EQ(back->packages[0].path, j.packages[0].path);

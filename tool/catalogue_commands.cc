@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/game_settings.h"
 #include "catalogue/launch.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
@@ -234,9 +235,15 @@ int RunLaunch(ToolContext& ctx, bool start_game) {
   // when gamedata is up to date.
   const bool strict_only = ctx.Flag("strict") && !ctx.Flag("full");
   options.full = ctx.Flag("full") || ctx.Flag("strict");
+  if (ctx.Flag("marked-only") && ctx.Flag("all")) {
+    return UsageError(ctx, start_game ? "launch" : "apply",
+                      "--marked-only or --all, not both");
+  }
   return InSession(ctx, [&] {
-    std::vector<std::string> names;
-    for (ModEntry& e : RefreshModList(ctx.dir)) names.push_back(e.name);
+    options.marked_only =
+        ctx.Flag("marked-only") || (!ctx.Flag("all") && MarkedOnly(ctx.dir));
+    std::vector<std::string> names =
+        LaunchNames(RefreshModList(ctx.dir), options.marked_only);
     ReplacingPrompt prompt(ctx.dir, ctx.err);
     PatchEngine engine(ctx.dir, prompt);
     LaunchPosition at;
@@ -261,8 +268,8 @@ int RunLaunch(ToolContext& ctx, bool start_game) {
                 << '\n';
       }
       if (!report.saved.empty()) {
-        ctx.err << "files changed in gamedata since the last launch were "
-                   "moved to "
+        ctx.err << "files of gamedata that mirvald did not make were moved "
+                   "to "
                 << report.saved << '\n';
       }
     };
@@ -327,6 +334,9 @@ constexpr ToolOption kLaunchOptions[] = {
      "warnings fail the command (exit 1) once every script has run (they run "
      "even when gamedata is up to date); launch then starts no game"},
     {"--full", "", "rebuild gamedata even when it is up to date"},
+    {"--marked-only", "",
+     "apply only the marked mods this time, whatever config says"},
+    {"--all", "", "apply every listed mod this time, whatever config says"},
 };
 
 constexpr ToolCommand kCatalogueCommands[] = {
@@ -345,8 +355,10 @@ constexpr ToolCommand kCatalogueCommands[] = {
      "name)",
      Remove},
     {"apply", "",
-     "rebuild gamedata: delete it and run every installed mod's script, in "
-     "list order (skipped when nothing changed since the last launch)",
+     "rebuild gamedata: run every installed mod's script (only the marked "
+     "ones under config marked-only on), in list order, after moving the "
+     "files of gamedata that mirvald did not make to gamedata.saved "
+     "(skipped when nothing changed since the last launch)",
      Apply, kLaunchOptions},
     {"launch", "", "apply, then start bin\\XR_3DA.exe", Launch, kLaunchOptions},
 };

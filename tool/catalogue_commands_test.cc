@@ -285,7 +285,7 @@ TEST_F(CatalogueToolTest, ApplySaysWhetherItRebuilt) {
       {{"apply"},
        [this] { game_.Write("gamedata/config/mine.ltx", "my own"); },
        "rebuilding gamedata: gamedata was changed\n"
-       "files changed in gamedata since the last launch were moved to *\n"},
+       "files of gamedata that mirvald did not make were moved to *\n"},
   };
   for (const Step& step : steps) {
     step.before();

@@ -238,7 +238,8 @@ std::vector<const ToolCommand*> AllToolCommands() {
   std::vector<const ToolCommand*> all;
   for (auto table :
        {PatchToolCommands(), CatalogueToolCommands(), OrderToolCommands(),
-        OnlineToolCommands(), UpdateToolCommands(), AuthorToolCommands(),
+        ConfigToolCommands(), SavedToolCommands(), OnlineToolCommands(),
+        UpdateToolCommands(), AuthorToolCommands(),
         std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }

@@ -101,6 +101,10 @@ int RunInSession(ToolContext& ctx, const std::function<int()>& body);
 std::span<const ToolCommand> AuthorToolCommands();
 // move (tool/order_commands.cc)
 std::span<const ToolCommand> OrderToolCommands();
+// config (tool/config_commands.cc)
+std::span<const ToolCommand> ConfigToolCommands();
+// saved (tool/saved_commands.cc)
+std::span<const ToolCommand> SavedToolCommands();
 
 // The tool's answer to the shell's questions: every existing file is
 // replaced, with one line "replacing PATH" on err (PATH relative to the game

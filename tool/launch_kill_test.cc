@@ -1,0 +1,121 @@
+// A launch killed at any rename loses no file of the player's: each is
+// still in gamedata or in a folder of gamedata.saved, and the launch run
+// again leaves gamedata rebuilt and the player's files kept. The kills are
+// injected with strace, at the Nth call of each rename call, for every N
+// the launch reaches, over a gamedata made by hand (no record: the whole
+// folder is moved) and over one a launch made and the player added to (the
+// added files are moved one by one).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testsupport/child_process.h"
+#include "testsupport/run_tool.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/zip_builder.h"
+
+namespace mirvald::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kStrace[] = "/usr/bin/strace";
+
+// Runs argv under strace in cwd; the exit code (128 + signal when killed).
+int Traced(const fs::path& cwd, const std::vector<std::string>& args) {
+  TempDir streams;
+  std::vector<std::string> argv = {kStrace, "-f", "-qq", "-o", "/dev/null"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess::Options options;
+  options.working_folder = cwd.string();
+  options.stdin_path = kNullDevice;
+  options.stdout_path = (streams / "out").string();
+  options.stderr_path = (streams / "err").string();
+  ChildProcess child(argv, options);
+  if (!child.started()) return -1;
+  return child.Wait().value_or(-1);
+}
+
+bool StraceWorks() {
+  if (!fs::exists(kStrace)) return false;
+  TempDir cwd;
+  return Traced(cwd.path(), {"/bin/true"}) == 0;
+}
+
+// The player's files, relative to gamedata.
+const std::map<std::string, std::string> kPlayers = {
+    {"config/mine.ltx", "[mine]\r\n"},
+    {"textures/act/skin.dds", "pixels"},
+    {"mod/added.txt", "added to a folder of the mod's"},
+};
+
+// Every player's file is in gamedata or in one folder of gamedata.saved,
+// with its bytes.
+void ExpectNoneLost(const fs::path& game, const std::string& where) {
+  for (const auto& [path, bytes] : kPlayers) {
+    int found = ReadBytes(game / "gamedata" / path) == bytes;
+    if (fs::is_directory(game / "gamedata.saved")) {
+      for (const auto& e : fs::directory_iterator(game / "gamedata.saved")) {
+        found += ReadBytes(e.path() / path) == bytes;
+      }
+    }
+    EXPECT_EQ(found, 1) << where << ": " << path;
+  }
+}
+
+TEST(LaunchKillTest, KilledAtEachRenameNoFileOfThePlayersIsLost) {
+  if (!StraceWorks()) {
+    GTEST_SKIP() << "strace is missing or cannot trace here";
+  }
+  TempDir packages;
+  ZipBuilder()
+      .File("main.patch",
+            "CreateDir@.\\gamedata\\mod@\r\n"
+            "CopyFile@.\\temp\\m.txt@.\\gamedata\\mod\\m.txt@0@\r\n")
+      .File("m.txt", "the mod's")
+      .Write(packages / "m.mvmd");
+  const std::string package = ReadBytes(packages / "m.mvmd");
+  int kills = 0;
+  for (const bool recorded : {false, true}) {
+    for (const char* call : {"rename", "renameat", "renameat2"}) {
+      for (int n = 1;; ++n) {
+        TempDir game;
+        game.Write("modlist.ini", "[M]\r\nEnabled=1\r\nModFName=m\r\n");
+        game.Write("mods/m.mvmd", package);
+        if (recorded) {
+          ASSERT_EQ(RunTool(game.path(), {"apply"}).exit_code, 0);
+          fs::remove_all(game / "gamedata.saved");
+        }
+        for (const auto& [path, bytes] : kPlayers) {
+          game.Write("gamedata/" + path, bytes);
+        }
+        const std::string where = std::string(recorded ? "recorded, " : "") +
+                                  call + " #" + std::to_string(n);
+        const int code =
+            Traced(game.path(), {"-e", std::string("trace=") + call, "-e",
+                                 std::string("inject=") + call +
+                                     ":signal=KILL:when=" + std::to_string(n),
+                                 MIRVALD_TOOL_PATH, "apply"});
+        ExpectNoneLost(game.path(), where);
+        if (code == 0) break;  // the launch made fewer such calls
+        ASSERT_EQ(code, 128 + 9) << where;
+        ++kills;
+        ToolRun again = RunTool(game.path(), {"apply"});
+        EXPECT_EQ(again.exit_code, 0) << where << ": " << again.err;
+        ExpectNoneLost(game.path(), where + ", run again");
+        EXPECT_EQ(ReadBytes(game / "gamedata/mod/m.txt"), "the mod's") << where;
+        EXPECT_FALSE(fs::exists(game / "gamedata/config")) << where;
+        ASSERT_LT(n, 80) << call << " never stops being called";
+      }
+    }
+  }
+  // At least the move of gamedata and of each added file, and the journal's
+  // rename, were tried.
+  EXPECT_GE(kills, 5);
+}
+
+}  // namespace
+}  // namespace mirvald::testing
