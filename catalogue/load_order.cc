@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "platform/ini_file.h"
+#include "formats/ini_file.h"
 
 namespace mirvald {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "formats/shell_ops.h"
 #include "patch/patch_engine.h"
-#include "platform/shell_ops.h"
 
 namespace mirvald {
 
