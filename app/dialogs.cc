@@ -55,6 +55,15 @@ std::optional<QString> QtDialogs::ChooseFolder(QWidget* parent,
   return QDir::toNativeSeparators(folders.front());
 }
 
+bool QtDialogs::Confirm(QWidget* parent, const QString& caption,
+                        const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, text,
+                  QMessageBox::Ok | QMessageBox::Cancel, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
+}
+
 ReplaceAnswer QtDialogs::AskReplace(QWidget* parent, const QString& caption,
                                     const QString& file) {
   QMessageBox box(

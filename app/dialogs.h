@@ -41,6 +41,9 @@ class Dialogs {
   virtual std::optional<QString> ChooseFolder(QWidget* parent,
                                               const QString& title,
                                               const QString& start_folder) = 0;
+  // A question with OK and Cancel; true for OK.
+  virtual bool Confirm(QWidget* parent, const QString& caption,
+                       const QString& text) = 0;
 };
 
 // The real dialogs: message boxes and Qt's own (skinned) file dialog.
@@ -56,6 +59,8 @@ class QtDialogs : public Dialogs {
                            const QString& file) override;
   std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
                                       const QString& start_folder) override;
+  bool Confirm(QWidget* parent, const QString& caption,
+               const QString& text) override;
 };
 
 }  // namespace mirvald

@@ -14,7 +14,14 @@ namespace mirvald::testing {
 
 class ScriptedDialogs : public Dialogs {
  public:
-  enum class Kind { kMessage, kError, kOpenFile, kReplace, kChooseFolder };
+  enum class Kind {
+    kMessage,
+    kError,
+    kOpenFile,
+    kReplace,
+    kChooseFolder,
+    kConfirm
+  };
   struct Shown {
     Kind kind;
     QString caption;
@@ -73,6 +80,18 @@ class ScriptedDialogs : public Dialogs {
     return folder;
   }
 
+  bool Confirm(QWidget*, const QString& caption, const QString& text) override {
+    shown.push_back({Kind::kConfirm, caption, text});
+    if (confirm_answers.empty()) {
+      ADD_FAILURE() << "question with no answer scripted: "
+                    << text.toStdString();
+      return false;
+    }
+    const bool answer = confirm_answers.front();
+    confirm_answers.pop_front();
+    return answer;
+  }
+
   // The texts of the boxes of one kind, in order.
   std::vector<std::string> Texts(Kind kind) const {
     std::vector<std::string> texts;
@@ -88,6 +107,7 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<QString>> open_answers;
   std::deque<ReplaceAnswer> replace_answers;
   std::deque<std::optional<QString>> folder_answers;  // nullopt: cancelled
+  std::deque<bool> confirm_answers;                   // true: OK
 };
 
 }  // namespace mirvald::testing

@@ -1,11 +1,15 @@
 #include "app/skin_list_box.h"
 
+#include <QApplication>
+#include <QColor>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "platform/text.h"
 
@@ -41,6 +45,37 @@ SkinListBox::SkinListBox(bool with_marks, QWidget* parent)
   setDragEnabled(false);
   setItemDelegate(new EntryDelegate(this));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  connect(this, &QListWidget::itemChanged, this,
+          [this](QListWidgetItem* entry) { UpdateDim(entry); });
+}
+
+void SkinListBox::MoveEntry(int from, int to) {
+  if (from < 0 || from >= count() || to < 0 || to >= count()) return;
+  const QSignalBlocker quiet(this);
+  QListWidgetItem* entry = takeItem(from);
+  insertItem(to, entry);
+  setCurrentRow(to, QItemSelectionModel::ClearAndSelect);
+  scrollToItem(entry);
+}
+
+void SkinListBox::SetDimUnmarked(bool on) {
+  dim_unmarked_ = on;
+  for (int row = 0; row < count(); ++row) UpdateDim(item(row));
+}
+
+bool SkinListBox::IsDimmed(int row) const {
+  const QListWidgetItem* entry = item(row);
+  return entry != nullptr && entry->data(Qt::ForegroundRole).isValid();
+}
+
+void SkinListBox::UpdateDim(QListWidgetItem* entry) {
+  if (entry == nullptr) return;
+  const bool dim =
+      dim_unmarked_ && with_marks_ && entry->checkState() != Qt::Checked;
+  if (dim == entry->data(Qt::ForegroundRole).isValid()) return;
+  const QSignalBlocker quiet(this);
+  entry->setData(Qt::ForegroundRole,
+                 dim ? QVariant(QColor(0x6B, 0x70, 0x88)) : QVariant());
 }
 
 void SkinListBox::AddEntry(const std::string& name, bool marked) {
@@ -54,6 +89,7 @@ void SkinListBox::AddEntry(const std::string& name, bool marked) {
   }
   item->setFlags(flags);
   addItem(item);
+  UpdateDim(item);
 }
 
 std::string SkinListBox::EntryName(int row) const {
@@ -107,6 +143,9 @@ void SkinListBox::Press(QMouseEvent* event) {
   const int row = this->row(entry);
   SelectRow(row);
   pressed_on_entry_ = true;
+  press_point_ = event->position().toPoint();
+  press_row_ = row;
+  dragging_ = false;
   if (with_marks_ && MarkBoxRect(row).contains(event->position().toPoint())) {
     SetMarked(row, !IsMarked(row));
   }
@@ -126,6 +165,11 @@ void SkinListBox::mouseDoubleClickEvent(QMouseEvent* event) {
 void SkinListBox::mouseMoveEvent(QMouseEvent* event) {
   // The selection follows the mouse while the button is held.
   if (pressed_on_entry_ && (event->buttons() & Qt::LeftButton)) {
+    if (reorderable_ &&
+        (event->position().toPoint() - press_point_).manhattanLength() >=
+            QApplication::startDragDistance()) {
+      dragging_ = true;
+    }
     if (QListWidgetItem* entry = itemAt(event->position().toPoint())) {
       SelectRow(row(entry));
       scrollToItem(entry);
@@ -139,6 +183,12 @@ void SkinListBox::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   if (!pressed_on_entry_) return;
   pressed_on_entry_ = false;
+  // A drag ends where the selection followed the mouse.
+  if (dragging_ && SelectedRow() >= 0 && SelectedRow() != press_row_) {
+    dragging_ = false;
+    emit moveRequested(press_row_, SelectedRow());
+  }
+  dragging_ = false;
   emit listBoxClick();
 }
 
@@ -148,6 +198,33 @@ void SkinListBox::keyPressEvent(QKeyEvent* event) {
     if (with_marks_ && row >= 0) SetMarked(row, !IsMarked(row));
     event->accept();
     return;
+  }
+  if (reorderable_ && event->modifiers() == Qt::ControlModifier) {
+    const int row = SelectedRow();
+    const int last = count() - 1;
+    int to = row;
+    bool move = true;
+    switch (event->key()) {
+      case Qt::Key_Up:
+        to = std::max(row - 1, 0);
+        break;
+      case Qt::Key_Down:
+        to = std::min(row + 1, last);
+        break;
+      case Qt::Key_Home:
+        to = 0;
+        break;
+      case Qt::Key_End:
+        to = last;
+        break;
+      default:
+        move = false;
+    }
+    if (move) {
+      if (row >= 0 && to != row) emit moveRequested(row, to);
+      event->accept();
+      return;
+    }
   }
   const int before = SelectedRow();
   QListWidget::keyPressEvent(event);

@@ -7,9 +7,17 @@
 // - listBoxClick() follows when the button is released after a press on an
 //   entry, and when the selected entry changes by keyboard;
 // - Space toggles the selected entry's mark without a click.
+// A reorderable list also asks for an entry to be moved (moveRequested):
+// - an entry pressed and dragged further than the drag distance is dropped
+//   where the button is released (the selection following the mouse shows
+//   where), before the release's listBoxClick;
+// - Ctrl+Up, Ctrl+Down, Ctrl+Home and Ctrl+End move the selected entry one
+//   place up or down, to the top or to the bottom.
+// The list moves nothing itself: the receiver does, with MoveEntry.
 #pragma once
 
 #include <QListWidget>
+#include <QPoint>
 #include <QRect>
 #include <string>
 
@@ -36,8 +44,18 @@ class SkinListBox : public QListWidget {
   // Where an entry's mark box is, in viewport coordinates.
   QRect MarkBoxRect(int row) const;
 
+  void SetReorderable(bool on) { reorderable_ = on; }
+  // Moves an entry with its mark to row `to` and selects it there.
+  void MoveEntry(int from, int to);
+  // Unmarked entries drawn dimmed (while only marked mods are launched).
+  void SetDimUnmarked(bool on);
+  bool dim_unmarked() const { return dim_unmarked_; }
+  // Whether an entry is drawn dimmed now.
+  bool IsDimmed(int row) const;
+
  signals:
   void listBoxClick();
+  void moveRequested(int from, int to);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -50,9 +68,16 @@ class SkinListBox : public QListWidget {
  private:
   void Press(QMouseEvent* event);
   void SelectRow(int row);
+  void UpdateDim(QListWidgetItem* entry);
 
   bool with_marks_;
   bool pressed_on_entry_ = false;
+  bool reorderable_ = false;
+  bool dim_unmarked_ = false;
+  // A press that may become a drag: where and on which entry.
+  QPoint press_point_;
+  int press_row_ = -1;
+  bool dragging_ = false;
 };
 
 }  // namespace mirvald

@@ -25,6 +25,7 @@
 #include "app/skin_list_box.h"
 #include "app/value_label.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/game_settings.h"
 #include "catalogue/launch.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -218,6 +219,7 @@ void TForm1::BuildInstalledPage() {
   spSkinCheckListBox1 = new SkinListBox(true, page);
   spSkinCheckListBox1->setObjectName("spSkinCheckListBox1");
   spSkinCheckListBox1->setGeometry(0, 0, 193, 297);
+  BuildInstalledListMenu();
 
   spSkinSpeedButton1 = ToolButton(page, "spSkinSpeedButton1", "install.png",
                                   "Установить новый мод", 5, 304, 25, 22);
@@ -401,35 +403,48 @@ void TForm1::RefreshModList() {
 
 void TForm1::FormCreate() {
   CreateWorkFolders(dir_);
+  spSkinCheckListBox1->SetDimUnmarked(MarkedOnly(dir_));
   RefreshModList();
 }
 
 void TForm1::FormClose() { RemoveWorkFolder(dir_); }
 
 void TForm1::spSkinButton2Click() {
-  std::vector<std::string> names;
-  names.reserve(static_cast<size_t>(spSkinCheckListBox1->count()));
+  // The marks as the list shows them decide under marked-only.
+  std::vector<ModEntry> shown;
+  shown.reserve(static_cast<size_t>(spSkinCheckListBox1->count()));
   for (int row = 0; row < spSkinCheckListBox1->count(); ++row) {
-    names.push_back(spSkinCheckListBox1->EntryName(row));
+    shown.push_back({spSkinCheckListBox1->EntryName(row),
+                     spSkinCheckListBox1->IsMarked(row)});
   }
+  LaunchOptions options;
+  options.marked_only = MarkedOnly(dir_);
+  options.confirm_save = [this](const SavePlan& plan) {
+    return ConfirmSave(plan);
+  };
+  const std::vector<std::string> names =
+      LaunchNames(shown, options.marked_only);
   LaunchPosition at;
   bool applied = false;
   progress_.Begin();
   try {
-    applied = ApplyMods(dir_, names, engine_, &at, [this](const LaunchStep& s) {
-      // The text changes once per package (and once when cancelled); every
-      // line keeps the windows alive.
-      if (s.line == 0 && !progress_.cancelled()) {
-        return progress_.Update(LaunchText(s), s.index - 1, s.count);
-      }
-      if (progress_.cancelled() && !stopping_shown_) {
-        stopping_shown_ = true;
-        progress_.Update(Qs("Остановка после текущего мода..."), s.index - 1,
-                         s.count);
-      }
-      progress_.KeepAlive();
-      return !progress_.cancelled();
-    });
+    applied = ApplyMods(
+        dir_, names, engine_, &at,
+        [this](const LaunchStep& s) {
+          // The text changes once per package (and once when cancelled); every
+          // line keeps the windows alive.
+          if (s.line == 0 && !progress_.cancelled()) {
+            return progress_.Update(LaunchText(s), s.index - 1, s.count);
+          }
+          if (progress_.cancelled() && !stopping_shown_) {
+            stopping_shown_ = true;
+            progress_.Update(Qs("Остановка после текущего мода..."),
+                             s.index - 1, s.count);
+          }
+          progress_.KeepAlive();
+          return !progress_.cancelled();
+        },
+        options);
   } catch (const Error& e) {
     progress_.Finish();
     prompt_.Finish();

@@ -19,13 +19,17 @@
 #include "app/window_prompt.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
+#include "catalogue/load_order.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
 #include "patch/patch_engine.h"
 #include "platform/game_folder.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
+class QPoint;
 class QPushButton;
 class QScrollBar;
 class QTabWidget;
@@ -57,6 +61,9 @@ class TForm1 : public QWidget {
 
   // installed-mods page
   SkinListBox* spSkinCheckListBox1;
+  // The list's context menu: the four moves, then the marked-only item.
+  QMenu* spSkinPopupMenu1;
+  QAction* MarkedOnlyItem;  // "Запускать только отмеченные моды"
   QToolButton* spSkinSpeedButton1;
   QToolButton* spSkinSpeedButton2;
   QToolButton* spSkinSpeedButton3;
@@ -124,6 +131,14 @@ class TForm1 : public QWidget {
   void spSkinPageControl1Change();
   void spSkinListBox1ListBoxClick();
   void spSkinButton1Click();
+  // The load order and the list's context menu (installed_order.cc).
+  void spSkinCheckListBox1Move(int from, int to);
+  void spSkinCheckListBox1ContextPopup(const QPoint& at);
+  void MoveSelectedMod(MoveKind kind);
+  void MarkedOnlyItemClick(bool on);
+  // Asked by the launch before it moves files out of gamedata: the first
+  // time in a game folder, a question with OK and Cancel.
+  bool ConfirmSave(const SavePlan& plan);
 
   // Names the download page's entries of installed mods that the online
   // catalogue offers in another version: "NAME (установлена VERSION)".
@@ -173,6 +188,7 @@ class TForm1 : public QWidget {
   void BuildInstalledPage();
   void BuildDownloadPage();
   void BuildAboutPage();
+  void BuildInstalledListMenu();
   void ConnectHandlers();
   // Connects a signal to a handler through the guard.
   template <typename Signal, typename Sender>

@@ -637,6 +637,8 @@ TEST_F(LaunchButtonTest, RebuildsGamedataStartsTheGameAndCloses) {
   // Unmarked entries count as well.
   list()->SetMarked(0, false);
   list()->SetMarked(1, false);
+  // The first launch that moves a file of the player's asks first.
+  dialogs.confirm_answers = {true};
 
   QTest::mouseClick(form->spSkinButton2, Qt::LeftButton);
   const std::string folder = testing::AwaitFile(report);
@@ -648,7 +650,8 @@ TEST_F(LaunchButtonTest, RebuildsGamedataStartsTheGameAndCloses) {
   EXPECT_FALSE(dir.Exists("gamedata/old.txt"));
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(dir.Exists("temp"));
-  EXPECT_TRUE(dialogs.shown.empty());
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].kind, testing::ScriptedDialogs::Kind::kConfirm);
 }
 
 TEST_F(LaunchButtonTest, MissingGameIsReportedThenTheWindowCloses) {
@@ -691,6 +694,7 @@ TEST_F(LaunchButtonTest, GameThatIsNoProgramFileStillClosesTheWindow) {
     testing::ScriptedDialogs answers;
     c.lay_out(game);
     game.Write("gamedata/old.txt", "stale");
+    answers.confirm_answers = {true};
     TForm1 window(GameFolder(game.str()), answers);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

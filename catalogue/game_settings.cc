@@ -14,6 +14,16 @@ void SetMarkedOnly(const GameFolder& dir, bool on) {
   ini.WriteBool(kLaunchSection, kMarkedOnlyKey, on);
 }
 
+bool SaveAsked(const GameFolder& dir) {
+  TIniFile ini(dir, std::string(kSettingsFile));
+  return ini.ReadBool(kLaunchSection, kSaveAskedKey, false);
+}
+
+void SetSaveAsked(const GameFolder& dir) {
+  TIniFile ini(dir, std::string(kSettingsFile));
+  ini.WriteBool(kLaunchSection, kSaveAskedKey, true);
+}
+
 std::string ActiveProfile(const GameFolder& dir) {
   TIniFile ini(dir, std::string(kSettingsFile));
   std::string name = ini.ReadString(kProfilesSection, kActiveProfileKey, "");

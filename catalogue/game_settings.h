@@ -22,10 +22,20 @@ inline constexpr std::string_view kDefaultProfileName = "Основной";
 // [catalogues]: one key a catalogue, name = URL.
 inline constexpr std::string_view kCataloguesSection = "catalogues";
 
+// [launch] SaveAsked: 1 once the window has asked before a launch moved
+// files out of gamedata and the player said OK.
+inline constexpr std::string_view kSaveAskedKey = "SaveAsked";
+
 // "launch only marked mods"; false when the file or key is missing.
 bool MarkedOnly(const GameFolder& dir);
 // Writes "1" or "0"; raises "Unable to write to .\mirvald.ini".
 void SetMarkedOnly(const GameFolder& dir, bool on);
+
+// Whether the window has asked before moving files out of gamedata; false
+// when the file or key is missing. SetSaveAsked writes "1" and raises
+// "Unable to write to .\mirvald.ini".
+bool SaveAsked(const GameFolder& dir);
+void SetSaveAsked(const GameFolder& dir);
 
 // The active profile's name; kDefaultProfileName when none is set.
 std::string ActiveProfile(const GameFolder& dir);

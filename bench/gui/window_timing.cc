@@ -142,6 +142,9 @@ class NoDialogs : public mirvald::Dialogs {
                                       const QString&) override {
     return std::nullopt;
   }
+  bool Confirm(QWidget*, const QString&, const QString&) override {
+    return true;
+  }
 };
 
 void Report(const char* what, std::vector<double>& ms) {
