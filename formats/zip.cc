@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "formats/crc32.h"
+#include "formats/zip_directory.h"
 #include "platform/error.h"
 #include "platform/extract_folder.h"
 #include "platform/fast_paths.h"
@@ -30,7 +31,6 @@
 #include "platform/native_path.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "platform/zip_directory.h"
 
 namespace mirvald {
 namespace {

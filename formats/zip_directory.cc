@@ -1,4 +1,4 @@
-#include "platform/zip_directory.h"
+#include "formats/zip_directory.h"
 
 #include <zip.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/crc32.h"
+#include "formats/crc32.h"
 #include "platform/text.h"
 
 namespace mirvald {

@@ -1,8 +1,6 @@
 // Archives as other programs write them, extracted on every path (one
 // thread, several, decoded ahead, one member read): each keeps and drops
 // the same members.
-#include "testsupport/zip_shapes.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/zip.h"
 #include "platform/fast_paths.h"
-#include "platform/zip.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
+#include "testsupport/zip_shapes.h"
 
 namespace mirvald {
 namespace {
