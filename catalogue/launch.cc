@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <map>
@@ -472,6 +473,45 @@ void RecordLaunch(const GameFolder& dir, LaunchJournal journal,
   });
 }
 
+// The record of an unfinished launch with what gamedata holds, written
+// after a package now and then, so that a launch killed part-way leaves a
+// record of what it made so far (files made after the last one count as
+// the player's and are saved). Each costs a walk of gamedata: one is
+// written only when 20 times the cost of the last has passed since.
+class Checkpoints {
+ public:
+  explicit Checkpoints(const GameFolder& dir) : dir_(dir) {}
+
+  void AfterPackage(const LaunchJournal& journal) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    if (written_ && start - last_end_ < 20 * last_cost_) return;
+    std::optional<std::string> native = dir_.Resolve(kJournalFile);
+    if (!native) return;
+    LaunchJournal record;
+    record.fresh_start = journal.fresh_start;
+    record.work_was_empty = journal.work_was_empty;
+    record.marked_only = journal.marked_only;
+    record.entries = journal.entries;
+    record.finished = false;
+    GameDataState state = ReadGameData(dir_);
+    record.gamedata_exists = state.exists;
+    record.gamedata_plain = state.plain;
+    record.gamedata = std::move(state.files);
+    int error = 0;
+    ReplaceFileContent(*native, FormatJournal(record), false, &error);
+    written_ = true;
+    last_end_ = Clock::now();
+    last_cost_ = last_end_ - start;
+  }
+
+ private:
+  const GameFolder& dir_;
+  bool written_ = false;
+  std::chrono::steady_clock::time_point last_end_;
+  std::chrono::steady_clock::duration last_cost_{};
+};
+
 void RemoveJournal(const GameFolder& dir) {
   if (std::optional<std::string> native = dir.Resolve(kJournalFile)) {
     RemoveFile(*native);
@@ -560,6 +600,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   std::string package;
   // The next package, decoded while this one's script runs.
   std::unique_ptr<ExtractionAhead> ahead;
+  Checkpoints checkpoints(dir);
   // Every package in turn; false when asked to stop.
   auto apply_all = [&]() -> bool {
     for (size_t k = 0; k < names.size(); ++k) {
@@ -600,6 +641,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
         ask();
         engine.CMD(script.Get(i));
       }
+      if (fast) checkpoints.AfterPackage(journal);
     }
     return !stop;
   };

@@ -278,5 +278,43 @@ TEST_F(LaunchSavingTest, AStoppedLaunchRecordsWhatItMade) {
             (std::map<std::string, std::string>{{"beta/notes.txt", "mine"}}));
 }
 
+TEST_F(LaunchSavingTest, AKilledLaunchHasRecordedTheFinishedPackages) {
+  // What the disk holds when a launch is killed as Alpha's package starts:
+  // Beta's files and the record written after Beta's script.
+  CreateWorkFolders(dir_);
+  SilentShellPrompt prompt;
+  PatchEngine engine(dir_, prompt);
+  TempDir at_kill;
+  ApplyMods(dir_, LaunchNames(RefreshModList(dir_), false), engine, nullptr,
+            [&](const LaunchStep& s) {
+              if (s.index == 2 && s.line == 0) {
+                fs::copy(game_ / "gamedata", at_kill / "gamedata",
+                         fs::copy_options::recursive);
+                fs::copy_file(game_ / "mirvald.journal",
+                              at_kill / "mirvald.journal");
+              }
+              return true;
+            });
+  RemoveWorkFolder(dir_);
+  WaitForDiscards();
+  fs::remove_all(game_ / "gamedata");
+  fs::copy(at_kill / "gamedata", game_ / "gamedata",
+           fs::copy_options::recursive);
+  fs::copy_file(at_kill / "mirvald.journal", game_ / "mirvald.journal",
+                fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(fs::is_directory(game_ / "gamedata/beta"));
+
+  game_.Write("gamedata/beta/mine.txt", "the player's");
+  LaunchReport report = Launch();
+  EXPECT_EQ(report.reason, "the last launch did not finish");
+  EXPECT_EQ(
+      Files(game_ / "gamedata.saved" / OnlySavedFolder(game_.path())),
+      (std::map<std::string, std::string>{{"beta/mine.txt", "the player's"}}));
+  EXPECT_TRUE(fs::is_directory(game_ / "gamedata/beta"));
+  EXPECT_EQ(Files(game_ / "gamedata"),
+            (std::map<std::string, std::string>{{"texts/alpha.txt", "a"},
+                                                {"texts/beta.txt", "b"}}));
+}
+
 }  // namespace
 }  // namespace mirvald
