@@ -12,6 +12,7 @@
 #include "app/gif_view.h"
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
+#include "catalogue/catalogue_keys.h"
 #include "formats/ini_file.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
@@ -61,7 +62,7 @@ QString DisplayName(std::string_view name) {
 
 // A missing key keeps what the label shows; a present one, empty or not,
 // replaces it.
-void ReadInto(TIniFile& ini, const std::string& section, const char* key,
+void ReadInto(TIniFile& ini, const std::string& section, std::string_view key,
               QLabel* label) {
   SetLabelBytes(label, ini.ReadString(section, key, LabelBytes(label)));
 }
@@ -136,17 +137,18 @@ void TForm1::spSkinListBox1ListBoxClick() {
   const std::string section = spSkinListBox1->EntryName(row);
 
   TIniFile ini(dir_, std::string(kInetModList));
-  ReadInto(ini, section, "ModAuthor", spSkinStdLabel3);
-  ReadInto(ini, section, "ModVer", spSkinStdLabel6);
-  ReadInto(ini, section, "GameVer", spSkinStdLabel7);
-  ReadInto(ini, section, "ModType", spSkinStdLabel19);
+  ReadInto(ini, section, kAuthorKey, spSkinStdLabel3);
+  ReadInto(ini, section, kVersionKey, spSkinStdLabel6);
+  ReadInto(ini, section, kGameVersionKey, spSkinStdLabel7);
+  ReadInto(ini, section, kTypeKey, spSkinStdLabel19);
   // The text box is set only when the text changes, so what the user typed
   // keeps its cursor and undo history when the key is missing.
   const std::string typed = MemoBytes(spSkinMemo21);
-  const std::string description = ini.ReadString(section, "Description", typed);
+  const std::string description =
+      ini.ReadString(section, kDescriptionKey, typed);
   if (description != typed) SetMemoBytes(spSkinMemo21, description);
 
-  const std::string picture_url = ini.ReadString(section, "ImgURL", "");
+  const std::string picture_url = ini.ReadString(section, kPictureUrlKey, "");
   if (Fetch(picture_url, kInetImage,
             QString::fromUtf8("Скриншот мода ") + DisplayName(section))) {
     RxGIFAnimator2->LoadFromFile(NativePath(kInetImage));

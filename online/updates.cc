@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_keys.h"
 #include "formats/ini_file.h"
 #include "online/online_catalogue.h"
 
@@ -22,9 +23,9 @@ std::vector<OfferedUpdate> FindUpdates(const GameFolder& dir,
   TIniFile local(dir, std::string(kModList));
   std::vector<OfferedUpdate> updates;
   for (std::string& name : online.ReadSections()) {
-    std::string offered = online.ReadString(name, "ModVer", kNoVersion);
+    std::string offered = online.ReadString(name, kVersionKey, kNoVersion);
     if (offered == kNoVersion) continue;
-    std::string installed = local.ReadString(name, "ModVer", kNoVersion);
+    std::string installed = local.ReadString(name, kVersionKey, kNoVersion);
     if (installed == kNoVersion || installed == offered) continue;
     updates.push_back(
         {std::move(name), std::move(installed), std::move(offered)});
