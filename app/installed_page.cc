@@ -27,11 +27,6 @@ std::vector<ModEntry> ShownEntries(const SkinListBox* list) {
   return entries;
 }
 
-void ReadInto(TIniFile& ini, const std::string& section, std::string_view key,
-              QLabel* label) {
-  SetLabelBytes(label, ini.ReadString(section, key, LabelBytes(label)));
-}
-
 }  // namespace
 
 void TForm1::spSkinCheckListBox1ListBoxClick() {
@@ -42,10 +37,7 @@ void TForm1::spSkinCheckListBox1ListBoxClick() {
   // made durable as every write of the catalogue is.
   TIniFile ini(dir_, std::string(kModList), TIniFile::Durability::kSyncRename);
   ini.WriteBool(name, kEnabledKey, spSkinCheckListBox1->IsMarked(row));
-  ReadInto(ini, name, kAuthorKey, spSkinStdLabel14);
-  ReadInto(ini, name, kVersionKey, spSkinStdLabel15);
-  ReadInto(ini, name, kGameVersionKey, spSkinStdLabel16);
-  ReadInto(ini, name, kTypeKey, spSkinStdLabel20);
+  ShowValues(installed_details_, ini, name);
 
   const std::string picture =
       ModPicturePath(ini.ReadString(name, kFileNameKey, ""));
@@ -58,10 +50,7 @@ void TForm1::spSkinCheckListBox1ListBoxClick() {
     shown = NativePath(kNoImage);
   }
   RxGIFAnimator1->LoadFromFile(shown);
-
-  const std::string stored = ini.ReadString(
-      name, kDescriptionKey, EscapeDescription(MemoBytes(spSkinMemo22)));
-  SetMemoBytes(spSkinMemo22, UnescapeDescription(stored));
+  ShowDescription(installed_details_, ini, name, StoredDescription::kEscaped);
 }
 
 void TForm1::spSkinSpeedButton1Click() {

@@ -36,7 +36,8 @@ std::vector<OfferedUpdate> FindUpdates(const GameFolder& dir,
 UpdateResult InstallOffered(const GameFolder& dir,
                             std::string_view online_catalogue,
                             std::string_view section,
-                            const DownloadProgress& progress) {
+                            const DownloadProgress& progress,
+                            InstallMode mode) {
   const OfferedPackage offered =
       ReadOfferedPackage(dir, online_catalogue, section);
   if (offered.url.empty() || !offered.check) {
@@ -53,7 +54,7 @@ UpdateResult InstallOffered(const GameFolder& dir,
     case DownloadOutcome::kWrongHash:
       return {UpdateOutcome::kWrongHash, ""};
   }
-  InstallResult result = InstallMod(dir, kInetPackage, InstallMode::kUpdate);
+  InstallResult result = InstallMod(dir, kInetPackage, mode);
   if (!result.installed) return {UpdateOutcome::kRefused, result.report};
   return {UpdateOutcome::kUpdated, ""};
 }
