@@ -19,7 +19,6 @@
 
 #include "app/about_text.h"
 #include "app/details_pane.h"
-#include "app/error_box.h"
 #include "app/gif_view.h"
 #include "app/memo_scroll.h"
 #include "app/skin.h"
@@ -27,11 +26,18 @@
 #include "app/value_label.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
+#include "mirvald_version.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
 namespace mirvald {
 namespace {
+
+// The main window's own caption: the title and "v." with the version's
+// major and minor numbers.
+std::string WindowCaption() {
+  return std::string(kApplicationTitle) + " v." + std::string(kShortVersion);
+}
 
 constexpr int kClientWidth = 507;
 constexpr int kClientHeight = 422;

@@ -148,11 +148,8 @@ class TForm1 : public QWidget {
 
   const GameFolder& game_folder() const { return dir_; }
   PatchEngine& engine() { return engine_; }
-  WindowShellPrompt& shell_prompt() { return prompt_; }
   // The progress window of the downloads and the launch.
   ProgressWindow& progress() { return progress_; }
-  Dialogs& dialogs() { return dialogs_; }
-  const std::string& catalogue_url() const { return catalogue_url_; }
 
   // The native path of a name of the game folder; a name that names
   // nothing comes back as written (opening it then fails).

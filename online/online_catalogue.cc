@@ -12,6 +12,7 @@
 #include "formats/sha256.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
+#include "platform/fs_path.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
@@ -53,10 +54,7 @@ void AddKey(std::string& out, std::string_view key, std::string_view value) {
 // The size and SHA-256 of a file, read piece by piece; false when it
 // cannot be read to its end.
 bool Measure(const std::string& path, uint64_t* size, std::string* sha256) {
-  const std::string& utf8 = path;
-  std::ifstream in(
-      std::filesystem::path(std::u8string(utf8.begin(), utf8.end())),
-      std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) return false;
   Sha256 sha;
   std::vector<char> buffer(1 << 20);

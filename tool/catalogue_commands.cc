@@ -181,7 +181,7 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
     // folder is taken as the system writes it.
     std::string package = args[0];
     if (GameFolder::LeavesFolder(package)) {
-      package = ctx.dir.root() + "/" + package;
+      package = JoinNative(ctx.dir.root(), package);
     }
     ctx.status->Show("installing " + DisplayUtf8(NativeBaseName(package)),
                      true);
