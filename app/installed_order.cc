@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "app/error_box.h"
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
 #include "catalogue/game_settings.h"
 #include "catalogue/load_order.h"
+#include "mirvald_version.h"
 #include "platform/text.h"
 
 namespace mirvald {
