@@ -300,8 +300,9 @@ TEST_F(LaunchSavingTest, AKilledLaunchHasRecordedTheFinishedPackages) {
   fs::remove_all(game_ / "gamedata");
   fs::copy(at_kill / "gamedata", game_ / "gamedata",
            fs::copy_options::recursive);
-  fs::copy_file(at_kill / "mirvald.journal", game_ / "mirvald.journal",
-                fs::copy_options::overwrite_existing);
+  // Removed first: overwrite_existing fails in MinGW's library.
+  fs::remove(game_ / "mirvald.journal");
+  fs::copy_file(at_kill / "mirvald.journal", game_ / "mirvald.journal");
   ASSERT_TRUE(fs::is_directory(game_ / "gamedata/beta"));
 
   game_.Write("gamedata/beta/mine.txt", "the player's");
