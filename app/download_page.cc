@@ -68,21 +68,35 @@ void ReadInto(TIniFile& ini, const std::string& section, const char* key,
 
 }  // namespace
 
-bool TForm1::Fetch(std::string_view url, std::string_view target,
-                   const QString& what, const DownloadCheck& check) {
+DownloadOutcome TForm1::Fetch(std::string_view url, std::string_view target,
+                              const QString& what, const DownloadCheck& check) {
   const QString address = QString::fromStdString(DisplayUtf8(url));
   QElapsedTimer clock;
   clock.start();
   progress_.Begin();
-  const bool done =
-      DownloadChecked(
-          dir_, url, target, check, {}, [&](uint64_t received, uint64_t total) {
-            return progress_.Update(
-                FetchText(what, address, received, total, clock.elapsed()),
-                received, total);
-          }) == DownloadOutcome::kDone;
+  DownloadOutcome outcome = DownloadChecked(
+      dir_, url, target, check, {}, [&](uint64_t received, uint64_t total) {
+        return progress_.Update(
+            FetchText(what, address, received, total, clock.elapsed()),
+            received, total);
+      });
   progress_.Finish();
-  return done;
+  return outcome;
+}
+
+void TForm1::ShowDownloadFailure(std::string_view text,
+                                 const DownloadOutcome& outcome) {
+  // What the player cancelled is no failure.
+  if (outcome == DownloadOutcome::kCancelled) return;
+  std::string shown(text);
+  if (outcome == DownloadOutcome::kFailed && !outcome.reason.empty()) {
+    shown += "\n" + outcome.reason;
+  } else if (outcome == DownloadOutcome::kWrongSize) {
+    shown += "\nРазмер файла не тот, что указан в каталоге.";
+  } else if (outcome == DownloadOutcome::kWrongHash) {
+    shown += "\nSHA-256 файла не та, что указана в каталоге.";
+  }
+  ShowMessage(shown);
 }
 
 void TForm1::spSkinPageControl1Change() {
@@ -95,9 +109,10 @@ void TForm1::spSkinPageControl1Change() {
     return;
   }
 
-  if (!Fetch(catalogue_url_, kInetModList,
-             QString::fromUtf8("Каталог модов"))) {
-    ShowMessage(kCatalogueFailed);
+  const DownloadOutcome fetched =
+      Fetch(catalogue_url_, kInetModList, QString::fromUtf8("Каталог модов"));
+  if (!fetched) {
+    ShowDownloadFailure(kCatalogueFailed, fetched);
     return;
   }
   TIniFile ini(dir_, std::string(kInetModList));
@@ -168,10 +183,16 @@ void TForm1::spSkinButton1Click() {
   // The package must be the one the catalogue describes, where it does.
   const OfferedPackage offered =
       ReadOfferedPackage(dir_, kInetModList, section);
-  if (!offered.check || !Fetch(offered.url, kInetPackage,
-                               QString::fromUtf8("Мод ") + DisplayName(section),
-                               *offered.check)) {
-    ShowMessage(kModDownloadFailed);
+  if (!offered.check) {
+    ShowMessage(std::string(kModDownloadFailed) +
+                "\nРазмер или SHA-256 пакета в каталоге записаны неверно.");
+    return;
+  }
+  const DownloadOutcome fetched =
+      Fetch(offered.url, kInetPackage,
+            QString::fromUtf8("Мод ") + DisplayName(section), *offered.check);
+  if (!fetched) {
+    ShowDownloadFailure(kModDownloadFailed, fetched);
     return;
   }
   InstallMod(kInetPackage, update ? InstallMode::kUpdate : InstallMode::kNew);

@@ -717,8 +717,11 @@ TEST_F(LaunchButtonTest, FailingScriptShowsTheErrorAndTheWindowStays) {
       "Cannot open file \"" +
       *form->game_folder().Resolve(".\\temp\\main.patch") + "\". " +
       SystemReason(ENOENT);
+  const std::string reason =
+      "В пакете \"" + *form->game_folder().Resolve(".\\mods\\broken.mvmd") +
+      "\" нет main.patch.";
   EXPECT_EQ(dialogs.Errors(),
-            std::vector<std::string>{ErrorBoxText(missing) +
+            std::vector<std::string>{ErrorBoxText(missing) + "\n" + reason +
                                      "\nmod 'broken', its package"});
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(dir.Exists("temp"));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/package_file.h"
+#include "catalogue/package_info.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
 #include "platform/file_ops.h"
@@ -46,35 +47,27 @@ std::optional<std::string> PackageNative(const GameFolder& dir,
   return std::nullopt;
 }
 
+// The failure of reading info.txt's six head lines one after the other,
+// each time the first line taken and deleted: the line list's index error
+// for line 0, with how many lines there were.
+[[noreturn]] void ThrowShortInfo(int count) {
+  try {
+    TStringList().Get(0);
+  } catch (const Error& e) {
+    throw Error(e.message(),
+                "В info.txt строк: " + std::to_string(count) +
+                    ", а нужно не меньше шести (имя файла, название, тип, "
+                    "автор, версия, версия игры).");
+  }
+  throw Error("List index out of bounds (0)");
+}
+
 TIniFile ModList(const GameFolder& dir) {
   return TIniFile(dir, std::string(kModList),
                   TIniFile::Durability::kSyncRename);
 }
 
 }  // namespace
-
-// Names from info.txt become file names inside .\mods\ and .\modpict\ and a
-// section of .\modlist.ini: they may not choose another folder, nor make a
-// section that cannot be found again.
-// Blanks around either are dropped, as the profile file drops them when
-// the value or section name is read back.
-bool UsableFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name) {
-    auto u = static_cast<unsigned char>(c);
-    // Separators, the drive colon, the characters that Windows file names
-    // cannot hold, and control characters.
-    if (u < 0x20 ||
-        std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool UsableModName(std::string_view name) {
-  return !name.empty() && name.find('\0') == std::string_view::npos;
-}
 
 void CreateWorkFolders(const GameFolder& dir) {
   // Trees that a killed run had not finished deleting.
@@ -160,30 +153,42 @@ std::vector<ModEntry> RefreshModList(const GameFolder& dir) {
 
 InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
                          InstallMode mode) {
+  auto refuse = [](std::string reason) {
+    return InstallResult{false, false, std::string(kBadPackage),
+                         std::move(reason)};
+  };
   // Only this package's own files count: a left-over that cannot be
   // removed is not taken for one.
   if (!RemoveLeftOver(dir, kInfoFile)) {
-    return {false, false, std::string(kBadPackage)};
+    const int error = errno;
+    return refuse("Не удаётся удалить \"" + dir.DisplayPath(kInfoFile) +
+                  "\", оставшийся от прежнего пакета: " + SystemReason(error) +
+                  ".");
   }
   const bool own_preview = RemoveLeftOver(dir, kPreviewFile);
+  const std::optional<std::string> archive = PackageNative(dir, package_path);
   unzip(dir, package_path);
-  if (!FileExists(dir, kInfoFile))
-    return {false, false, std::string(kBadPackage)};
+  if (!FileExists(dir, kInfoFile)) {
+    return refuse(archive ? MissingMemberReason(dir, *archive, "info.txt")
+                          : "Нет файла \"" + std::string(package_path) + "\".");
+  }
 
-  TStringList info;
-  info.LoadFromFile(dir, kInfoFile);
-  std::string head[6];
-  for (std::string& line : head) {
-    line = info.Get(0);
-    info.Delete(0);
+  TStringList lines;
+  lines.LoadFromFile(dir, kInfoFile);
+  std::optional<PackageInfo> info = ReadPackageInfo(lines.lines());
+  if (!info) ThrowShortInfo(lines.Count());
+  lines.Clear();
+  const std::string file_name(TrimBlanks(info->file_name));
+  const std::string mod_name(TrimBlanks(info->mod_name));
+  if (!UsableFileName(file_name)) {
+    return refuse(
+        "Строка 1 info.txt (имя файла пакета) пуста или содержит \\ / : * ? "
+        "\" < > | либо управляющие символы.");
   }
-  const std::string file_name(TrimBlanks(head[0]));
-  const std::string mod_name(TrimBlanks(head[1]));
-  if (!UsableFileName(file_name) || !UsableModName(mod_name)) {
-    return {false, false, std::string(kBadPackage)};
+  if (!UsableModName(mod_name)) {
+    return refuse("Строка 2 info.txt (название мода) пуста.");
   }
-  std::string description = info.Text();
-  info.Clear();
+  const std::string description = info->DescriptionText();
 
   // The package and its picture must be stored before the catalogue names
   // them; a copy that fails (a name too long, a full disk) ends the
@@ -194,8 +199,7 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
     const int error = !to ? ENOENT : StoreCatalogueCopy(*from, *to);
     if (error != 0) throw CannotCreateFile(dir.DisplayPath(target), error);
   };
-  store(PackageNative(dir, package_path),
-        Join(kModsFolder, file_name, ".mvmd"));
+  store(archive, Join(kModsFolder, file_name, ".mvmd"));
   if (own_preview && FileExists(dir, kPreviewFile)) {
     store(dir.Resolve(kPreviewFile), Join(kPicturesFolder, file_name, ".gif"));
   }
@@ -203,7 +207,7 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
   TIniFile ini = ModList(dir);
   const bool installed = ini.SectionExists(mod_name);
   if (installed && mode == InstallMode::kNew) {
-    return {false, false, std::string(kAlreadyInstalled)};
+    return {false, false, std::string(kAlreadyInstalled), ""};
   }
   // The keys reach the file in one replacement: a crash leaves the
   // catalogue without the section or with all of it, or (an update) with
@@ -213,15 +217,15 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
   const TIniFile::KeyValue keys[] = {
       {"Enabled", "1"},
       {"ModFName", file_name},
-      {"ModType", head[2]},
-      {"ModAuthor", head[3]},
-      {"ModVer", head[4]},
-      {"GameVer", head[5]},
+      {"ModType", info->type},
+      {"ModAuthor", info->author},
+      {"ModVer", info->version},
+      {"GameVer", info->game_version},
       {"Description", description_value},
   };
   ini.WriteStrings(mod_name,
                    installed ? std::span(keys).subspan(1) : std::span(keys));
-  return {true, installed, ""};
+  return {true, installed, "", ""};
 }
 
 void StoreMark(const GameFolder& dir, std::string_view name, bool marked) {

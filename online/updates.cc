@@ -41,19 +41,26 @@ UpdateResult InstallOffered(const GameFolder& dir,
   if (offered.url.empty() || !offered.check) {
     return {UpdateOutcome::kNotOffered, ""};
   }
-  switch (DownloadChecked(dir, offered.url, kInetPackage, *offered.check, {},
-                          progress)) {
+  DownloadOutcome download = DownloadChecked(dir, offered.url, kInetPackage,
+                                             *offered.check, {}, progress);
+  switch (download.kind) {
     case DownloadOutcome::kDone:
       break;
     case DownloadOutcome::kFailed:
-      return {UpdateOutcome::kDownloadFailed, ""};
+      return {UpdateOutcome::kDownloadFailed, std::move(download.reason)};
+    case DownloadOutcome::kCancelled:
+      return {UpdateOutcome::kCancelled, ""};
     case DownloadOutcome::kWrongSize:
       return {UpdateOutcome::kWrongSize, ""};
     case DownloadOutcome::kWrongHash:
       return {UpdateOutcome::kWrongHash, ""};
   }
   InstallResult result = InstallMod(dir, kInetPackage, InstallMode::kUpdate);
-  if (!result.installed) return {UpdateOutcome::kRefused, result.report};
+  if (!result.installed) {
+    return {UpdateOutcome::kRefused, result.reason.empty()
+                                         ? result.report
+                                         : result.report + " " + result.reason};
+  }
   return {UpdateOutcome::kUpdated, ""};
 }
 

@@ -30,7 +30,8 @@ std::vector<OfferedUpdate> FindUpdates(const GameFolder& dir,
 enum class UpdateOutcome {
   kUpdated,
   kNotOffered,      // the section gives no ModURL, or its checks are malformed
-  kDownloadFailed,  // the package could not be fetched
+  kDownloadFailed,  // the package could not be fetched (report says why)
+  kCancelled,       // progress cancelled the download
   kWrongSize,       // the package differs from the catalogue's ModSize
   kWrongHash,       // ... or from its ModSHA256
   kRefused,         // InstallMod refused the package (report says why)
@@ -38,7 +39,9 @@ enum class UpdateOutcome {
 
 struct UpdateResult {
   UpdateOutcome outcome = UpdateOutcome::kNotOffered;
-  std::string report;  // InstallMod's report for kRefused
+  // InstallMod's report and reason for kRefused; the download's reason for
+  // kDownloadFailed.
+  std::string report;
 };
 
 // Fetches the package of an online catalogue section into

@@ -56,22 +56,23 @@ std::optional<std::string> ReadFile(const std::string& native) {
 // What install requires of info.txt, as one message per problem ("info.txt
 // line 2: ..."); empty when install would take it.
 std::vector<std::string> InfoProblems(std::string_view bytes) {
-  const std::vector<std::string> lines = SplitLines(bytes);
-  if (lines.size() < 6) {
-    return {"info.txt has " + std::to_string(lines.size()) +
-            (lines.size() == 1 ? " line" : " lines") +
+  const std::optional<PackageInfo> info = ReadPackageInfo(bytes);
+  if (!info) {
+    const size_t count = SplitLines(bytes).size();
+    return {"info.txt has " + std::to_string(count) +
+            (count == 1 ? " line" : " lines") +
             ", not the six head lines (file name, mod name, type, author, "
             "version, game version): install fails with \"List index out "
             "of bounds (0)\""};
   }
   std::vector<std::string> problems;
-  if (!UsableFileName(TrimBlanks(lines[0]))) {
+  if (!UsableFileName(TrimBlanks(info->file_name))) {
     problems.push_back(
-        "info.txt line 1: the file name '" + DisplayUtf8(lines[0]) +
+        "info.txt line 1: the file name '" + DisplayUtf8(info->file_name) +
         "' cannot name the package's copy (empty, '.', '..', or holding \\ / "
         ": * ? \" < > | or a control character): install refuses it");
   }
-  if (!UsableModName(TrimBlanks(lines[1]))) {
+  if (!UsableModName(TrimBlanks(info->mod_name))) {
     problems.push_back(
         "info.txt line 2: the mod name is blank: install refuses it");
   }
@@ -160,7 +161,9 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
                        std::string(kBadPackage) + ")");
   } else if (std::optional<std::string> bytes = ReadFile(info->native)) {
     refusals = InfoProblems(*bytes);
-    if (refusals.empty()) file_name = TrimBlanks(SplitLines(*bytes)[0]);
+    if (refusals.empty()) {
+      file_name = TrimBlanks(ReadPackageInfo(*bytes)->file_name);
+    }
   } else {
     refusals.push_back("cannot read " + DisplayUtf8(info->member));
   }

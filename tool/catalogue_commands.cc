@@ -57,7 +57,7 @@ int InSession(ToolContext& ctx, Body&& body) {
   try {
     return body();
   } catch (const Error& e) {
-    ctx.err << ErrorBoxText(e.message()) << '\n';
+    ctx.err << ErrorBoxText(e) << '\n';
     return kExitFailure;
   }
 }
@@ -186,7 +186,7 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
                      true);
     InstallResult result = InstallMod(ctx.dir, package);
     if (!result.installed) {
-      ctx.err << result.report << '\n';
+      ctx.err << result.Shown() << '\n';
       return kExitRefused;
     }
     return kExitDone;

@@ -449,6 +449,7 @@ int ToolMain(const std::vector<std::string>& args, std::ostream& out,
     return command->run(ctx, parsed.operands);
   } catch (const Error& e) {
     ctx.err << e.message() << '\n';
+    if (!e.reason().empty()) ctx.err << e.reason() << '\n';
     return kExitFailure;
   }
 }

@@ -239,7 +239,7 @@ TEST(CommandLineTest, Conventions) {
        {"install", "none.mvmd"},
        2,
        kNothing,
-       Exactly("Неправильный патч!\n")},
+       StartsWith("Неправильный патч!\nНет файла \"")},
       {"an error goes to stderr with exit 1",
        "game",
        {"run", "none.patch"},

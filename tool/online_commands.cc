@@ -117,9 +117,12 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
     ctx.err << "mirvald-tool download: interrupted\n";
     return 128 + stopped;
   }
-  switch (outcome) {
+  switch (outcome.kind) {
     case DownloadOutcome::kDone:
       return kExitDone;
+    case DownloadOutcome::kCancelled:
+      ctx.err << "mirvald-tool download: interrupted\n";
+      return kExitRefused;
     case DownloadOutcome::kWrongSize:
       ctx.err << "mirvald-tool download: " << url << " is not " << *check.size
               << " bytes long; " << target << " was not written\n";
@@ -131,7 +134,8 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
     case DownloadOutcome::kFailed:
       break;
   }
-  ctx.err << "mirvald-tool download: cannot download " << url << '\n';
+  ctx.err << "mirvald-tool download: cannot download " << url << '\n'
+          << outcome.reason << '\n';
   return kExitRefused;
 }
 

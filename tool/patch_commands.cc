@@ -52,6 +52,7 @@ int Run(ToolContext& ctx, const std::vector<std::string>& args) {
         engine.CMD(lines[i]);
       } catch (const Error& e) {
         ctx.err << script << ':' << i + 1 << ": " << e.message() << '\n';
+        if (!e.reason().empty()) ctx.err << e.reason() << '\n';
         return kExitFailure;
       }
     }
