@@ -7,7 +7,7 @@
 
 #include "app/dialogs.h"
 #include "app/error_box.h"
-#include "platform/file_ops.h"
+#include "catalogue/catalogue.h"
 #include "platform/game_folder.h"
 
 namespace mirvald {
@@ -31,10 +31,8 @@ bool IsFolder(const std::string& native) {
 }  // namespace
 
 bool LooksLikeGameFolder(const std::string& native_folder) {
-  if (!IsFolder(native_folder)) return false;
-  const GameFolder dir(native_folder);
-  return FileExists(dir, ".\\bin\\XR_3DA.exe") ||
-         FileExists(dir, ".\\modlist.ini");
+  return IsFolder(native_folder) &&
+         LooksLikeGameFolder(GameFolder(native_folder));
 }
 
 std::optional<std::string> ChooseGameFolder(const std::string& current_folder,

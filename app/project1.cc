@@ -4,11 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "app/dialogs.h"
 #include "app/game_folder_choice.h"
@@ -58,19 +56,12 @@ int main(int argc, char** argv) {
   mirvald::QtDialogs dialogs;
   std::string root;
   if (options.game_folder) {
-    std::error_code ec;
     const std::string& arg = *options.game_folder;
-    const std::filesystem::path given = std::filesystem::absolute(
-        std::filesystem::path(std::u8string(arg.begin(), arg.end())), ec);
-    if (ec || !std::filesystem::is_directory(given, ec)) {
-      return Usage("'" + arg + "' is not a folder");
-    }
-    const std::u8string normal = given.lexically_normal().u8string();
-    root.assign(normal.begin(), normal.end());
-    while (root.size() > mirvald::NativeRootLength(root) &&
-           mirvald::IsNativeSeparator(root.back())) {
-      root.pop_back();
-    }
+    int error_number = 0;
+    std::optional<std::string> folder = mirvald::FolderArgument(
+        mirvald::CurrentFolder(&error_number).value_or(""), arg);
+    if (!folder) return Usage("'" + arg + "' is not a folder");
+    root = *folder;
   } else {
     int error_number = 0;
     const std::string current =

@@ -69,6 +69,12 @@ TIniFile ModList(const GameFolder& dir) {
 
 }  // namespace
 
+bool LooksLikeGameFolder(const GameFolder& dir) {
+  std::optional<std::string> mods = dir.Resolve(kModsFolder);
+  return FileExists(dir, ".\\bin\\XR_3DA.exe") || FileExists(dir, kModList) ||
+         (mods && IsFolder(*mods));
+}
+
 void CreateWorkFolders(const GameFolder& dir) {
   // Trees that a killed run had not finished deleting.
   if (FastPathsEnabled()) DiscardLeftOvers(dir.root());

@@ -26,6 +26,10 @@ inline constexpr std::string_view kBadPackage = "Неправильный пат
 inline constexpr std::string_view kAlreadyInstalled =
     "Данный мод уже установлен!";
 
+// The folder holds what a game folder holds: a file bin\XR_3DA.exe, a file
+// modlist.ini or a folder mods\ (letter case aside).
+bool LooksLikeGameFolder(const GameFolder& dir);
+
 // Creates .\temp\, .\modpict\ and .\mods\ as start-up does (results not
 // consulted), then RemoveStaleTemporaries; the hidden trees a killed run
 // left behind are deleted in the background.

@@ -215,7 +215,8 @@ TEST_F(DownloadTest, FailureLeavesAnExistingTargetAsItWasAndSaysWhy) {
   struct Row {
     const char* name;
     std::string url;
-    std::string reason;  // how the failure's reason begins
+    std::string reason;          // how the failure's reason begins
+    std::string or_reason = "";  // ... or this, where systems differ
   };
   const std::string port = std::to_string(server_.port());
   const std::string kScheme = "адрес не http:// и не https://";
@@ -225,7 +226,9 @@ TEST_F(DownloadTest, FailureLeavesAnExistingTargetAsItWasAndSaysWhy) {
       {"final 301 without Location", Url("/moved-nowhere"),
        "сервер ответил кодом HTTP 301"},
       {"11 redirects", Url("/redirect/11"), "слишком много перенаправлений ("},
-      {"redirect to file://", Url("/to-file"), kScheme + " ("},
+      // A Windows path makes no file:// address curl takes.
+      {"redirect to file://", Url("/to-file"), kScheme + " (",
+       "неправильный адрес ("},
       {"redirect to ftp://", Url("/to-ftp"), kScheme + " ("},
       {"body cut short of its Content-Length", Url("/cut"),
        "передача оборвалась ("},
@@ -253,7 +256,9 @@ TEST_F(DownloadTest, FailureLeavesAnExistingTargetAsItWasAndSaysWhy) {
     const DownloadOutcome outcome =
         DownloadFile(dir_, row.url, ".\\temp\\old.bin");
     EXPECT_EQ(outcome.kind, DownloadOutcome::kFailed) << row.name;
-    EXPECT_TRUE(outcome.reason.starts_with(row.reason))
+    EXPECT_TRUE(
+        outcome.reason.starts_with(row.reason) ||
+        (!row.or_reason.empty() && outcome.reason.starts_with(row.or_reason)))
         << row.name << ": " << outcome.reason;
     EXPECT_EQ(temp_.Read("temp/old.bin"), kOldContent) << row.name;
     EXPECT_EQ(Entries(), std::vector<std::string>{"old.bin"}) << row.name;

@@ -123,7 +123,7 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
     return UsageError(ctx, "pack", "a folder and, if you like, the package");
   }
   std::error_code ec;
-  const fs::path folder = fs::absolute(PathOf(args[0]), ec);
+  const fs::path folder = PathOf(AbsoluteNativeFrom(ctx.dir.root(), args[0]));
   if (ec || !fs::is_directory(folder, ec)) {
     return UsageError(ctx, "pack", "'" + args[0] + "' is no folder");
   }
@@ -185,9 +185,8 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
     }
   }
 
-  const fs::path out = args.size() == 2
-                           ? fs::absolute(PathOf(args[1]), ec)
-                           : fs::current_path(ec) / PathOf(file_name + ".mvmd");
+  const fs::path out = PathOf(AbsoluteNativeFrom(
+      ctx.dir.root(), args.size() == 2 ? args[1] : file_name + ".mvmd"));
   // The package must not pack itself.
   for (const PackFile& f : files) {
     if (fs::equivalent(PathOf(f.native), out, ec)) {
@@ -411,7 +410,8 @@ void CopyTouched(const GameFolder& game, const fs::path& scratch,
 void CheckPackage(ToolContext& ctx, const std::string& package,
                   Findings& findings) {
   std::error_code ec;
-  const fs::path package_path = fs::absolute(PathOf(package), ec);
+  const fs::path package_path =
+      PathOf(AbsoluteNativeFrom(ctx.dir.root(), package));
   if (!fs::is_regular_file(package_path, ec)) {
     findings.Package("cannot read the package: no such file");
     return;

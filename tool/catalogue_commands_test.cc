@@ -21,6 +21,7 @@ using testing::AwaitFile;
 using testing::InfoText;
 using testing::RunTool;
 using testing::TempDir;
+using testing::TempGameDir;
 using testing::ToolRun;
 using testing::WriteFolderReporter;
 using testing::ZipBuilder;
@@ -49,7 +50,7 @@ class CatalogueToolTest : public ::testing::Test {
     return rel;
   }
 
-  TempDir game_;
+  TempGameDir game_;
 };
 
 TEST_F(CatalogueToolTest, InstallListMarkRemove) {
@@ -206,6 +207,9 @@ TEST_F(CatalogueToolTest, UsageErrors) {
 }
 
 TEST_F(CatalogueToolTest, EveryCommandCreatesTheFolders) {
+  // A game folder by its catalogue alone.
+  fs::remove(game_ / "mods");
+  game_.Write("modlist.ini", "");
   game_.Write("temp/left-over.txt", "from a killed run");
   ToolRun run = Tool({"list"});
   EXPECT_EQ(run.exit_code, 0);
