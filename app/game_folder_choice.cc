@@ -8,6 +8,7 @@
 #include "app/dialogs.h"
 #include "app/error_box.h"
 #include "catalogue/catalogue.h"
+#include "formats/file_ops.h"
 #include "platform/game_folder.h"
 
 namespace mirvald {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalogue/package_info.h"
-#include "platform/zip.h"
+#include "formats/zip.h"
 
 namespace mirvald {
 

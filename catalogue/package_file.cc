@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "catalogue/catalogue.h"
+#include "formats/zip.h"
+#include "formats/zip_check.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/staged_file.h"
-#include "platform/zip.h"
-#include "platform/zip_check.h"
 
 namespace mirvald {
 

@@ -1,6 +1,6 @@
 #include "catalogue/package_info.h"
 
-#include "platform/string_list.h"
+#include "formats/string_list.h"
 
 namespace mirvald {
 
