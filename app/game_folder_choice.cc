@@ -50,7 +50,10 @@ std::optional<std::string> ChooseGameFolder(const std::string& current_folder,
   QString start = IsFolder(remembered) ? Display(remembered) : QDir::homePath();
   for (;;) {
     const std::optional<QString> chosen = dialogs.ChooseFolder(
-        nullptr, QString::fromUtf8("Укажите папку игры"), start);
+        nullptr,
+        QString::fromUtf8("Укажите папку игры: в ней лежат bin\\XR_3DA.exe "
+                          "и gamedata (или modlist.ini и mods)"),
+        start);
     if (!chosen) return std::nullopt;
     const std::string folder = Native(*chosen);
     if (LooksLikeGameFolder(folder)) {
@@ -60,8 +63,9 @@ std::optional<std::string> ChooseGameFolder(const std::string& current_folder,
     }
     dialogs.ShowMessage(
         nullptr, caption,
-        QString::fromUtf8("В папке %1 нет ни bin\\XR_3DA.exe, ни modlist.ini.\n"
-                          "Укажите папку, в которую установлена игра.")
+        QString::fromUtf8(
+            "В папке %1 нет ни bin\\XR_3DA.exe, ни modlist.ini, ни mods.\n"
+            "Укажите папку, в которую установлена игра.")
             .arg(Display(folder)));
     start = *chosen;
   }

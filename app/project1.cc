@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/dialogs.h"
+#include "app/display.h"
 #include "app/game_folder_choice.h"
 #include "app/program_files.h"
 #include "app/skin.h"
@@ -46,6 +47,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Qt aborts where its window system cannot be reached: say how to get a
+  // display instead.
+  if (!mirvald::DisplayAvailable(mirvald::ProgramArguments(argc, argv))) {
+    std::cerr << mirvald::NoDisplayText();
+    return 1;
+  }
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   const StartOptions options =
       mirvald::ParseStartArguments(mirvald::ProgramArguments(argc, argv));

@@ -521,6 +521,11 @@ TEST(AboutTextTest, HasEveryBlockInOrder) {
   EXPECT_NE(lines[previous + 3].find("Пожелания, предложения и замечания"),
             std::string::npos);
   EXPECT_GT(lines.size(), previous + 4);
+  // A way to reach the developers: who they are and where.
+  const std::string contact = AboutText().substr(AboutText().rfind("\n\n\n"));
+  EXPECT_NE(contact.find("The M.I.R.V.A.L.D. Mod Manager developers"),
+            std::string::npos);
+  EXPECT_NE(contact.find("(issues)"), std::string::npos);
 }
 
 TEST_F(WindowTest, AboutPageShowsTheText) {

@@ -9,7 +9,6 @@
 #include "mirvald_version.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
-#include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
 #include "tool/status_line.h"
@@ -482,10 +481,7 @@ ReplaceAnswer ReplacingPrompt::AskReplace(const std::string& target_native) {
 }
 
 std::string ToolPath(const ToolContext& ctx, const std::string& arg) {
-  if (!GameFolder::LeavesFolder(arg)) {
-    std::optional<std::string> native = ctx.dir.Resolve(arg);
-    if (native && EntryExists(*native)) return arg;
-  }
+  if (ctx.dir.Resolve(arg)) return arg;
   return AbsoluteNativeFrom(ctx.dir.root(), arg);
 }
 

@@ -130,11 +130,10 @@ inline constexpr ToolOption kStrictOption = {
 int StrictOutcome(ToolContext& ctx, const ScriptWarnings& warnings);
 
 // A file path typed on the command line, as the core takes package and
-// target paths: a name that the game folder holds stays as typed (the core
-// finds it there, letter case aside); any other (one whose '..' climbs out
-// of the game folder, one with a root or drive of its own, one not there
-// yet) becomes the system's absolute path, a relative one taken from the
-// game folder.
+// target paths: a name of the game folder stays as typed (the core finds
+// it there, letter case aside); one that the game folder cannot name (its
+// '..' climbs out, it has a root or drive of its own) becomes the system's
+// absolute path, taken from the game folder.
 std::string ToolPath(const ToolContext& ctx, const std::string& arg);
 
 // Prints "mirvald-tool NAME: REASON" and the usage line on ctx.err and
