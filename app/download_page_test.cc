@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/error_box.h"
 #include "app/form_fixture.h"
 #include "app/gif_view.h"
 #include "app/skin_list_box.h"
 #include "app/test_gif.h"
 #include "formats/ini_file.h"
+#include "mirvald_version.h"
 #include "online/online_catalogue.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
@@ -526,11 +526,13 @@ TEST_F(DownloadPageTest, PackageThatCannotBeFetched) {
   Serve("/pkg/500.mvmd", Answer{500, "PK\x03\x04", false});
   Serve("/pkg/cut.mvmd", Answer{200, std::string(5000, 'P'), true});
   const Row rows[] = {
-      {"no keys", {}, "адрес пуст"},
+      {"no keys", {}, "В каталоге нет адреса пакета (ModURL)."},
       {"no ModURL",
        {{"ModAuthor", "x"}, {"ImgURL", FileUrl("/pic/x.gif")}},
-       "адрес пуст"},
-      {"empty ModURL", {{"ModURL", ""}}, "адрес пуст"},
+       "В каталоге нет адреса пакета (ModURL)."},
+      {"empty ModURL",
+       {{"ModURL", ""}},
+       "В каталоге нет адреса пакета (ModURL)."},
       {"not found",
        {{"ModURL", FileUrl("/pkg/404.mvmd")}},
        "сервер ответил кодом HTTP 404"},
@@ -580,9 +582,10 @@ TEST_F(DownloadPageTest, SectionWithoutKeysKeepsEverything) {
     EXPECT_EQ(Requests("/pic/a.gif"), 1) << row;
     dialogs.shown.clear();
     PressInstall();
-    EXPECT_EQ(dialogs.Messages(),
-              (std::vector<std::string>{std::string(kModDownloadFailed) +
-                                        "\nадрес пуст"}))
+    EXPECT_EQ(
+        dialogs.Messages(),
+        (std::vector<std::string>{std::string(kModDownloadFailed) +
+                                  "\nВ каталоге нет адреса пакета (ModURL)."}))
         << row;
   }
   EXPECT_EQ(Requests("/pkg/a.mvmd"), 0);
@@ -810,9 +813,10 @@ TEST_F(DownloadPageTest, WorkFileThatCannotBeWrittenEndsInTheErrorBox) {
   EXPECT_EQ(Details(), FullDetails("a"));
   EXPECT_TRUE(dialogs.shown.empty());
   PressInstall();
-  EXPECT_EQ(dialogs.Messages(),
-            (std::vector<std::string>{std::string(kModDownloadFailed) +
-                                      "\nадрес пуст"}));
+  EXPECT_EQ(
+      dialogs.Messages(),
+      (std::vector<std::string>{std::string(kModDownloadFailed) +
+                                "\nВ каталоге нет адреса пакета (ModURL)."}));
 }
 
 }  // namespace

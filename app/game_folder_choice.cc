@@ -6,9 +6,9 @@
 #include <QString>
 
 #include "app/dialogs.h"
-#include "app/error_box.h"
 #include "catalogue/catalogue.h"
 #include "formats/file_ops.h"
+#include "mirvald_version.h"
 #include "platform/game_folder.h"
 
 namespace mirvald {

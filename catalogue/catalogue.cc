@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/catalogue_keys.h"
 #include "catalogue/package_file.h"
 #include "catalogue/package_info.h"
 #include "formats/file_ops.h"
@@ -73,6 +74,14 @@ bool LooksLikeGameFolder(const GameFolder& dir) {
   std::optional<std::string> mods = dir.Resolve(kModsFolder);
   return FileExists(dir, ".\\bin\\XR_3DA.exe") || FileExists(dir, kModList) ||
          (mods && IsFolder(*mods));
+}
+
+std::string ModPackagePath(std::string_view file_name) {
+  return Join(kModsFolder, file_name, ".mvmd");
+}
+
+std::string ModPicturePath(std::string_view file_name) {
+  return Join(kPicturesFolder, file_name, ".gif");
 }
 
 void CreateWorkFolders(const GameFolder& dir) {
@@ -151,7 +160,7 @@ std::vector<ModEntry> RefreshModList(const GameFolder& dir) {
   // A section without a readable Enabled takes the mark of the one before.
   bool running = false;
   for (std::string& name : ini.ReadSections()) {
-    running = ini.ReadBool(name, "Enabled", running);
+    running = ini.ReadBool(name, kEnabledKey, running);
     entries.push_back({std::move(name), running});
   }
   return entries;
@@ -205,9 +214,9 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
     const int error = !to ? ENOENT : StoreCatalogueCopy(*from, *to);
     if (error != 0) throw CannotCreateFile(dir.DisplayPath(target), error);
   };
-  store(archive, Join(kModsFolder, file_name, ".mvmd"));
+  store(archive, ModPackagePath(file_name));
   if (own_preview && FileExists(dir, kPreviewFile)) {
-    store(dir.Resolve(kPreviewFile), Join(kPicturesFolder, file_name, ".gif"));
+    store(dir.Resolve(kPreviewFile), ModPicturePath(file_name));
   }
 
   TIniFile ini = ModList(dir);
@@ -221,13 +230,13 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
   // section's place as they are.
   const std::string description_value = EscapeDescription(description);
   const TIniFile::KeyValue keys[] = {
-      {"Enabled", "1"},
-      {"ModFName", file_name},
-      {"ModType", info->type},
-      {"ModAuthor", info->author},
-      {"ModVer", info->version},
-      {"GameVer", info->game_version},
-      {"Description", description_value},
+      {kEnabledKey, "1"},
+      {kFileNameKey, file_name},
+      {kTypeKey, info->type},
+      {kAuthorKey, info->author},
+      {kVersionKey, info->version},
+      {kGameVersionKey, info->game_version},
+      {kDescriptionKey, description_value},
   };
   ini.WriteStrings(mod_name,
                    installed ? std::span(keys).subspan(1) : std::span(keys));
@@ -235,20 +244,20 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
 }
 
 void StoreMark(const GameFolder& dir, std::string_view name, bool marked) {
-  ModList(dir).WriteBool(name, "Enabled", marked);
+  ModList(dir).WriteBool(name, kEnabledKey, marked);
 }
 
 void MarkAll(const GameFolder& dir, const std::vector<ModEntry>& entries,
              bool marked) {
   // Every write reaches the file before the next one.
   TIniFile ini = ModList(dir);
-  for (const ModEntry& e : entries) ini.WriteBool(e.name, "Enabled", marked);
+  for (const ModEntry& e : entries) ini.WriteBool(e.name, kEnabledKey, marked);
 }
 
 void InvertMarks(const GameFolder& dir, const std::vector<ModEntry>& entries) {
   TIniFile ini = ModList(dir);
   for (const ModEntry& e : entries) {
-    ini.WriteBool(e.name, "Enabled", !e.marked);
+    ini.WriteBool(e.name, kEnabledKey, !e.marked);
   }
 }
 

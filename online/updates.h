@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "online/download.h"
 
 namespace mirvald {
@@ -28,9 +29,9 @@ std::vector<OfferedUpdate> FindUpdates(const GameFolder& dir,
                                        std::string_view online_catalogue);
 
 enum class UpdateOutcome {
-  kUpdated,
+  kUpdated,         // installed (in kUpdate mode: in the installed one's place)
   kNotOffered,      // the section gives no ModURL, or its checks are malformed
-  kDownloadFailed,  // the package could not be fetched (report says why)
+  kDownloadFailed,  // the package could not be fetched
   kCancelled,       // progress cancelled the download
   kWrongSize,       // the package differs from the catalogue's ModSize
   kWrongHash,       // ... or from its ModSHA256
@@ -39,19 +40,27 @@ enum class UpdateOutcome {
 
 struct UpdateResult {
   UpdateOutcome outcome = UpdateOutcome::kNotOffered;
-  // InstallMod's report and reason for kRefused; the download's reason for
-  // kDownloadFailed.
-  std::string report;
+  std::string report;  // InstallMod's report for kRefused
+  // Why, one line for the user: InstallMod's reason for kRefused (may be
+  // empty); for the others but kUpdated and kCancelled, what is wrong with
+  // the offer or its download.
+  std::string reason;
+
+  // The report, with the reason on a line of its own when there is one.
+  std::string Shown() const {
+    return reason.empty() ? report : report + "\n" + reason;
+  }
 };
 
 // Fetches the package of an online catalogue section into
 // .\temp\tempmod.mvmd, checked against its ModSize and ModSHA256 where the
-// section gives them, and installs it with InstallMode::kUpdate. Nothing is
-// installed unless the whole package arrived and passed the checks. Errors
-// as DownloadFile and InstallMod.
+// section gives them, and installs it in mode (kUpdated: installed). Nothing
+// is installed unless the whole package arrived and passed the checks.
+// Errors as DownloadFile and InstallMod.
 UpdateResult InstallOffered(const GameFolder& dir,
                             std::string_view online_catalogue,
                             std::string_view section,
-                            const DownloadProgress& progress = {});
+                            const DownloadProgress& progress = {},
+                            InstallMode mode = InstallMode::kUpdate);
 
 }  // namespace mirvald

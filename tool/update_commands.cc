@@ -87,7 +87,7 @@ bool InstallOne(ToolContext& ctx, const OfferedUpdate& update) {
       reason = "the catalogue gives no usable package address, size or hash";
       break;
     case UpdateOutcome::kDownloadFailed:
-      reason = "cannot download its package: " + result.report;
+      reason = "cannot download its package: " + result.reason;
       break;
     case UpdateOutcome::kCancelled:
       reason = "its download was cancelled";
@@ -99,7 +99,9 @@ bool InstallOne(ToolContext& ctx, const OfferedUpdate& update) {
       reason = "its package does not have the SHA-256 the catalogue gives";
       break;
     case UpdateOutcome::kRefused:
-      reason = Shown(result.report);
+      reason =
+          Shown(result.reason.empty() ? result.report
+                                      : result.report + " " + result.reason);
       break;
   }
   ctx.err << "mirvald-tool update: " << name << ": " << reason
