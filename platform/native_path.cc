@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/fs_path.h"
+
 namespace mirvald {
 namespace {
 
@@ -77,11 +79,6 @@ std::string AbsoluteNative(std::string_view path) {
 
 namespace {
 
-// Native paths are UTF-8 text on every system.
-std::filesystem::path PathOf(std::string_view native) {
-  return std::filesystem::path(std::u8string(native.begin(), native.end()));
-}
-
 std::string NativeOf(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
@@ -95,7 +92,8 @@ std::string AbsoluteNativeFrom(std::string_view base, std::string_view path) {
     return std::string(path);
   }
   // operator/ keeps base's drive for "\x" and replaces base by "D:x".
-  std::filesystem::path joined = PathOf(base) / PathOf(path);
+  std::filesystem::path joined =
+      FsPath(std::string(base)) / FsPath(std::string(path));
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(joined, ec);
   if (ec) absolute = joined;
@@ -106,7 +104,7 @@ std::string AbsoluteNativeFrom(std::string_view base, std::string_view path) {
 std::optional<std::string> FolderArgument(std::string_view base,
                                           std::string_view arg) {
   if (arg.empty()) return std::nullopt;
-  std::filesystem::path path = PathOf(AbsoluteNativeFrom(base, arg));
+  std::filesystem::path path = FsPath(AbsoluteNativeFrom(base, arg));
   std::error_code ec;
   if (!std::filesystem::is_directory(path, ec)) return std::nullopt;
   std::string native = NativeOf(path.lexically_normal());
