@@ -251,7 +251,7 @@ TEST(CommandLineTest, Conventions) {
        "game",
        {"list", "--json=yes"},
        0,
-       StartsWith("[\n  {\"name\": \"Alpha\""),
+       StartsWith("[\n  {\"position\": 1, \"name\": \"Alpha\""),
        kNothing},
       {"a flag's value no",
        "game",
@@ -263,7 +263,7 @@ TEST(CommandLineTest, Conventions) {
        "game",
        {"list", "--json=1"},
        0,
-       StartsWith("[\n  {\"name\": \"Alpha\""),
+       StartsWith("[\n  {\"position\": 1, \"name\": \"Alpha\""),
        kNothing},
       {"a flag's value FALSE",
        "game",
@@ -277,7 +277,7 @@ TEST(CommandLineTest, Conventions) {
        2,
        kNothing,
        Exactly("mirvald-tool list: --json takes yes, no, true, false, 1 or 0, "
-               "not 'maybe'\nusage: mirvald-tool list [--json]\n")},
+               "not 'maybe'\nusage: mirvald-tool list [--json] [-n]\n")},
       {"a command that changes a game folder, outside one",
        "",
        {"list"},
@@ -384,7 +384,7 @@ TEST(CommandLineTest, SlashFormPathIsAPath) {
   run = RunTool(game.path(), {"list", arg});
   EXPECT_EQ(run.err,
             "mirvald-tool list: takes no arguments\n"
-            "usage: mirvald-tool list [--json]\n");
+            "usage: mirvald-tool list [--json] [-n]\n");
 }
 
 TEST(CommandLineTest, DashCTakesRelativePathsFromDir) {
