@@ -7,12 +7,14 @@
 
 #include "catalogue/package_file.h"
 #include "formats/file_ops.h"
+#include "formats/info_text.h"
 #include "formats/ini_file.h"
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
+#include "platform/file_io.h"
 #include "platform/game_folder.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -170,8 +172,21 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
   if (!FileExists(dir, kInfoFile))
     return {false, false, std::string(kBadPackage)};
 
+  // Read no further than its head and a description of a sane length.
+  std::optional<std::string> info_native = dir.Resolve(kInfoFile);
+  if (!info_native) throw CannotOpenFile(dir.DisplayPath(kInfoFile), ENOENT);
+  std::string info_bytes;
+  bool more = false;
+  int read_error = 0;
+  if (!ReadFileHead(*info_native, kInfoReadLimit, &info_bytes, &more,
+                    &read_error)) {
+    throw CannotOpenFile(*info_native, read_error);
+  }
+  InfoLines read = SplitInfo(info_bytes, more);
+  info_bytes.clear();
+  info_bytes.shrink_to_fit();
   TStringList info;
-  info.LoadFromFile(dir, kInfoFile);
+  for (std::string& line : read.lines) info.Add(std::move(line));
   std::string head[6];
   for (std::string& line : head) {
     line = info.Get(0);
@@ -221,7 +236,7 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
   };
   ini.WriteStrings(mod_name,
                    installed ? std::span(keys).subspan(1) : std::span(keys));
-  return {true, installed, ""};
+  return {true, installed, "", read.cut};
 }
 
 void StoreMark(const GameFolder& dir, std::string_view name, bool marked) {

@@ -75,6 +75,9 @@ struct InstallResult {
   bool installed = false;  // added, or (kUpdate) replaced
   bool updated = false;    // an installed mod's entry was replaced
   std::string report;      // message box text when refused, else empty
+  // info.txt was longer than what is read of it: a description beyond
+  // kMaxDescription (or a head line beyond it) was cut.
+  bool info_cut = false;
 };
 
 enum class InstallMode {

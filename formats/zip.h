@@ -1,6 +1,7 @@
 // Zip archives: flat extraction and reading one member.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -92,5 +93,14 @@ void ExtractFlat(const std::string& archive_native,
 std::optional<std::string> ReadMemberByBaseName(
     const std::string& archive_native, std::string_view base_name,
     uint64_t max_size = UINT64_MAX, bool* too_large = nullptr);
+
+// The first max_size bytes of the member that ReadMemberByBaseName would
+// read, whatever its size: it is decoded and checked whole, keeping no more
+// than that (*more, when given, says whether it holds more); nullopt where
+// there is no such member or it is damaged.
+std::optional<std::string> ReadMemberHead(const std::string& archive_native,
+                                          std::string_view base_name,
+                                          size_t max_size,
+                                          bool* more = nullptr);
 
 }  // namespace mirvald
