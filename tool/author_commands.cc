@@ -27,6 +27,7 @@
 #include "patch/script_limits.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
+#include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
@@ -47,10 +48,6 @@ constexpr std::string_view kInfoCut =
 std::string Native(const fs::path& p) {
   const std::u8string u8 = p.u8string();
   return std::string(u8.begin(), u8.end());
-}
-
-fs::path PathOf(std::string_view native) {
-  return fs::path(std::u8string(native.begin(), native.end()));
 }
 
 // The first max_size bytes of a file; *more (when given) says whether it
@@ -150,7 +147,7 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
     return UsageError(ctx, "pack", "a folder and, if you like, the package");
   }
   std::error_code ec;
-  const fs::path folder = fs::absolute(PathOf(args[0]), ec);
+  const fs::path folder = fs::absolute(FsPath(args[0]), ec);
   if (ec || !fs::is_directory(folder, ec)) {
     return UsageError(ctx, "pack", "'" + args[0] + "' is no folder");
   }
@@ -213,11 +210,11 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
   }
 
   const fs::path out = args.size() == 2
-                           ? fs::absolute(PathOf(args[1]), ec)
-                           : fs::current_path(ec) / PathOf(file_name + ".mvmd");
+                           ? fs::absolute(FsPath(args[1]), ec)
+                           : fs::current_path(ec) / FsPath(file_name + ".mvmd");
   // The package must not pack itself.
   for (const PackFile& f : files) {
-    if (fs::equivalent(PathOf(f.native), out, ec)) {
+    if (fs::equivalent(FsPath(f.native), out, ec)) {
       std::erase_if(files,
                     [&](const PackFile& g) { return g.native == f.native; });
       break;
@@ -452,8 +449,8 @@ void CopyTouched(const GameFolder& game, const fs::path& scratch,
       std::optional<std::string> native = game.Resolve(path);
       if (!native || !IsWithinNative(*native, game.root())) continue;
       std::error_code ec;
-      fs::path real = PathOf(*native);
-      fs::path rel = real.lexically_relative(PathOf(game.root()));
+      fs::path real = FsPath(*native);
+      fs::path rel = real.lexically_relative(FsPath(game.root()));
       if (rel.empty() || rel == ".") continue;
       std::u8string first = rel.begin()->u8string();
       if (FoldedName(std::string(first.begin(), first.end())) == "gamedata" ||
@@ -478,7 +475,7 @@ void CopyTouched(const GameFolder& game, const fs::path& scratch,
 void CheckPackage(ToolContext& ctx, const std::string& package,
                   Findings& findings) {
   std::error_code ec;
-  const fs::path package_path = fs::absolute(PathOf(package), ec);
+  const fs::path package_path = fs::absolute(FsPath(package), ec);
   if (!fs::is_regular_file(package_path, ec)) {
     findings.Package("cannot read the package: no such file");
     return;
@@ -513,7 +510,7 @@ void CheckPackage(ToolContext& ctx, const std::string& package,
   std::optional<std::string> script;
   if (std::optional<std::string> native =
           scratch_dir.Resolve(".\\temp\\main.patch");
-      native && fs::is_regular_file(PathOf(*native), ec)) {
+      native && fs::is_regular_file(FsPath(*native), ec)) {
     try {
       script = ReadScript(*native, "main.patch");
     } catch (const Error& e) {
@@ -566,7 +563,7 @@ void CheckPackage(ToolContext& ctx, const std::string& package,
         const bool mask = name->find_first_of("*?") != std::string::npos;
         std::optional<std::string> now = scratch_dir.Resolve(fields[1]);
         std::error_code e;
-        const bool exists_now = now && fs::exists(PathOf(*now), e);
+        const bool exists_now = now && fs::exists(FsPath(*now), e);
         if (!mask && name->find_first_of("\\/") == std::string::npos &&
             !held.contains(FoldedName(*name)) && !exists_now) {
           findings.Line(line_number, "the package holds no " +
@@ -586,7 +583,7 @@ void CheckPackage(ToolContext& ctx, const std::string& package,
         const std::string& file = engine.text_file();
         std::optional<std::string> native = scratch_dir.Resolve(file);
         std::optional<FileFacts> text =
-            native ? FactsOf(PathOf(*native)) : std::nullopt;
+            native ? FactsOf(FsPath(*native)) : std::nullopt;
         const size_t count = text ? text->lines : 0;
         message += "; " + DisplayUtf8(file) + " has " +
                    (text ? std::to_string(count) : "no") +
