@@ -235,9 +235,12 @@ bool IniText::CanWrite(std::string_view section, std::string_view key,
   key = TrimBlanks(key);
   // Nothing is written that would not read back as this key: no line break
   // anywhere, no key that reads as a comment, a header or another key.
+  // A key that starts with a byte-order mark would lose it as the first
+  // line of a file.
   return !HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value) &&
          key.find('=') == std::string_view::npos &&
-         (key.empty() || (key.front() != ';' && key.front() != '['));
+         (key.empty() || (key.front() != ';' && key.front() != '[')) &&
+         !key.starts_with(kBom);
 }
 
 std::optional<std::string> IniText::WithValue(std::string_view section,

@@ -49,7 +49,7 @@ class IniText {
 
   // Whether WithValue can write these names and value so that they read
   // back: no CR or LF in any of them, and a key that holds no '=' and does
-  // not start with ';' or '[' (after trimming).
+  // not start with ';', '[' or a UTF-8 byte-order mark (after trimming).
   static bool CanWrite(std::string_view section, std::string_view key,
                        std::string_view value);
 

@@ -81,11 +81,13 @@ std::string_view BaseName(std::string_view name) {
 using Candidate = ZipEntry;
 
 // Whether the entry is a file with a usable base name: directory entries,
-// empty, '.' and '..' base names, links, sockets and unknown types of Unix
-// archives, and encrypted members are not. Pipes and devices are files.
+// empty, '.' and '..' base names, names holding NUL, links, sockets and unknown
+// types of Unix archives, and encrypted members are not. Pipes and devices are
+// files.
 bool IsCandidate(const ZipEntry& e) {
   std::string_view base = BaseName(e.name);
-  if (base.empty() || base == "." || base == ".." || e.encrypted()) {
+  if (base.empty() || base == "." || base == ".." || e.encrypted() ||
+      e.name.find('\0') != std::string::npos) {
     return false;
   }
   if (e.opsys != ZIP_OPSYS_UNIX) return true;

@@ -25,6 +25,8 @@ namespace mirvald {
 // it); without it, from an archive made on DOS or Windows, in code page
 // 866; otherwise valid UTF-8 as is, anything else as Windows-1251. The data
 // is never converted. Directory entries, empty, '.' and '..' base names,
+// names holding NUL (an Info-ZIP Unicode path that holds one, or is no
+// valid UTF-8, is not taken),
 // symbolic links, sockets and unknown types of Unix archives, and
 // encrypted members are skipped. Base names that differ only in letter
 // case are one file, as on Windows: of several such members the last one
