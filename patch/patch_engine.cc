@@ -246,7 +246,8 @@ constexpr Command kCommands[] = {
      Access::kNone,
      [](Session& s, const Fields& f) { s.ltx_file = f[1]; }},
     {{"LTXSelectSection", CommandFamily::kLtx, kSectionField,
-      "выбирает секцию для следующих LTX-команд"},
+      "выбирает секцию для следующих LTX-команд (LTXSelectSection@@ — "
+      "ключи до первого заголовка секции, как в fsgame.ltx)"},
      0,
      Access::kNone,
      [](Session& s, const Fields& f) {
