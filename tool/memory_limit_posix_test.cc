@@ -75,7 +75,7 @@ TEST(MemoryLimitTest, BombPackagesStayWithinTheLimit) {
       {"lines-bomb.mvmd", 1, "has more than 1000000 lines: refused"},
   };
   for (const Row& row : rows) {
-    TempDir game;
+    TempGameDir game;
     const std::string package = Utf8(packages / row.package);
     ToolRun install = RunLimited(game.path(), {"install", package});
     EXPECT_EQ(install.exit_code, 0) << row.package << ": " << install.err;
