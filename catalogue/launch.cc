@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
 #include "patch/patch_engine.h"
+#include "patch/script_limits.h"
 #include "platform/content_hash.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
@@ -525,6 +527,25 @@ class Checkpoints {
   std::chrono::steady_clock::duration last_cost_{};
 };
 
+// Runs its work when it goes, however the launch ends; a failure there
+// leaves no record (the next launch then saves all of gamedata).
+class UnfinishedRecord {
+ public:
+  explicit UnfinishedRecord(std::function<void()> work)
+      : work_(std::move(work)) {}
+  ~UnfinishedRecord() {
+    try {
+      work_();
+    } catch (...) {
+    }
+  }
+  UnfinishedRecord(const UnfinishedRecord&) = delete;
+  UnfinishedRecord& operator=(const UnfinishedRecord&) = delete;
+
+ private:
+  std::function<void()> work_;
+};
+
 void RemoveJournal(const GameFolder& dir) {
   if (std::optional<std::string> native = dir.Resolve(kJournalFile)) {
     RemoveFile(*native);
@@ -614,71 +635,65 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // The next package, decoded while this one's script runs.
   std::unique_ptr<ExtractionAhead> ahead;
   Checkpoints checkpoints(dir);
-  // Every package in turn; false when asked to stop.
-  auto apply_all = [&]() -> bool {
-    for (size_t k = 0; k < names.size(); ++k) {
-      const std::string& name = names[k];
-      if (stop) return false;
-      ++step.index;
-      step.name = name;
-      step.line = 0;
-      ask();
-      if (stop) return false;
-      at.name = name;
-      at.line = 0;
-      package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
-      // Only this package's own script may run: one left over that cannot be
-      // removed is not loaded in its place.
-      if (!RemoveLeftOver(dir, kScript)) {
-        const int error = errno;
-        throw CannotOpenFile(dir.DisplayPath(kScript), error);
-      }
-      if (fast) extracted.emplace(package, PackageFacts(dir, package));
-      // The next package is decoded while this one is unzipped and its script
-      // runs.
-      std::unique_ptr<ExtractionAhead> current = std::move(ahead);
-      if (fast && k + 1 < names.size()) {
-        ahead = UnzipAhead(dir, ModPackagePath(ini.ReadString(
-                                    names[k + 1], kFileNameKey, package)));
-      }
-      unzip(dir, package, current.get(), ahead.get());
-      current.reset();
-      if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
-      script.LoadFromFile(dir, kScript);
-      const int count = script.Count();
-      for (int i = 0; i < count; ++i) {
-        at.line = i + 1;
-        step.line = i + 1;
-        ask();
-        engine.CMD(script.Get(i));
-      }
-      if (fast) checkpoints.AfterPackage(journal);
-    }
-    return !stop;
-  };
-  // What gamedata holds is recorded however the launch ends, so the next
-  // one knows those files for the program's own.
+  // What gamedata holds is recorded however the launch ends (failed or
+  // stopped: as unfinished), so the next one knows those files for the
+  // program's own.
+  bool recorded = false;
   auto record = [&](bool finished) {
-    if (!fast) return;
+    if (!fast || recorded) return;
+    recorded = true;
     journal.finished = finished;
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();
     RecordLaunch(dir, std::move(journal), std::move(last),
                  std::move(extracted));
   };
-  bool finished = false;
-  try {
-    finished = apply_all();
-  } catch (...) {
-    try {
-      record(false);
-    } catch (...) {
-      // No record: the next launch saves all of gamedata.
+  UnfinishedRecord unfinished([&] { record(false); });
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string& name = names[k];
+    if (stop) return false;
+    ++step.index;
+    step.name = name;
+    step.line = 0;
+    ask();
+    if (stop) return false;
+    at.name = name;
+    at.line = 0;
+    package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
+    // Only this package's own script may run: one left over that cannot be
+    // removed is not loaded in its place.
+    if (!RemoveLeftOver(dir, kScript)) {
+      const int error = errno;
+      throw CannotOpenFile(dir.DisplayPath(kScript), error);
     }
-    throw;
+    if (fast) extracted.emplace(package, PackageFacts(dir, package));
+    // The next package is decoded while this one is unzipped and its script
+    // runs.
+    std::unique_ptr<ExtractionAhead> current = std::move(ahead);
+    if (fast && k + 1 < names.size()) {
+      ahead = UnzipAhead(dir, ModPackagePath(ini.ReadString(
+                                  names[k + 1], kFileNameKey, package)));
+    }
+    unzip(dir, package, current.get(), ahead.get());
+    current.reset();
+    if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
+    {
+      std::optional<std::string> native = dir.Resolve(kScript);
+      if (!native) throw CannotOpenFile(dir.DisplayPath(kScript), ENOENT);
+      script.SetText(ReadScript(*native, package + "\\main.patch"));
+    }
+    const int count = script.Count();
+    for (int i = 0; i < count; ++i) {
+      at.line = i + 1;
+      step.line = i + 1;
+      ask();
+      engine.CMD(script.Get(i));
+    }
+    if (fast) checkpoints.AfterPackage(journal);
   }
-  record(finished);
-  return finished;
+  if (stop) return false;
+  record(true);
+  return true;
 }
 
 std::vector<std::string> LaunchNames(const std::vector<ModEntry>& entries,

@@ -23,6 +23,7 @@
 #include "platform/fast_paths.h"
 #include "platform/file_facts.h"
 #include "platform/game_folder.h"
+#include "platform/native_fs.h"
 #include "platform/tree_discard.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
@@ -296,6 +297,9 @@ std::string SharedFile(const fs::path& root) {
       it.disable_recursion_pending();
       continue;
     }
+    // A record being committed in the background over the one a launch
+    // wrote part-way: seen under its staged name, then under its own.
+    if (IsTemporaryName(it->path().filename().string())) continue;
     FileFacts f;
     if (ReadFacts(it->path().string(), false, &f) != 0 ||
         f.kind != EntryKind::kFile) {
