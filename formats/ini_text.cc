@@ -1,5 +1,6 @@
 #include "formats/ini_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -325,14 +326,19 @@ std::optional<std::string> IniText::WithoutKey(std::string_view section,
 std::optional<std::string> IniText::WithSectionMoved(size_t from,
                                                      size_t to) const {
   EnsureParsed();
-  if (from == to || from >= sections_.size() || to >= sections_.size()) {
-    return std::nullopt;
-  }
+  // The sections with a header, as Sections() lists them; the lines before
+  // the first header stay where they are.
   std::vector<std::string_view> blocks;
   blocks.reserve(sections_.size());
+  size_t first = text_.size();
   for (const Section& s : sections_) {
+    if (s.headerless) continue;
+    first = std::min(first, s.header);
     blocks.push_back(
         std::string_view(text_).substr(s.header, s.end - s.header));
+  }
+  if (from == to || from >= blocks.size() || to >= blocks.size()) {
+    return std::nullopt;
   }
   std::string_view moved = blocks[from];
   blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(from));
@@ -340,7 +346,7 @@ std::optional<std::string> IniText::WithSectionMoved(size_t from,
   const std::string_view lf = NewLineBreak();
   std::string out;
   out.reserve(text_.size() + lf.size());
-  out.append(text_, 0, sections_.front().header);
+  out.append(text_, 0, first);
   for (size_t i = 0; i < blocks.size(); ++i) {
     out.append(blocks[i]);
     // Every block but the new last one must end in a break, or its last
