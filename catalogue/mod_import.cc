@@ -263,7 +263,7 @@ std::string SourceTitle(std::string_view source_name) {
   std::string name(source_name);
   for (std::string_view ext :
        {".tar.gz", ".tar.xz", ".tgz", ".txz", ".tar", ".zip", ".7z", ".rar"}) {
-    if (name.size() > ext.size() &&
+    if (name.size() >= ext.size() &&
         FoldedName(name.substr(name.size() - ext.size())) == ext) {
       name.erase(name.size() - ext.size());
       break;

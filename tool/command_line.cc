@@ -202,11 +202,9 @@ ParsedOptions ParseOptions(std::span<const ToolOption> table,
     if (options[i]->count() == 0) continue;
     std::string value;
     if (table[i].repeatable) {
-      // Read from the back: the last result is the first given.
-      const std::vector<std::string>& results = options[i]->results();
-      for (auto it = results.rbegin(); it != results.rend(); ++it) {
-        if (it != results.rbegin()) value += '\n';
-        value += *it;
+      for (const std::string& result : options[i]->results()) {
+        if (!value.empty()) value += '\n';
+        value += result;
       }
     } else if (!table[i].value_name.empty()) {
       value = options[i]->as<std::string>();
