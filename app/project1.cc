@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <QTimer>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -56,10 +57,32 @@ int main(int argc, char** argv) {
   }
   mirvald::SetUpApplication(app);
   mirvald::QtDialogs dialogs;
-  std::string root;
-  if (options.game_folder) {
+  std::optional<std::string> game_folder = options.game_folder;
+  std::optional<std::string> mod = options.mod;
+  // A sole operand that is a file is a mod to install (an opened file).
+  if (game_folder && !mod) {
     std::error_code ec;
-    const std::string& arg = *options.game_folder;
+    const std::filesystem::path given(
+        std::u8string(game_folder->begin(), game_folder->end()));
+    if (std::filesystem::is_regular_file(given, ec)) {
+      mod = game_folder;
+      game_folder.reset();
+    }
+  }
+  if (mod) {
+    std::error_code ec;
+    const std::filesystem::path given = std::filesystem::absolute(
+        std::filesystem::path(std::u8string(mod->begin(), mod->end())), ec);
+    if (ec || !std::filesystem::exists(given, ec)) {
+      return Usage("'" + *mod + "' does not exist");
+    }
+    const std::u8string normal = given.lexically_normal().u8string();
+    mod->assign(normal.begin(), normal.end());
+  }
+  std::string root;
+  if (game_folder) {
+    std::error_code ec;
+    const std::string& arg = *game_folder;
     const std::filesystem::path given = std::filesystem::absolute(
         std::filesystem::path(std::u8string(arg.begin(), arg.end())), ec);
     if (ec || !std::filesystem::is_directory(given, ec)) {
@@ -87,6 +110,11 @@ int main(int argc, char** argv) {
       QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
           .toStdString()));
   form.show();
+  if (mod) {
+    QTimer::singleShot(0, &form, [&form, &mod] {
+      form.RunGuarded([&form, &mod] { form.InstallAny(*mod); });
+    });
+  }
   const int code = app.exec();
   // Deletions that went on in the background end before the program does.
   mirvald::WaitForDiscards();

@@ -143,7 +143,7 @@ TForm1::TForm1(GameFolder dir, Dialogs& dialogs, std::string catalogue_url,
     : QWidget(parent),
       spSkinOpenDialog1{QString::fromUtf8("Открыть мод"),
                         QString::fromUtf8("M.I.R.V.A.L.D. Mods"),
-                        QString::fromUtf8("*.mvmd")},
+                        QString::fromUtf8("*.mvmd *.zip *.7z *.rar")},
       dir_(std::move(dir)),
       dialogs_(dialogs),
       catalogue_url_(std::move(catalogue_url)),
@@ -152,6 +152,7 @@ TForm1::TForm1(GameFolder dir, Dialogs& dialogs, std::string catalogue_url,
       engine_(dir_, prompt_) {
   prompt_.set_outer(&progress_);
   BuildWindow();
+  setAcceptDrops(true);
   ConnectHandlers();
   RunGuarded([this] { FormCreate(); });
 }

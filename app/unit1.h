@@ -110,6 +110,11 @@ class TForm1 : public QWidget {
                   InstallMode mode = InstallMode::kNew);
   // Rebuilds the installed-mods list from .\modlist.ini.
   void RefreshModList();
+  // Installs what the user gave (a native path): a package as InstallMod
+  // does; a plain archive or a folder through a package made of its
+  // gamedata (asking which gamedata folders where there are several), a
+  // refusal shown in a message box (app/install_any.cc).
+  void InstallAny(const std::string& native);
 
   // --- event handlers ---
   void FormCreate();
@@ -167,6 +172,9 @@ class TForm1 : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Files and folders dropped onto the window are installed (InstallAny).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildWindow();
