@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/shell_ops.h"
+#include "formats/shell_ops.h"
 
 class QWidget;
 
