@@ -12,10 +12,10 @@
 #include "app/error_box.h"
 #include "app/unit1.h"
 #include "catalogue/mod_import.h"
+#include "formats/zip.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
-#include "platform/zip.h"
 
 namespace mirvald {
 namespace {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "formats/zip_writer.h"
 #include "platform/archive_reader.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
@@ -16,7 +17,6 @@
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
-#include "platform/zip_writer.h"
 
 namespace mirvald {
 namespace {

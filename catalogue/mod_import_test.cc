@@ -10,10 +10,10 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
+#include "formats/shell_ops.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
-#include "platform/shell_ops.h"
 #include "testsupport/archive_builder.h"
 #include "testsupport/other_extractor.h"
 #include "testsupport/temp_dir.h"
