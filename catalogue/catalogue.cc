@@ -8,6 +8,7 @@
 #include "catalogue/package_file.h"
 #include "formats/file_ops.h"
 #include "formats/ini_file.h"
+#include "formats/mod_relations.h"
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
@@ -58,19 +59,7 @@ TIniFile ModList(const GameFolder& dir) {
 // section that cannot be found again.
 // Blanks around either are dropped, as the profile file drops them when
 // the value or section name is read back.
-bool UsableFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name) {
-    auto u = static_cast<unsigned char>(c);
-    // Separators, the drive colon, the characters that Windows file names
-    // cannot hold, and control characters.
-    if (u < 0x20 ||
-        std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
+bool UsableFileName(std::string_view name) { return UsableModFileName(name); }
 
 bool UsableModName(std::string_view name) {
   return !name.empty() && name.find('\0') == std::string_view::npos;
