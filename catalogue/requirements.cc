@@ -10,6 +10,8 @@
 #include "formats/ini_file.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
+#include "platform/error.h"
+#include "platform/file_io.h"
 #include "platform/game_folder.h"
 #include "platform/text.h"
 
@@ -285,6 +287,46 @@ std::optional<std::vector<size_t>> RequirementOrder(
     }
   }
   return order;
+}
+
+bool ReorderModList(const GameFolder& dir, const std::vector<size_t>& order) {
+  std::optional<std::string> native = dir.Resolve(kModList);
+  std::string text;
+  int error_number = 0;
+  if (!native || !ReadWholeFile(*native, &text, &error_number)) return false;
+  // The lines before the first header, then each header with its lines.
+  std::vector<std::string> blocks(1);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    size_t next = end;
+    if (next < text.size() && text[next] == '\r') ++next;
+    if (next < text.size() && text[next] == '\n' &&
+        (next == end || text[end] == '\r')) {
+      ++next;
+    }
+    std::string_view line =
+        TrimBlanks(std::string_view(text).substr(start, end - start));
+    if (start == 0 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    if (line.starts_with('[') && line.find(']') != std::string_view::npos) {
+      blocks.emplace_back();
+    }
+    blocks.back() += text.substr(start, next - start);
+    start = next;
+  }
+  if (blocks.size() != order.size() + 1) return false;
+  std::string out = blocks[0];
+  for (size_t i : order) {
+    std::string block = blocks[i + 1];
+    if (!block.ends_with('\n') && !block.ends_with('\r')) block += "\r\n";
+    out += block;
+  }
+  if (out == text) return true;
+  if (!ReplaceFileContent(*native, out, true, &error_number)) {
+    throw Error("Unable to write to " + std::string(kModList));
+  }
+  return true;
 }
 
 }  // namespace mirvald

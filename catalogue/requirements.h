@@ -54,4 +54,11 @@ std::vector<std::string> LaunchProblems(const std::vector<InstalledMod>& mods,
 std::optional<std::vector<size_t>> RequirementOrder(
     const std::vector<InstalledMod>& mods, std::string* cycle);
 
+// Puts the sections of .\modlist.ini in this order of their indexes (as
+// RefreshModList lists them), each section's lines whole and byte for byte,
+// in one replacement of the file. Raises "Unable to write to
+// .\modlist.ini"; false, writing nothing, when the file no longer has as
+// many sections as order names.
+bool ReorderModList(const GameFolder& dir, const std::vector<size_t>& order);
+
 }  // namespace mirvald

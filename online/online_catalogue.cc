@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "formats/ini_file.h"
+#include "formats/mod_relations.h"
 #include "formats/sha256.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
@@ -182,6 +183,12 @@ CatalogueFolder ScanCatalogueFolder(const std::string& folder_native,
     }
     taken.emplace(std::move(key), name);
     package.has_preview = ReadMemberByBaseName(path, "preview.gif").has_value();
+    if (auto text = ReadMemberByBaseName(path, kRequiresFile, 64 * 1024)) {
+      package.requires_value = RequiresValue(ParseRequires(*text, nullptr));
+    }
+    if (auto text = ReadMemberByBaseName(path, kConflictsFile, 64 * 1024)) {
+      package.conflicts_value = ConflictsValue(ParseConflicts(*text, nullptr));
+    }
     package.file_name = std::move(name);
     package.info = std::move(lines);
     folder.packages.push_back(std::move(package));
@@ -218,6 +225,8 @@ std::string CatalogueText(const CatalogueFolder& folder,
       AddKey(out, "ModSize", std::to_string(p.size));
       AddKey(out, "ModSHA256", p.sha256);
     }
+    if (!p.requires_value.empty()) AddKey(out, "Requires", p.requires_value);
+    if (!p.conflicts_value.empty()) AddKey(out, "Conflicts", p.conflicts_value);
   }
   return out;
 }

@@ -264,7 +264,7 @@ std::vector<const ToolCommand*> AllToolCommands() {
   for (auto table :
        {PatchToolCommands(), CatalogueToolCommands(), OnlineToolCommands(),
         UpdateToolCommands(), AuthorToolCommands(), ImportToolCommands(),
-        std::span<const ToolCommand>(kHelpCommands)}) {
+        RelationToolCommands(), std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }
   return all;

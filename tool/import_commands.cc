@@ -94,6 +94,7 @@ int Import(ToolContext& ctx, const std::vector<std::string>& args) {
       ctx.out << "wrote " << DisplayUtf8(package) << " (" << files << ")\n";
       return kExitDone;
     }
+    const std::vector<ModEntry> before = RefreshModList(ctx.dir);
     const InstallResult installed = InstallMod(ctx.dir, package);
     RemoveFile(package);
     if (!installed.installed) {
@@ -102,6 +103,7 @@ int Import(ToolContext& ctx, const std::vector<std::string>& args) {
     }
     ctx.out << "installed " << DisplayUtf8(result.mod_name) << " (" << files
             << " into gamedata)\n";
+    WarnInstallProblems(ctx, "import", before);
     return kExitDone;
   });
 }

@@ -90,6 +90,19 @@ std::span<const ToolCommand> AuthorToolCommands();
 // import (tool/import_commands.cc)
 std::span<const ToolCommand> ImportToolCommands();
 
+// sort (tool/relation_commands.cc)
+std::span<const ToolCommand> RelationToolCommands();
+
+struct ModEntry;
+// What the mods that install added (those not among before) lack and
+// clash with, as warnings on err (tool/relation_commands.cc).
+void WarnInstallProblems(ToolContext& ctx, std::string_view command,
+                         const std::vector<ModEntry>& before);
+// What a launch of the list would get wrong (LaunchProblems), as warnings
+// on err; under --strict as errors, and kExitFailure. Else kExitDone.
+int CheckLaunchProblems(ToolContext& ctx, std::string_view command,
+                        bool marked_only);
+
 // The tool's answer to the shell's questions: every existing file is
 // replaced, with one line "replacing PATH" on err (PATH relative to the game
 // folder where it lies in it).
