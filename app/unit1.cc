@@ -408,6 +408,7 @@ void TForm1::FormCreate() {
 void TForm1::FormClose() { RemoveWorkFolder(dir_); }
 
 void TForm1::spSkinButton2Click() {
+  if (!ConfirmLaunchProblems(false)) return;
   std::vector<std::string> names;
   names.reserve(static_cast<size_t>(spSkinCheckListBox1->count()));
   for (int row = 0; row < spSkinCheckListBox1->count(); ++row) {

@@ -115,6 +115,10 @@ class TForm1 : public QWidget {
   // gamedata (asking which gamedata folders where there are several), a
   // refusal shown in a message box (app/install_any.cc).
   void InstallAny(const std::string& native);
+  // Where the launch of the list (all entries, or the marked ones) would
+  // not meet the mods' requirements, asks with "Launch anyway" and Cancel;
+  // true to go on (app/launch_question.cc).
+  bool ConfirmLaunchProblems(bool marked_only);
 
   // --- event handlers ---
   void FormCreate();
