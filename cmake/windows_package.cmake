@@ -31,18 +31,9 @@ set(CPACK_NSIS_MODIFY_PATH OFF)
 # program folder.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-# .mvmd files open with the window, which installs them. Registered for all
-# users (the installer runs as an administrator), removed by the
-# uninstaller.
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
-  WriteRegStr HKCR '.mvmd' '' 'Mirvald.Package'
-  WriteRegStr HKCR 'Mirvald.Package' '' 'M.I.R.V.A.L.D. mod package'
-  WriteRegStr HKCR 'Mirvald.Package\\DefaultIcon' '' '$INSTDIR\\mirvald.exe,0'
-  WriteRegStr HKCR 'Mirvald.Package\\shell\\open\\command' '' '\"$INSTDIR\\mirvald.exe\" \"%1\"'
-  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'")
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
-  DeleteRegKey HKCR 'Mirvald.Package'
-  ReadRegStr $0 HKCR '.mvmd' ''
-  StrCmp $0 'Mirvald.Package' 0 +2
-  DeleteRegKey HKCR '.mvmd'")
+# .mvmd files open with the window (res/windows/*register_mvmd.nsh).
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+    "!include '${PROJECT_SOURCE_DIR}/res/windows/register_mvmd.nsh'")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+    "!include '${PROJECT_SOURCE_DIR}/res/windows/unregister_mvmd.nsh'")
 include(CPack)

@@ -51,7 +51,7 @@ Reader OpenReader(const std::string& archive_native) {
 }
 
 std::string EntryName(archive_entry* entry) {
-  if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
+  if (std::optional<std::string> utf8 = EntryNameUtf8(entry)) return *utf8;
   if (const char* raw = archive_entry_pathname(entry)) return UnicodeName(raw);
   return "";
 }

@@ -1,4 +1,5 @@
 #include <archive.h>
+#include <archive_entry.h>
 #include <locale.h>
 
 #include "platform/archive_system.h"
@@ -7,6 +8,12 @@ namespace mirvald {
 
 int OpenArchiveFile(archive* a, const std::string& native) {
   return archive_read_open_filename(a, native.c_str(), 64 * 1024);
+}
+
+std::optional<std::string> EntryNameUtf8(archive_entry* entry) {
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  if (utf8 == nullptr) return std::nullopt;
+  return std::string(utf8);
 }
 
 struct ArchiveNameLocale::State {

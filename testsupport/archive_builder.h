@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/archive_system.h"
+#include "platform/text.h"
 
 namespace mirvald::testing {
 
@@ -63,12 +64,12 @@ class ArchiveBuilder {
     archive_write_open2(a, &out, nullptr, &Append, nullptr, nullptr);
     for (const Member& m : members_) {
       archive_entry* entry = archive_entry_new();
-      archive_entry_set_pathname_utf8(entry, m.name.c_str());
+      archive_entry_copy_pathname_w(entry, Wide(m.name).c_str());
       archive_entry_set_mtime(entry, 1700000000, 0);
       if (m.link) {
         archive_entry_set_filetype(entry, AE_IFLNK);
         archive_entry_set_perm(entry, 0777);
-        archive_entry_set_symlink_utf8(entry, m.bytes.c_str());
+        archive_entry_copy_symlink_w(entry, Wide(m.bytes).c_str());
       } else {
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_perm(entry, 0644);
@@ -101,6 +102,18 @@ class ArchiveBuilder {
     std::string bytes;  // a link's target
     bool link;
   };
+
+  // UTF-8 as the system's wide characters (UTF-16 on Windows, UTF-32
+  // elsewhere): the form of names that libarchive converts on every system.
+  static std::wstring Wide(const std::string& utf8) {
+    if constexpr (sizeof(wchar_t) == 2) {
+      const std::u16string u16 = Utf8ToUtf16(utf8);
+      return std::wstring(u16.begin(), u16.end());
+    } else {
+      const std::u32string u32 = DecodeUtf8(utf8);
+      return std::wstring(u32.begin(), u32.end());
+    }
+  }
 
   static la_ssize_t Append(archive*, void* data, const void* buffer,
                            size_t size) {
