@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/error_box.h"
 #include "app/unit1.h"
 #include "catalogue/mod_import.h"
 #include "formats/zip.h"
+#include "mirvald_version.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/text.h"

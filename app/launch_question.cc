@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "app/error_box.h"
 #include "app/unit1.h"
 #include "catalogue/requirements.h"
+#include "mirvald_version.h"
 #include "platform/text.h"
 
 namespace mirvald {

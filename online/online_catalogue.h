@@ -70,8 +70,6 @@ struct CataloguePackage {
   // Its requires.txt and conflicts.txt, as the catalogue's values.
   std::string requires_value;
   std::string conflicts_value;
-
-  const std::string& mod_name() const { return info[1]; }
 };
 
 struct SkippedPackage {
