@@ -1,8 +1,8 @@
 // Installing whatever the user gives: packages, plain archives and folders,
 // from the install button, a drop onto the window or the command line.
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 #include <optional>
@@ -39,7 +39,9 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) continue;
-    const QByteArray native = QFile::encodeName(url.toLocalFile());
+    // Native paths are UTF-8 on every system.
+    const QByteArray native =
+        QDir::toNativeSeparators(url.toLocalFile()).toUtf8();
     files.emplace_back(native.constData(), static_cast<size_t>(native.size()));
   }
   return files;

@@ -275,8 +275,9 @@ TEST_F(ImportArchiveTest, ArchivesBecomeGamedata) {
        {},
        {"Мой мод/gamedata"}},
   };
-  // The rar fixtures' trees (testdata/archives/make_rar.py).
+  // The fixtures' trees (testdata/archives/README.md).
   const std::map<std::string, Files> fixtures = {
+      {"ru.tar.gz", cyrillic},
       {"rar4.rar",
        {{"Mod/gamedata/config/ю.ltx", "[section]\r\nkey = 1\r\n"},
         {"Mod/gamedata/scripts/a.script", "function main() end\r\n"},
