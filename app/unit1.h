@@ -134,6 +134,11 @@ class TForm1 : public QWidget {
   void spSkinListBox1ListBoxClick();
   void spSkinButton1Click();
 
+  // Fetches and installs the online catalogue's section (updating a mod
+  // installed in another version); a failure shown in a message box, then
+  // false.
+  bool InstallOfferedSection(const std::string& section);
+
   // Names the download page's entries of installed mods that the online
   // catalogue offers in another version: "NAME (установлена VERSION)".
   void LabelUpdates();

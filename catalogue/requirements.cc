@@ -7,6 +7,7 @@
 #include <set>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_keys.h"
 #include "formats/ini_file.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
@@ -56,8 +57,8 @@ std::vector<InstalledMod> ReadInstalledMods(const GameFolder& dir) {
     InstalledMod m;
     m.name = e.name;
     m.marked = e.marked;
-    m.file_name = ini.ReadString(e.name, "ModFName", "");
-    m.version = ini.ReadString(e.name, "ModVer", "");
+    m.file_name = ini.ReadString(e.name, kFileNameKey, "");
+    m.version = ini.ReadString(e.name, kVersionKey, "");
     if (UsableFileName(m.file_name)) {
       if (std::optional<std::string> package =
               dir.Resolve(std::string(kModsFolder) + m.file_name + ".mvmd")) {

@@ -205,6 +205,7 @@ std::string CatalogueText(const CatalogueFolder& folder,
     const std::vector<std::string>& info = p.info;
     out += "[" + info[1] + "]";
     out.append(kCrLf);
+    AddKey(out, kFileNameKey, TrimBlanks(info[0]));
     AddKey(out, kAuthorKey, info[3]);
     AddKey(out, kVersionKey, info[4]);
     AddKey(out, kGameVersionKey, info[5]);
@@ -225,8 +226,10 @@ std::string CatalogueText(const CatalogueFolder& folder,
       AddKey(out, kPackageSizeKey, std::to_string(p.size));
       AddKey(out, kPackageSha256Key, p.sha256);
     }
-    if (!p.requires_value.empty()) AddKey(out, "Requires", p.requires_value);
-    if (!p.conflicts_value.empty()) AddKey(out, "Conflicts", p.conflicts_value);
+    if (!p.requires_value.empty()) AddKey(out, kRequiresKey, p.requires_value);
+    if (!p.conflicts_value.empty()) {
+      AddKey(out, kConflictsKey, p.conflicts_value);
+    }
   }
   return out;
 }
