@@ -57,7 +57,7 @@ class InstallAnyTest : public testing::FormTest {
     return names;
   }
   fs::path Options7z() {
-    const fs::path archive = dir / "downloads" / "Пушки 1.1.7z";
+    const fs::path archive = dir / "downloads/Пушки 1.1.7z";
     ArchiveBuilder(ArchiveBuilder::k7z)
         .File("1. Main/gamedata/config/a.ltx", "main")
         .File("2. HD/gamedata/textures/t.dds", "hd")
