@@ -17,6 +17,7 @@
 #include "app/skin.h"
 #include "app/start_options.h"
 #include "app/unit1.h"
+#include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
 #include "platform/program_arguments.h"
@@ -62,8 +63,7 @@ int main(int argc, char** argv) {
   // A sole operand that is a file is a mod to install (an opened file).
   if (game_folder && !mod) {
     std::error_code ec;
-    const std::filesystem::path given(
-        std::u8string(game_folder->begin(), game_folder->end()));
+    const std::filesystem::path given = mirvald::FsPath(*game_folder);
     if (std::filesystem::is_regular_file(given, ec)) {
       mod = game_folder;
       game_folder.reset();
@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
   }
   if (mod) {
     std::error_code ec;
-    const std::filesystem::path given = std::filesystem::absolute(
-        std::filesystem::path(std::u8string(mod->begin(), mod->end())), ec);
+    const std::filesystem::path given =
+        std::filesystem::absolute(mirvald::FsPath(*mod), ec);
     if (ec || !std::filesystem::exists(given, ec)) {
       return Usage("'" + *mod + "' does not exist");
     }
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
   if (game_folder) {
     std::error_code ec;
     const std::string& arg = *game_folder;
-    const std::filesystem::path given = std::filesystem::absolute(
-        std::filesystem::path(std::u8string(arg.begin(), arg.end())), ec);
+    const std::filesystem::path given =
+        std::filesystem::absolute(mirvald::FsPath(arg), ec);
     if (ec || !std::filesystem::is_directory(given, ec)) {
       return Usage("'" + arg + "' is not a folder");
     }
