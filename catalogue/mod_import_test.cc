@@ -203,10 +203,12 @@ TEST_F(ImportArchiveTest, ArchivesBecomeGamedata) {
        cyrillic,
        {},
        {"Мод/gamedata"}},
-      {"tar.gz, Cyrillic names",
+      // libarchive 3.6 on Windows writes no tar name that the ANSI code page
+      // cannot hold: a fixture, made with Python's tarfile (pax headers).
+      {"tar.gz, Cyrillic names (fixture)",
        ArchiveBuilder::kTarGz,
        "ru.tar.gz",
-       cyrillic,
+       {},
        {},
        {"Мод/gamedata"}},
       {"zip, several options chosen",
