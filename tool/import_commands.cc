@@ -21,23 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string AbsoluteFromHere(const std::string& arg) {
-  std::error_code ec;
-  const fs::path p =
-      fs::absolute(fs::path(std::u8string(arg.begin(), arg.end())), ec);
-  const std::u8string u8 =
-      (ec ? fs::path(std::u8string(arg.begin(), arg.end())) : p)
-          .lexically_normal()
-          .u8string();
-  return std::string(u8.begin(), u8.end());
-}
-
 int Import(ToolContext& ctx, const std::vector<std::string>& args) {
   if (args.size() != 1) {
     return UsageError(ctx, "import", "one archive or folder, please");
   }
   ImportRequest request;
-  request.source_native = AbsoluteFromHere(args[0]);
+  request.source_native = ToolPath(ctx, args[0]);
   if (!EntryExists(request.source_native)) {
     return UsageError(ctx, "import", "'" + args[0] + "' does not exist");
   }
@@ -58,10 +47,11 @@ int Import(ToolContext& ctx, const std::vector<std::string>& args) {
       package = JoinNative(work.value_or(ctx.dir.root()),
                            "imported-" + UniqueNamePart() + ".mvmd");
     } else if (const std::string* out = ctx.Value("output")) {
-      package = AbsoluteFromHere(*out);
+      package = ToolPath(ctx, *out);
     } else {
-      package = AbsoluteFromHere(
-          PackageFileName(NativeBaseName(request.source_native)) + ".mvmd");
+      package =
+          ToolPath(ctx, PackageFileName(NativeBaseName(request.source_native)) +
+                            ".mvmd");
     }
     const ImportResult result = MakeImportPackage(ctx.dir, request, package);
     for (const std::string& w : result.warnings) {
@@ -98,7 +88,7 @@ int Import(ToolContext& ctx, const std::vector<std::string>& args) {
     const InstallResult installed = InstallMod(ctx.dir, package);
     RemoveFile(package);
     if (!installed.installed) {
-      ctx.err << installed.report << '\n';
+      ctx.err << installed.Shown() << '\n';
       return kExitRefused;
     }
     ctx.out << "installed " << DisplayUtf8(result.mod_name) << " (" << files
@@ -119,7 +109,7 @@ constexpr ToolOption kImportOptions[] = {
     {"--no-install", "", "only write the package"},
     {"-o,--output", "FILE",
      "with --no-install: the package to write (default: the file name in "
-     "the current folder)"},
+     "the game folder)"},
     kQuietOption,
 };
 

@@ -22,7 +22,7 @@ using testing::ToolRun;
 class ImportCommandTest : public ::testing::Test {
  protected:
   ImportCommandTest() {
-    fs::create_directories(work_ / "game");
+    fs::create_directories(work_ / "game" / "mods");
     ArchiveBuilder(ArchiveBuilder::k7z)
         .File("Weapons 2.1/1. Main/gamedata/config/a.ltx", "main")
         .File("Weapons 2.1/2. HD/gamedata/config/a.ltx", "hd")

@@ -22,7 +22,7 @@ using testing::ZipBuilder;
 
 class RelationsTest : public ::testing::Test {
  protected:
-  RelationsTest() { fs::create_directories(work_ / "game"); }
+  RelationsTest() { fs::create_directories(work_ / "game" / "mods"); }
 
   // A package in work/packages/FILE.mvmd whose script writes
   // gamedata\FILE.txt.
