@@ -117,7 +117,7 @@ TForm1::TForm1(GameFolder dir, Dialogs& dialogs, std::string catalogue_url,
     : QWidget(parent),
       spSkinOpenDialog1{QString::fromUtf8("Открыть мод"),
                         QString::fromUtf8("M.I.R.V.A.L.D. Mods"),
-                        QString::fromUtf8("*.mvmd")},
+                        QString::fromUtf8("*.mvmd *.zip *.7z *.rar")},
       dir_(std::move(dir)),
       dialogs_(dialogs),
       catalogue_url_(std::move(catalogue_url)),
@@ -126,6 +126,7 @@ TForm1::TForm1(GameFolder dir, Dialogs& dialogs, std::string catalogue_url,
       engine_(dir_, prompt_) {
   prompt_.set_outer(&progress_);
   BuildWindow();
+  setAcceptDrops(true);
   ConnectHandlers();
   RunGuarded([this] { FormCreate(); });
 }
@@ -379,6 +380,8 @@ void TForm1::FormClose() { RemoveWorkFolder(dir_); }
 
 void TForm1::spSkinButton2Click() {
   // The marks as the list shows them decide under marked-only.
+  const bool marked_only = MarkedOnly(dir_);
+  if (!ConfirmLaunchProblems(marked_only)) return;
   std::vector<ModEntry> shown;
   shown.reserve(static_cast<size_t>(spSkinCheckListBox1->count()));
   for (int row = 0; row < spSkinCheckListBox1->count(); ++row) {
@@ -386,7 +389,7 @@ void TForm1::spSkinButton2Click() {
                      spSkinCheckListBox1->IsMarked(row)});
   }
   LaunchOptions options;
-  options.marked_only = MarkedOnly(dir_);
+  options.marked_only = marked_only;
   options.confirm_save = [this](const SavePlan& plan) {
     return ConfirmSave(plan);
   };

@@ -118,6 +118,15 @@ class TForm1 : public QWidget {
   void InstallMod(std::string_view package_path);
   // Rebuilds the installed-mods list from .\modlist.ini.
   void RefreshModList();
+  // Installs what the user gave (a native path): a package as InstallMod
+  // does; a plain archive or a folder through a package made of its
+  // gamedata (asking which gamedata folders where there are several), a
+  // refusal shown in a message box (app/install_any.cc).
+  void InstallAny(const std::string& native);
+  // Where the launch of the list (all entries, or the marked ones) would
+  // not meet the mods' requirements, asks with "Launch anyway" and Cancel;
+  // true to go on (app/launch_question.cc).
+  bool ConfirmLaunchProblems(bool marked_only);
 
   // --- event handlers ---
   void FormCreate();
@@ -140,6 +149,11 @@ class TForm1 : public QWidget {
   // Asked by the launch before it moves files out of gamedata: the first
   // time in a game folder, a question with OK and Cancel.
   bool ConfirmSave(const SavePlan& plan);
+
+  // Fetches and installs the online catalogue's section (updating a mod
+  // installed in another version); a failure shown in a message box, then
+  // false.
+  bool InstallOfferedSection(const std::string& section);
 
   // Names the download page's entries of installed mods that the online
   // catalogue offers in another version: "NAME (установлена VERSION)".
@@ -184,6 +198,9 @@ class TForm1 : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Files and folders dropped onto the window are installed (InstallAny).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildWindow();

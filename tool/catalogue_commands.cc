@@ -154,6 +154,7 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
     const std::string package = ToolPath(ctx, args[0]);
     ctx.status->Show("installing " + DisplayUtf8(NativeBaseName(package)),
                      true);
+    const std::vector<ModEntry> before = RefreshModList(ctx.dir);
     InstallResult result = InstallMod(ctx.dir, package);
     if (!result.installed) {
       ctx.err << result.Shown() << '\n';
@@ -163,6 +164,7 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
       ctx.err << "mirvald-tool install: warning: info.txt holds more than a "
                  "description of 64 KiB: the description is cut\n";
     }
+    WarnInstallProblems(ctx, "install", before);
     return kExitDone;
   });
 }
@@ -243,6 +245,11 @@ int RunLaunch(ToolContext& ctx, bool start_game) {
   return InSession(ctx, [&] {
     options.marked_only =
         ctx.Flag("marked-only") || (!ctx.Flag("all") && MarkedOnly(ctx.dir));
+    if (int refused = CheckLaunchProblems(ctx, start_game ? "launch" : "apply",
+                                          options.marked_only);
+        refused != kExitDone) {
+      return refused;
+    }
     std::vector<std::string> names =
         LaunchNames(RefreshModList(ctx.dir), options.marked_only);
     ReplacingPrompt prompt(ctx.dir, ctx.err);
@@ -333,7 +340,9 @@ constexpr ToolOption kLaunchOptions[] = {
     kQuietOption,
     {"--strict", "",
      "warnings fail the command (exit 1) once every script has run (they run "
-     "even when gamedata is up to date); launch then starts no game"},
+     "even when gamedata is up to date); launch then starts no game; "
+     "requirements of the mods that are not met fail it before anything is "
+     "done"},
     {"--full", "", "rebuild gamedata even when it is up to date"},
     {"--marked-only", "",
      "apply only the marked mods this time, whatever config says"},

@@ -141,8 +141,14 @@ class NoDialogs : public mirvald::Dialogs {
                                       const QString&) override {
     return std::nullopt;
   }
-  bool Confirm(QWidget*, const QString&, const QString&) override {
-    return true;
+  std::optional<std::vector<int>> ChooseItems(QWidget*, const QString&,
+                                              const QString&,
+                                              const QStringList&) override {
+    return std::nullopt;
+  }
+  bool Confirm(QWidget*, const QString&, const QString&,
+               const QString&) override {
+    return false;
   }
 };
 
