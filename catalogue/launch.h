@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/launch_journal.h"
+
 namespace mirvald {
 
 class GameFolder;
@@ -80,6 +82,12 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
                const LaunchProgress& progress = {},
                const LaunchOptions& options = {},
                LaunchReport* report = nullptr);
+
+// The package path that a launch builds for each entry, in order: .\mods\ +
+// ModFName + .mvmd, a section without ModFName taking the path built for
+// the entry before.
+std::vector<LaunchJournal::Entry> LaunchPackagePaths(
+    const GameFolder& dir, const std::vector<std::string>& names);
 
 // Starts .\bin\XR_3DA.exe in .\bin\ without waiting. Returns false when no
 // such file exists (the caller reports kGameMissing); a start that fails is

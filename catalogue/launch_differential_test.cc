@@ -207,6 +207,7 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
     const std::string rel =
         it->path().string().substr(root.string().size() + 1);
     if (rel == "mirvald.journal" || rel == "mirvald.log" ||
+        rel == "mirvald.changes" ||
         rel.starts_with("gamedata.saved")) {
       if (it->is_directory()) it.disable_recursion_pending();
       continue;

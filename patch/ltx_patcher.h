@@ -3,11 +3,21 @@
 // back before returning; nothing is kept between calls.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace mirvald {
 
 class GameFolder;
+
+// What an LTX command changed, for a caller that records it: the value of
+// the key before and after (nullopt: no such key), or for a section erased,
+// whether it was there.
+struct LtxChange {
+  std::optional<std::string> before;
+  std::optional<std::string> after;
+};
 
 // Raised when an LTX command runs with no file or no section selected.
 inline constexpr std::string_view kNoLtxFile = "No LTX file selected (LTXLoad)";
@@ -23,19 +33,22 @@ inline constexpr std::string_view kNoLtxSection =
 // before the operand is converted. Raises "'%s' is not a valid integer
 // value" for a bad operand, "Division by zero", "Unable to write to %s", and
 // kNoLtxFile / kNoLtxSection for an empty file or section name; nothing is
-// written then.
+// written then. change, when given, gets the key's value before and after.
 void LTXSetValue(const GameFolder& dir, std::string_view file,
                  std::string_view section, std::string_view key,
-                 std::string_view value);
+                 std::string_view value, LtxChange* change = nullptr);
 
 // Removes the section with all its keys. Raises "Unable to write to %s" and
-// the two selection messages.
+// the two selection messages. change->before, when given, is set (to "")
+// when the section was there.
 void LTXDeleteSection(const GameFolder& dir, std::string_view file,
-                      std::string_view section);
+                      std::string_view section, LtxChange* change = nullptr);
 
 // Removes the key from the section; a key that is not there changes nothing.
-// Raises only the two selection messages.
+// Raises only the two selection messages. change, when given, gets the
+// value before and after (nullopt after a deletion that happened).
 void LTXDeleteKey(const GameFolder& dir, std::string_view file,
-                  std::string_view section, std::string_view key);
+                  std::string_view section, std::string_view key,
+                  LtxChange* change = nullptr);
 
 }  // namespace mirvald

@@ -1,0 +1,241 @@
+#include "catalogue/change_recorder.h"
+
+#include <optional>
+#include <utility>
+
+#include "catalogue/catalogue.h"
+#include "platform/file_facts.h"
+#include "platform/native_fs.h"
+#include "platform/native_path.h"
+
+namespace mirvald {
+
+using Kind = ChangeRecord::Kind;
+using Event = ChangeRecord::Event;
+
+ChangeRecorder::ChangeRecorder(const GameFolder& dir) : dir_(dir) {
+  work_ = dir_.Resolve(kWorkFolder).value_or(std::string());
+}
+
+void ChangeRecorder::BeginMod(std::string name, std::string package,
+                              const FileFacts& facts) {
+  ChangeRecord::Mod mod;
+  mod.name = std::move(name);
+  mod.package = std::move(package);
+  if (facts.kind == EntryKind::kFile) {
+    mod.size = facts.size;
+    mod.modified_ns = facts.modified_ns;
+  }
+  mod_ = static_cast<uint32_t>(record_.mods.size());
+  line_ = 0;
+  record_.mods.push_back(std::move(mod));
+}
+
+void ChangeRecorder::Failed(std::string message) {
+  record_.finished = false;
+  record_.failed_mod = mod_;
+  record_.failed_line = line_;
+  record_.failure = std::move(message);
+}
+
+uint32_t ChangeRecorder::PathId(const std::string& native) {
+  auto [it, added] =
+      path_ids_.emplace(native, static_cast<uint32_t>(natives_.size()));
+  if (added) natives_.push_back(native);
+  return it->second;
+}
+
+uint32_t ChangeRecorder::NodeAt(const std::string& native) {
+  auto [it, added] =
+      nodes_by_path_.emplace(native, static_cast<uint32_t>(nodes_.size()));
+  if (added) {
+    nodes_.emplace_back();
+    nodes_.back().path = PathId(native);
+  }
+  return it->second;
+}
+
+bool ChangeRecorder::InWork(const std::string& native) const {
+  return !work_.empty() && native.size() > work_.size() &&
+         IsWithinNative(native, work_);
+}
+
+uint32_t ChangeRecorder::Add(Event e) {
+  e.mod = mod_;
+  e.line = line_;
+  record_.events.push_back(std::move(e));
+  return static_cast<uint32_t>(record_.events.size() - 1);
+}
+
+void ChangeRecorder::Identify(Node& node, const std::string& native) {
+  FileFacts facts;
+  ReadFacts(native, false, &facts);
+  node.device = facts.device;
+  node.id = facts.id;
+}
+
+void ChangeRecorder::Gone(Node& node, Kind kind, std::optional<uint32_t> to) {
+  Event e;
+  e.kind = kind;
+  e.at = node.path;
+  e.other = to;
+  node.events.push_back(Add(std::move(e)));
+  node.present = false;
+  node.live = static_cast<uint32_t>(node.events.size());
+}
+
+void ChangeRecorder::PlaceFile(const std::string& from, const std::string& to,
+                               bool moved) {
+  const bool from_work = InWork(from);
+  std::optional<uint32_t> source;
+  if (auto it = nodes_by_path_.find(from); it != nodes_by_path_.end()) {
+    Node& node = nodes_[it->second];
+    // An extraction may have put another file at a work-folder name since
+    // (a move keeps the file).
+    FileFacts facts;
+    if (node.present &&
+        (!from_work || (ReadFacts(moved ? to : from, false, &facts) == 0 &&
+                        facts.device == node.device && facts.id == node.id))) {
+      source = it->second;
+    }
+  }
+  std::vector<uint32_t> chain;
+  if (source) {
+    const Node& s = nodes_[*source];
+    chain.assign(s.events.begin() + s.live, s.events.end());
+  }
+  const uint32_t d = NodeAt(to);
+  Event e;
+  e.kind = from_work ? Kind::kPackage : moved ? Kind::kMove : Kind::kCopy;
+  e.at = nodes_[d].path;
+  e.other = PathId(from);
+  e.replaced = nodes_[d].present;
+  const uint32_t id = Add(std::move(e));
+  Node& dst = nodes_[d];
+  dst.live = static_cast<uint32_t>(dst.events.size());
+  dst.events.insert(dst.events.end(), chain.begin(), chain.end());
+  dst.events.push_back(id);
+  dst.present = true;
+  if (InWork(to)) Identify(dst, to);
+  if (moved && source) Gone(nodes_[*source], Kind::kMovedAway, dst.path);
+}
+
+void ChangeRecorder::Placed(const std::string& from, const std::string& to,
+                            bool moved, bool folder) {
+  if (!folder) {
+    PlaceFile(from, to, moved);
+    return;
+  }
+  // Every file of the tree now at to, as if placed one by one.
+  std::vector<std::string> files;
+  WalkTree(to, [&](const std::string& relative, const FileFacts& facts) {
+    if (facts.kind != EntryKind::kFolder) files.push_back(relative);
+  });
+  for (const std::string& relative : files) {
+    PlaceFile(JoinNativeElements(from, relative),
+              JoinNativeElements(to, relative), moved);
+  }
+}
+
+void ChangeRecorder::Removed(const std::string& path) {
+  bool any = false;
+  auto gone = [&](uint32_t n) {
+    if (!nodes_[n].present) return;
+    Gone(nodes_[n], Kind::kDelete, std::nullopt);
+    any = true;
+  };
+  if (auto it = nodes_by_path_.find(path); it != nodes_by_path_.end()) {
+    gone(it->second);
+  }
+  const std::string below = JoinNative(path, "");
+  for (auto it = nodes_by_path_.lower_bound(below);
+       it != nodes_by_path_.end() && it->first.starts_with(below); ++it) {
+    gone(it->second);
+  }
+  // Something that was there before the launch (gamedata held nothing).
+  if (!any && !InWork(path) && !InGamedata(path)) {
+    const uint32_t n = NodeAt(path);
+    Event e;
+    e.kind = Kind::kDelete;
+    e.at = nodes_[n].path;
+    nodes_[n].events.push_back(Add(std::move(e)));
+    nodes_[n].live = static_cast<uint32_t>(nodes_[n].events.size());
+  }
+}
+
+bool ChangeRecorder::InGamedata(const std::string& native) const {
+  std::optional<std::string> gamedata = dir_.Resolve(".\\gamedata");
+  return gamedata && IsWithinNative(native, *gamedata);
+}
+
+void ChangeRecorder::Edit(uint32_t n, Event e) {
+  e.at = nodes_[n].path;
+  const uint32_t id = Add(std::move(e));
+  Node& node = nodes_[n];
+  if (!node.present) {
+    node.live = static_cast<uint32_t>(node.events.size());
+    node.present = true;
+  }
+  node.events.push_back(id);
+}
+
+void ChangeRecorder::LtxChanged(std::string_view file, std::string_view section,
+                                std::string_view key, const LtxChange& change) {
+  std::optional<std::string> native = dir_.Resolve(file);
+  if (!native) return;
+  const uint32_t n = NodeAt(*native);
+  Event e;
+  e.kind = Kind::kLtx;
+  e.op = key.empty()    ? ChangeRecord::LtxOp::kDeleteSection
+         : change.after ? ChangeRecord::LtxOp::kSet
+                        : ChangeRecord::LtxOp::kDeleteKey;
+  e.section = std::string(section);
+  e.key = std::string(key);
+  e.before = change.before;
+  e.after = change.after;
+  Edit(n, std::move(e));
+  if (InWork(*native)) Identify(nodes_[n], *native);
+}
+
+void ChangeRecorder::TextSaved(std::string_view file) {
+  std::optional<std::string> native = dir_.Resolve(file);
+  if (!native) return;
+  const uint32_t n = NodeAt(*native);
+  Event e;
+  e.kind = Kind::kText;
+  Edit(n, std::move(e));
+  if (InWork(*native)) Identify(nodes_[n], *native);
+}
+
+ChangeRecord ChangeRecorder::Build() const {
+  ChangeRecord r = record_;
+  const std::string& root = dir_.root();
+  r.paths.reserve(natives_.size());
+  for (const std::string& native : natives_) {
+    std::string relative =
+        IsWithinNative(native, root) && native.size() > root.size()
+            ? native.substr(root.size())
+            : native;
+    while (!relative.empty() && IsNativeSeparator(relative.front())) {
+      relative.erase(0, 1);
+    }
+    for (char& c : relative) {
+      if (IsNativeSeparator(c)) c = '\\';
+    }
+    r.paths.push_back(std::move(relative));
+  }
+  for (const auto& [native, n] : nodes_by_path_) {
+    if (InWork(native)) continue;
+    const Node& node = nodes_[n];
+    ChangeRecord::File f;
+    f.path = node.path;
+    f.events = node.events;
+    f.live = node.live;
+    f.present = node.present && EntryExists(native);
+    if (!f.present) f.live = static_cast<uint32_t>(f.events.size());
+    r.files.push_back(std::move(f));
+  }
+  return r;
+}
+
+}  // namespace mirvald
