@@ -60,9 +60,33 @@ bool OpOf(std::string_view s, ChangeRecord::LtxOp* op) {
   return false;
 }
 
+// Comma-separated indexes below limit, or "-" for none.
+bool ParseList(std::string_view list, size_t limit,
+               std::vector<uint32_t>* out) {
+  if (list == "-") return true;
+  while (true) {
+    const size_t comma = list.find(',');
+    uint32_t id = 0;
+    if (!Index(list.substr(0, comma), limit, &id)) return false;
+    out->push_back(id);
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+std::string List(const std::vector<uint32_t>& ids) {
+  if (ids.empty()) return "-";
+  std::string text;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(ids[i]);
+  }
+  return text;
+}
+
 bool ParseEvent(const std::vector<std::string_view>& f, const ChangeRecord& r,
                 ChangeRecord::Event* e) {
-  if (f.size() != 7 && f.size() != 12) return false;
+  if (f.size() != 8 && f.size() != 13) return false;
   uint64_t line = 0;
   if (!Index(f[1], r.mods.size(), &e->mod) || !NumberField(f[2], &line) ||
       line > UINT32_MAX || !KindOf(f[3], &e->kind) ||
@@ -76,12 +100,14 @@ bool ParseEvent(const std::vector<std::string_view>& f, const ChangeRecord& r,
     if (!Index(f[5], r.paths.size(), &other)) return false;
     e->other = other;
   }
+  // Only earlier events can have been undone.
+  if (!ParseList(f[7], r.events.size(), &e->ended)) return false;
   const bool ltx = e->kind == ChangeRecord::Kind::kLtx;
-  if (ltx != (f.size() == 12)) return false;
+  if (ltx != (f.size() == 13)) return false;
   if (!ltx) return true;
-  return OpOf(f[7], &e->op) && UnescapeField(f[8], &e->section) &&
-         UnescapeField(f[9], &e->key) && ParseValue(f[10], &e->before) &&
-         ParseValue(f[11], &e->after);
+  return OpOf(f[8], &e->op) && UnescapeField(f[9], &e->section) &&
+         UnescapeField(f[10], &e->key) && ParseValue(f[11], &e->before) &&
+         ParseValue(f[12], &e->after);
 }
 
 bool ParseFile(const std::vector<std::string_view>& f, const ChangeRecord& r,
@@ -89,17 +115,7 @@ bool ParseFile(const std::vector<std::string_view>& f, const ChangeRecord& r,
   if (f.size() != 5 || (f[2] != "0" && f[2] != "1")) return false;
   if (!Index(f[1], r.paths.size(), &file->path)) return false;
   file->present = f[2] == "1";
-  if (f[4] != "-") {
-    std::string_view list = f[4];
-    while (true) {
-      const size_t comma = list.find(',');
-      uint32_t id = 0;
-      if (!Index(list.substr(0, comma), r.events.size(), &id)) return false;
-      file->events.push_back(id);
-      if (comma == std::string_view::npos) break;
-      list.remove_prefix(comma + 1);
-    }
-  }
+  if (!ParseList(f[4], r.events.size(), &file->events)) return false;
   uint64_t live = 0;
   if (!NumberField(f[3], &live) || live > file->events.size()) return false;
   file->live = static_cast<uint32_t>(live);
@@ -126,7 +142,7 @@ std::string FormatChanges(const ChangeRecord& r) {
     text += "event " + Number(e.mod) + ' ' + Number(e.line) + ' ' +
             static_cast<char>(e.kind) + ' ' + Number(e.at) + ' ' +
             (e.other ? Number(*e.other) : std::string("-")) + ' ' +
-            (e.replaced ? '1' : '0');
+            (e.replaced ? '1' : '0') + ' ' + List(e.ended);
     if (e.kind == ChangeRecord::Kind::kLtx) {
       text += std::string(" ") + static_cast<char>(e.op) + ' ' +
               EscapeField(e.section) + ' ' + EscapeField(e.key) + ' ' +
@@ -136,13 +152,7 @@ std::string FormatChanges(const ChangeRecord& r) {
   }
   for (const ChangeRecord::File& f : r.files) {
     text += "file " + Number(f.path) + ' ' + (f.present ? '1' : '0') + ' ' +
-            Number(f.live) + ' ';
-    if (f.events.empty()) text += '-';
-    for (size_t i = 0; i < f.events.size(); ++i) {
-      if (i > 0) text += ',';
-      text += Number(f.events[i]);
-    }
-    text += '\n';
+            Number(f.live) + ' ' + List(f.events) + '\n';
   }
   return Sealed(std::move(text));
 }

@@ -43,6 +43,10 @@ struct ChangeRecord {
     uint32_t at = 0;                // path where it happened
     std::optional<uint32_t> other;  // the source, or where it moved to
     bool replaced = false;          // a file was there and went
+    // The earlier events whose work this one undid: what made the file it
+    // replaced or deleted, the values of a key it set or deleted, the keys
+    // of a section it erased.
+    std::vector<uint32_t> ended;
     // kLtx only.
     LtxOp op = LtxOp::kSet;
     std::string section, key;

@@ -7,6 +7,7 @@
 #include "platform/file_facts.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
+#include "platform/text.h"
 
 namespace mirvald {
 
@@ -79,9 +80,14 @@ void ChangeRecorder::Gone(Node& node, Kind kind, std::optional<uint32_t> to) {
   e.kind = kind;
   e.at = node.path;
   e.other = to;
+  // What a move takes along goes on elsewhere.
+  if (kind == Kind::kDelete) {
+    e.ended.assign(node.events.begin() + node.live, node.events.end());
+  }
   node.events.push_back(Add(std::move(e)));
   node.present = false;
   node.live = static_cast<uint32_t>(node.events.size());
+  node.keys.clear();
 }
 
 void ChangeRecorder::PlaceFile(const std::string& from, const std::string& to,
@@ -99,10 +105,11 @@ void ChangeRecorder::PlaceFile(const std::string& from, const std::string& to,
       source = it->second;
     }
   }
-  std::vector<uint32_t> chain;
+  std::vector<uint32_t> chain, keys;
   if (source) {
     const Node& s = nodes_[*source];
     chain.assign(s.events.begin() + s.live, s.events.end());
+    keys = s.keys;
   }
   const uint32_t d = NodeAt(to);
   Event e;
@@ -110,12 +117,17 @@ void ChangeRecorder::PlaceFile(const std::string& from, const std::string& to,
   e.at = nodes_[d].path;
   e.other = PathId(from);
   e.replaced = nodes_[d].present;
+  if (e.replaced) {
+    e.ended.assign(nodes_[d].events.begin() + nodes_[d].live,
+                   nodes_[d].events.end());
+  }
   const uint32_t id = Add(std::move(e));
   Node& dst = nodes_[d];
   dst.live = static_cast<uint32_t>(dst.events.size());
   dst.events.insert(dst.events.end(), chain.begin(), chain.end());
   dst.events.push_back(id);
   dst.present = true;
+  dst.keys = std::move(keys);
   if (InWork(to)) Identify(dst, to);
   if (moved && source) Gone(nodes_[*source], Kind::kMovedAway, dst.path);
 }
@@ -168,15 +180,39 @@ bool ChangeRecorder::InGamedata(const std::string& native) const {
   return gamedata && IsWithinNative(native, *gamedata);
 }
 
-void ChangeRecorder::Edit(uint32_t n, Event e) {
+uint32_t ChangeRecorder::Edit(uint32_t n, Event e) {
   e.at = nodes_[n].path;
-  const uint32_t id = Add(std::move(e));
   Node& node = nodes_[n];
   if (!node.present) {
     node.live = static_cast<uint32_t>(node.events.size());
     node.present = true;
+    node.keys.clear();
   }
+  if (e.kind == Kind::kLtx) {
+    // A key undoes the earlier values of that key; an erased section every
+    // key of it.
+    std::string section = FoldedCopy(TrimBlanks(e.section));
+    std::string key = FoldedCopy(TrimBlanks(e.key));
+    const bool whole = e.op == ChangeRecord::LtxOp::kDeleteSection;
+    std::vector<uint32_t> kept;
+    for (uint32_t k : node.keys) {
+      const auto& [s, name] = folded_[k];
+      if (s == section && (whole || name == key)) {
+        e.ended.push_back(k);
+      } else {
+        kept.push_back(k);
+      }
+    }
+    const uint32_t id = Add(std::move(e));
+    kept.push_back(id);
+    node.keys = std::move(kept);
+    folded_[id] = {std::move(section), std::move(key)};
+    node.events.push_back(id);
+    return id;
+  }
+  const uint32_t id = Add(std::move(e));
   node.events.push_back(id);
+  return id;
 }
 
 void ChangeRecorder::LtxChanged(std::string_view file, std::string_view section,

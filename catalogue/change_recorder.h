@@ -48,6 +48,7 @@ class ChangeRecorder : public ChangeObserver {
     uint32_t live = 0;
     bool present = false;
     uint64_t device = 0, id = 0;  // of a file in the work folder
+    std::vector<uint32_t> keys;   // LTX events of the live ones not undone
   };
 
   uint32_t PathId(const std::string& native);
@@ -56,7 +57,7 @@ class ChangeRecorder : public ChangeObserver {
   bool InGamedata(const std::string& native) const;
   void PlaceFile(const std::string& from, const std::string& to, bool moved);
   // Adds e at node n: it starts what is there when nothing was.
-  void Edit(uint32_t n, ChangeRecord::Event e);
+  uint32_t Edit(uint32_t n, ChangeRecord::Event e);
   uint32_t Add(ChangeRecord::Event e);
   void Gone(Node& node, ChangeRecord::Kind kind, std::optional<uint32_t> to);
   void Identify(Node& node, const std::string& native);
@@ -68,6 +69,8 @@ class ChangeRecorder : public ChangeObserver {
   std::unordered_map<std::string, uint32_t> path_ids_;
   std::map<std::string, uint32_t> nodes_by_path_;
   std::vector<Node> nodes_;
+  // Of each LTX event: its section and key, folded.
+  std::unordered_map<uint32_t, std::pair<std::string, std::string>> folded_;
   uint32_t mod_ = 0;
   uint32_t line_ = 0;
 };

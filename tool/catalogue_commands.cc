@@ -20,6 +20,7 @@
 #include "platform/shell_ops.h"
 #include "platform/text.h"
 #include "platform/tree_discard.h"
+#include "tool/json_text.h"
 #include "tool/status_line.h"
 #include "tool/tool.h"
 
@@ -91,41 +92,6 @@ std::optional<ModEntry> FindEntry(const GameFolder& dir,
     }
   }
   return std::nullopt;
-}
-
-// A JSON string of valid UTF-8 text.
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 15]);
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 std::string HexBytes(std::string_view bytes) {
@@ -375,6 +341,8 @@ constexpr ToolCommand kCatalogueCommands[] = {
 };
 
 }  // namespace
+
+int ApplyGamedata(ToolContext& ctx) { return RunLaunch(ctx, false); }
 
 std::span<const ToolCommand> CatalogueToolCommands() {
   return kCatalogueCommands;

@@ -238,7 +238,7 @@ std::vector<const ToolCommand*> AllToolCommands() {
   std::vector<const ToolCommand*> all;
   for (auto table :
        {PatchToolCommands(), CatalogueToolCommands(), OnlineToolCommands(),
-        UpdateToolCommands(), AuthorToolCommands(),
+        UpdateToolCommands(), AuthorToolCommands(), ChangeToolCommands(),
         std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }

@@ -78,6 +78,13 @@ std::span<const ToolCommand> OnlineToolCommands();
 // outdated, update (tool/update_commands.cc)
 std::span<const ToolCommand> UpdateToolCommands();
 
+// changes, conflicts, why (tool/change_commands.cc)
+std::span<const ToolCommand> ChangeToolCommands();
+
+// apply: rebuilds gamedata as the command of that name does, with its
+// messages; returns its exit code (tool/catalogue_commands.cc).
+int ApplyGamedata(ToolContext& ctx);
+
 // Runs body as one session of the window would (the three folders created
 // first, the work folder removed at the end); an Error becomes the error
 // box's text on err and kExitFailure (tool/catalogue_commands.cc).
