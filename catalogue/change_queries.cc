@@ -107,7 +107,8 @@ ChangeIndex::ChangeIndex(const ChangeRecord& record)
       for (uint32_t u : record.events[e].ended) undone.insert(u);
     }
     for (uint32_t e : live) {
-      if (undone.count(e) == 0 && (reaches_[e].empty() || reaches_[e].back() != f)) {
+      if (undone.count(e) == 0 &&
+          (reaches_[e].empty() || reaches_[e].back() != f)) {
         reaches_[e].push_back(f);
       }
     }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "patch/ltx_patcher.h"
-#include "platform/file_trace.h"
+#include "formats/file_trace.h"
 
 namespace mirvald {
 

@@ -67,9 +67,8 @@ std::optional<ChangeRecord> Record(ToolContext& ctx, std::string_view command,
   if (!r.finished) {
     ctx.err << tool << "the last launch ended early, at mod '"
             << DisplayUtf8(r.mods[r.failed_mod].name) << "' "
-            << (r.failed_line > 0
-                    ? "line " + std::to_string(r.failed_line)
-                    : std::string("(its package)"))
+            << (r.failed_line > 0 ? "line " + std::to_string(r.failed_line)
+                                  : std::string("(its package)"))
             << " (" << DisplayUtf8(r.failure)
             << "); the record tells what was done until then\n";
   }
@@ -85,9 +84,7 @@ std::string ModName(const ChangeRecord& r, uint32_t mod) {
   return Quote(r.mods[mod].name);
 }
 
-std::string Path(const ChangeRecord& r, uint32_t path) {
-  return r.paths[path];
-}
+std::string Path(const ChangeRecord& r, uint32_t path) { return r.paths[path]; }
 
 // "gamedata\a.ltx" or "gamedata\a.ltx [section] key".
 std::string Subject(const ChangeRecord& r, const Event& e) {
@@ -161,10 +158,10 @@ std::string Undoing(const ChangeRecord& r, const Event& by) {
   } else {
     what = "erased with its section";
   }
-  return what + " by " + Who(r, by) + (by.kind == Kind::kLtx ||
-                                               by.kind == Kind::kDelete
-                                           ? ""
-                                           : " (" + Path(r, by.at) + ")");
+  return what + " by " + Who(r, by) +
+         (by.kind == Kind::kLtx || by.kind == Kind::kDelete
+              ? ""
+              : " (" + Path(r, by.at) + ")");
 }
 
 // The later placement or edit at a name that a deletion emptied.
@@ -276,10 +273,11 @@ std::string JsonValue(const std::optional<std::string>& value) {
 
 // The fields every event has in JSON: mod, line, kind, path and the rest.
 std::string JsonEvent(const ChangeRecord& r, const Event& e) {
-  std::string text = "{\"mod\": " + JsonString(DisplayUtf8(r.mods[e.mod].name)) +
-                     ", \"line\": " + std::to_string(e.line) +
-                     ", \"kind\": " + JsonString(KindName(e)) +
-                     ", \"path\": " + JsonString(Path(r, e.at));
+  std::string text =
+      "{\"mod\": " + JsonString(DisplayUtf8(r.mods[e.mod].name)) +
+      ", \"line\": " + std::to_string(e.line) +
+      ", \"kind\": " + JsonString(KindName(e)) +
+      ", \"path\": " + JsonString(Path(r, e.at));
   if (e.other) text += ", \"other\": " + JsonString(Path(r, *e.other));
   if (e.kind == Kind::kLtx) {
     text += ", \"section\": " + JsonString(DisplayUtf8(e.section));
@@ -333,10 +331,8 @@ int Changes(ToolContext& ctx, const std::vector<std::string>& args) {
   const std::vector<uint32_t> changes = ChangesOf(index, *mod);
   if (ctx.Flag("json")) {
     ctx.out << "{\n  \"mod\": " << JsonString(DisplayUtf8(r.mods[*mod].name))
-            << ",\n  \"package\": " << JsonString(r.mods[*mod].package)
-            << ",\n"
-            << JsonHeader(r, stale)
-            << "  \"changes\": [";
+            << ",\n  \"package\": " << JsonString(r.mods[*mod].package) << ",\n"
+            << JsonHeader(r, stale) << "  \"changes\": [";
     for (size_t i = 0; i < changes.size(); ++i) {
       const Fate fate = FateOf(index, changes[i]);
       ctx.out << (i > 0 ? ",\n    " : "\n    ")
@@ -371,15 +367,14 @@ int Conflicts(ToolContext& ctx, const std::vector<std::string>& args) {
   const std::vector<Conflict> conflicts = Conflicts(index);
   const std::vector<SharedFile> shared = SharedFiles(index);
   if (ctx.Flag("json")) {
-    ctx.out << "{\n"
-            << JsonHeader(r, stale)
-            << "  \"conflicts\": [";
+    ctx.out << "{\n" << JsonHeader(r, stale) << "  \"conflicts\": [";
     for (size_t i = 0; i < conflicts.size(); ++i) {
       const Event& w = r.events[conflicts[i].winner];
       const Event& l = r.events[conflicts[i].loser];
       ctx.out << (i > 0 ? ",\n    " : "\n    ")
-              << "{\"winner\": " << JsonEvent(r, w) << "}, \"loser\": "
-              << JsonEvent(r, l) << "}, \"winner_reaches\": "
+              << "{\"winner\": " << JsonEvent(r, w)
+              << "}, \"loser\": " << JsonEvent(r, l)
+              << "}, \"winner_reaches\": "
               << (index.ReachesAt(conflicts[i].winner).empty() ? "false"
                                                                : "true")
               << "}";

@@ -1,10 +1,10 @@
-#include "platform/file_ops.h"
+#include "formats/file_ops.h"
 
 #include <cerrno>
 
 #include "platform/dir_lookup.h"
 #include "platform/error.h"
-#include "platform/file_trace.h"
+#include "formats/file_trace.h"
 #include "platform/game_folder.h"
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"

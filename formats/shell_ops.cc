@@ -1,5 +1,5 @@
 // The shell's delete, copy and move of files and folder trees.
-#include "platform/shell_ops.h"
+#include "formats/shell_ops.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 
 #include "platform/dir_lookup.h"
 #include "platform/fast_paths.h"
-#include "platform/file_trace.h"
+#include "formats/file_trace.h"
 #include "platform/game_folder.h"
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
