@@ -86,7 +86,7 @@ std::string List(const std::vector<uint32_t>& ids) {
 
 bool ParseEvent(const std::vector<std::string_view>& f, const ChangeRecord& r,
                 ChangeRecord::Event* e) {
-  if (f.size() != 8 && f.size() != 13) return false;
+  if (f.size() != 9 && f.size() != 14) return false;
   uint64_t line = 0;
   if (!Index(f[1], r.mods.size(), &e->mod) || !NumberField(f[2], &line) ||
       line > UINT32_MAX || !KindOf(f[3], &e->kind) ||
@@ -102,12 +102,17 @@ bool ParseEvent(const std::vector<std::string_view>& f, const ChangeRecord& r,
   }
   // Only earlier events can have been undone.
   if (!ParseList(f[7], r.events.size(), &e->ended)) return false;
+  if (f[8] != "-") {
+    uint32_t package = 0;
+    if (!Index(f[8], r.mods.size(), &package)) return false;
+    e->package = package;
+  }
   const bool ltx = e->kind == ChangeRecord::Kind::kLtx;
-  if (ltx != (f.size() == 13)) return false;
+  if (ltx != (f.size() == 14)) return false;
   if (!ltx) return true;
-  return OpOf(f[8], &e->op) && UnescapeField(f[9], &e->section) &&
-         UnescapeField(f[10], &e->key) && ParseValue(f[11], &e->before) &&
-         ParseValue(f[12], &e->after);
+  return OpOf(f[9], &e->op) && UnescapeField(f[10], &e->section) &&
+         UnescapeField(f[11], &e->key) && ParseValue(f[12], &e->before) &&
+         ParseValue(f[13], &e->after);
 }
 
 bool ParseFile(const std::vector<std::string_view>& f, const ChangeRecord& r,
@@ -142,7 +147,8 @@ std::string FormatChanges(const ChangeRecord& r) {
     text += "event " + Number(e.mod) + ' ' + Number(e.line) + ' ' +
             static_cast<char>(e.kind) + ' ' + Number(e.at) + ' ' +
             (e.other ? Number(*e.other) : std::string("-")) + ' ' +
-            (e.replaced ? '1' : '0') + ' ' + List(e.ended);
+            (e.replaced ? '1' : '0') + ' ' + List(e.ended) + ' ' +
+            (e.package ? Number(*e.package) : std::string("-"));
     if (e.kind == ChangeRecord::Kind::kLtx) {
       text += std::string(" ") + static_cast<char>(e.op) + ' ' +
               EscapeField(e.section) + ' ' + EscapeField(e.key) + ' ' +

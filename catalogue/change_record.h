@@ -1,6 +1,27 @@
 // The record of changes that a launch leaves in the game folder: for every
 // file it made, replaced, edited, moved or deleted, the mods that did it in
 // order, and for every LTX key set or deleted the values before and after.
+//
+// The file (.\mirvald.changes) is text, one record a line, fields separated
+// by one blank; texts are escaped (bytes up to 0x20, 0x7F and '%' as %XX,
+// the empty text as "%"), a value that is not there is "%-", "-" stands for
+// no index, lists of indexes are comma-separated. In this order:
+//   mirvald changes 1
+//   state done | state failed MOD LINE MESSAGE
+//   mod NAME PACKAGE SIZE MODIFIED_NS          (one per entry applied, index
+//                                              from 0 in this order)
+//   path PATH                                  (relative to the game folder,
+//                                              '\'-separated; index from 0)
+//   event MOD LINE KIND AT OTHER REPLACED ENDED PACKAGE
+//         [OP SECTION KEY BEFORE AFTER]        (KIND l only; index from 0)
+//   file PATH PRESENT LIVE EVENTS
+//   end HASH                                   (the seal: 64-bit content
+//                                              hash of all lines before it)
+// KIND and OP are the letters of Kind and LtxOp below; AT and OTHER are path
+// indexes, MOD and PACKAGE mod indexes, ENDED and EVENTS event indexes
+// (ENDED only of earlier events). A file that is not whole, or not the one
+// its seal was made for, is no record. About 100 bytes per file changed
+// (a path for it and its source, an event, a file line).
 #pragma once
 
 #include <cstdint>
@@ -47,6 +68,10 @@ struct ChangeRecord {
     // replaced or deleted, the values of a key it set or deleted, the keys
     // of a section it erased.
     std::vector<uint32_t> ended;
+    // kPackage: the mod whose package put the file into the work folder
+    // (an earlier one's may be left there); none when no package of the
+    // launch holds it.
+    std::optional<uint32_t> package;
     // kLtx only.
     LtxOp op = LtxOp::kSet;
     std::string section, key;

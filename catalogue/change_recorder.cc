@@ -1,9 +1,11 @@
 #include "catalogue/change_recorder.h"
 
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "formats/zip.h"
 #include "platform/file_facts.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -30,6 +32,23 @@ void ChangeRecorder::BeginMod(std::string name, std::string package,
   mod_ = static_cast<uint32_t>(record_.mods.size());
   line_ = 0;
   record_.mods.push_back(std::move(mod));
+}
+
+void ChangeRecorder::Extracted() {
+  for (uint32_t n : work_nodes_) {
+    Node& node = nodes_[n];
+    if (!node.present) continue;
+    FileFacts facts;
+    ReadFacts(natives_[node.path], false, &facts);
+    if (facts.kind == EntryKind::kFile && facts.size == node.size &&
+        facts.modified_ns == node.modified_ns) {
+      continue;
+    }
+    // Another file came out of the package: nothing recorded made it.
+    node.present = false;
+    node.live = static_cast<uint32_t>(node.events.size());
+    node.keys.clear();
+  }
 }
 
 void ChangeRecorder::Failed(std::string message) {
@@ -69,10 +88,14 @@ uint32_t ChangeRecorder::Add(Event e) {
 }
 
 void ChangeRecorder::Identify(Node& node, const std::string& native) {
+  if (!node.watched) {
+    node.watched = true;
+    work_nodes_.push_back(nodes_by_path_.at(native));
+  }
   FileFacts facts;
   ReadFacts(native, false, &facts);
-  node.device = facts.device;
-  node.id = facts.id;
+  node.size = facts.size;
+  node.modified_ns = facts.modified_ns;
 }
 
 void ChangeRecorder::Gone(Node& node, Kind kind, std::optional<uint32_t> to) {
@@ -96,14 +119,7 @@ void ChangeRecorder::PlaceFile(const std::string& from, const std::string& to,
   std::optional<uint32_t> source;
   if (auto it = nodes_by_path_.find(from); it != nodes_by_path_.end()) {
     Node& node = nodes_[it->second];
-    // An extraction may have put another file at a work-folder name since
-    // (a move keeps the file).
-    FileFacts facts;
-    if (node.present &&
-        (!from_work || (ReadFacts(moved ? to : from, false, &facts) == 0 &&
-                        facts.device == node.device && facts.id == node.id))) {
-      source = it->second;
-    }
+    if (node.present) source = it->second;
   }
   std::vector<uint32_t> chain, keys;
   if (source) {
@@ -113,7 +129,10 @@ void ChangeRecorder::PlaceFile(const std::string& from, const std::string& to,
   }
   const uint32_t d = NodeAt(to);
   Event e;
-  e.kind = from_work ? Kind::kPackage : moved ? Kind::kMove : Kind::kCopy;
+  // Straight out of a package, or made by the scripts.
+  e.kind = from_work && !source ? Kind::kPackage
+           : moved              ? Kind::kMove
+                                : Kind::kCopy;
   e.at = nodes_[d].path;
   e.other = PathId(from);
   e.replaced = nodes_[d].present;
@@ -245,6 +264,32 @@ void ChangeRecorder::TextSaved(std::string_view file) {
 
 ChangeRecord ChangeRecorder::Build() const {
   ChangeRecord r = record_;
+  // Which package put each file taken from the work folder there: the
+  // last one so far that holds a member of that name.
+  std::unordered_map<std::string, std::unordered_set<std::string>> members;
+  auto holds = [&](const std::string& package, const std::string& name) {
+    auto [it, added] = members.try_emplace(package);
+    if (added) {
+      if (std::optional<std::string> native = dir_.Resolve(package)) {
+        for (const std::string& m : MemberBaseNames(*native)) {
+          it->second.insert(FoldedName(m));
+        }
+      }
+    }
+    return it->second.count(name) != 0;
+  };
+  for (ChangeRecord::Event& e : r.events) {
+    if (e.kind != Kind::kPackage || !e.other) continue;
+    const std::string& source = natives_[*e.other];
+    if (NativeDirName(source) != work_) continue;
+    const std::string name = FoldedName(NativeBaseName(source));
+    for (uint32_t m = e.mod + 1; m-- > 0;) {
+      if (holds(r.mods[m].package, name)) {
+        e.package = m;
+        break;
+      }
+    }
+  }
   const std::string& root = dir_.root();
   r.paths.reserve(natives_.size());
   for (const std::string& native : natives_) {

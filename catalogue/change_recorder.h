@@ -26,6 +26,9 @@ class ChangeRecorder : public ChangeObserver {
   // script runs line by line (AtLine before each).
   void BeginMod(std::string name, std::string package, const FileFacts& facts);
   void AtLine(int line) { line_ = static_cast<uint32_t>(line); }
+  // The package has been extracted into the work folder (over files that
+  // lines made there, maybe).
+  void Extracted();
   // The launch ends early at the current mod and line.
   void Failed(std::string message);
 
@@ -47,8 +50,11 @@ class ChangeRecorder : public ChangeObserver {
     std::vector<uint32_t> events;
     uint32_t live = 0;
     bool present = false;
-    uint64_t device = 0, id = 0;  // of a file in the work folder
-    std::vector<uint32_t> keys;   // LTX events of the live ones not undone
+    // Of a file in the work folder, as the last event left it.
+    uint64_t size = 0;
+    int64_t modified_ns = 0;
+    bool watched = false;        // in work_nodes_
+    std::vector<uint32_t> keys;  // LTX events of the live ones not undone
   };
 
   uint32_t PathId(const std::string& native);
@@ -69,6 +75,7 @@ class ChangeRecorder : public ChangeObserver {
   std::unordered_map<std::string, uint32_t> path_ids_;
   std::map<std::string, uint32_t> nodes_by_path_;
   std::vector<Node> nodes_;
+  std::vector<uint32_t> work_nodes_;
   // Of each LTX event: its section and key, folded.
   std::unordered_map<uint32_t, std::pair<std::string, std::string>> folded_;
   uint32_t mod_ = 0;

@@ -575,6 +575,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
       }
       unzip(dir, package, current.get(), ahead.get());
       current.reset();
+      changes->Extracted();
       script.LoadFromFile(dir, kScript);
       const int count = script.Count();
       for (int i = 0; i < count; ++i) {

@@ -907,4 +907,14 @@ std::optional<std::string> ReadMemberByBaseName(
   return std::nullopt;
 }
 
+std::vector<std::string> MemberBaseNames(const std::string& archive_native) {
+  std::vector<std::string> names;
+  Archive archive = OpenArchive(archive_native);
+  if (!archive) return names;
+  for (const Candidate& c : PlanExtraction(archive.get())) {
+    names.emplace_back(BaseName(c.name));
+  }
+  return names;
+}
+
 }  // namespace mirvald

@@ -104,7 +104,14 @@ std::string Action(const ChangeRecord& r, const Event& e) {
   std::string text;
   switch (e.kind) {
     case Kind::kPackage:
-      text = "from its package (" + Path(r, *e.other) + ")";
+      if (e.package == e.mod) {
+        text = "from its package (" + Path(r, *e.other) + ")";
+      } else if (e.package) {
+        text = "from the package of " + ModName(r, *e.package) + " (" +
+               Path(r, *e.other) + ", left in the work folder)";
+      } else {
+        text = "from the work folder (" + Path(r, *e.other) + ")";
+      }
       break;
     case Kind::kCopy:
       text = "copied from " + Path(r, *e.other);
@@ -279,6 +286,10 @@ std::string JsonEvent(const ChangeRecord& r, const Event& e) {
       ", \"kind\": " + JsonString(KindName(e)) +
       ", \"path\": " + JsonString(Path(r, e.at));
   if (e.other) text += ", \"other\": " + JsonString(Path(r, *e.other));
+  if (e.package) {
+    text +=
+        ", \"package_of\": " + JsonString(DisplayUtf8(r.mods[*e.package].name));
+  }
   if (e.kind == Kind::kLtx) {
     text += ", \"section\": " + JsonString(DisplayUtf8(e.section));
     if (e.op != LtxOp::kDeleteSection) {

@@ -120,7 +120,15 @@ constexpr std::string_view kFiles =
     "Deleted and rebuilt from the installed mods' scripts at each launch.\n"
     ".TP\n"
     ".B bin/XR_3DA.exe\n"
-    "The game, started by a launch in the folder bin.\n";
+    "The game, started by a launch in the folder bin.\n"
+    ".TP\n"
+    ".B mirvald.changes\n"
+    "The record of changes of the last launch that rebuilt gamedata: for "
+    "every file it made, replaced, edited, moved or deleted, the mods and "
+    "script lines that did it, and the values of every LTX key set or "
+    "deleted; read by changes, conflicts and why. A text file of lines, "
+    "sealed by its last line: a torn or edited record is ignored. A launch "
+    "that ends early leaves the record of what it did until then.\n";
 
 }  // namespace
 
