@@ -1,20 +1,14 @@
 #include "catalogue/change_recorder.h"
 
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 #include "catalogue/catalogue.h"
-#include "formats/zip.h"
-#include "platform/file_facts.h"
+#include "catalogue/change_model.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
-#include "platform/text.h"
 
 namespace mirvald {
-
-using Kind = ChangeRecord::Kind;
-using Event = ChangeRecord::Event;
 
 ChangeRecorder::ChangeRecorder(const GameFolder& dir) : dir_(dir) {
   work_ = dir_.Resolve(kWorkFolder).value_or(std::string());
@@ -35,19 +29,8 @@ void ChangeRecorder::BeginMod(std::string name, std::string package,
 }
 
 void ChangeRecorder::Extracted() {
-  for (uint32_t n : work_nodes_) {
-    Node& node = nodes_[n];
-    if (!node.present) continue;
-    FileFacts facts;
-    ReadFacts(natives_[node.path], false, &facts);
-    if (facts.kind == EntryKind::kFile && facts.size == node.size &&
-        facts.modified_ns == node.modified_ns) {
-      continue;
-    }
-    // Another file came out of the package: nothing recorded made it.
-    node.present = false;
-    node.live = static_cast<uint32_t>(node.events.size());
-    node.keys.clear();
+  for (const std::string& file : work_files_) {
+    Note(Op::kExtracted, file, {}, &file);
   }
 }
 
@@ -58,103 +41,37 @@ void ChangeRecorder::Failed(std::string message) {
   record_.failure = std::move(message);
 }
 
-uint32_t ChangeRecorder::PathId(const std::string& native) {
-  auto [it, added] =
-      path_ids_.emplace(native, static_cast<uint32_t>(natives_.size()));
-  if (added) natives_.push_back(native);
-  return it->second;
-}
-
-uint32_t ChangeRecorder::NodeAt(const std::string& native) {
-  auto [it, added] =
-      nodes_by_path_.emplace(native, static_cast<uint32_t>(nodes_.size()));
-  if (added) {
-    nodes_.emplace_back();
-    nodes_.back().path = PathId(native);
+void ChangeRecorder::Note(Op op, std::string_view a, std::string_view b,
+                          const std::string* facts_of) {
+  Entry e{op,
+          mod_,
+          line_,
+          static_cast<uint32_t>(text_.size()),
+          static_cast<uint32_t>(a.size()),
+          0,
+          0};
+  text_ += a;
+  e.b = static_cast<uint32_t>(text_.size());
+  e.b_size = static_cast<uint32_t>(b.size());
+  text_ += b;
+  // The facts of what a line left in the work folder, where an extraction
+  // may replace it.
+  if (facts_of != nullptr && !work_.empty() &&
+      facts_of->size() > work_.size() && IsWithinNative(*facts_of, work_)) {
+    FileFacts facts;
+    ReadFacts(*facts_of, false, &facts);
+    e.facts = static_cast<int32_t>(facts_.size());
+    facts_.push_back(facts);
+    if (op != Op::kExtracted) work_files_.insert(*facts_of);
   }
-  return it->second;
-}
-
-bool ChangeRecorder::InWork(const std::string& native) const {
-  return !work_.empty() && native.size() > work_.size() &&
-         IsWithinNative(native, work_);
-}
-
-uint32_t ChangeRecorder::Add(Event e) {
-  e.mod = mod_;
-  e.line = line_;
-  record_.events.push_back(std::move(e));
-  return static_cast<uint32_t>(record_.events.size() - 1);
-}
-
-void ChangeRecorder::Identify(Node& node, const std::string& native) {
-  if (!node.watched) {
-    node.watched = true;
-    work_nodes_.push_back(nodes_by_path_.at(native));
-  }
-  FileFacts facts;
-  ReadFacts(native, false, &facts);
-  node.size = facts.size;
-  node.modified_ns = facts.modified_ns;
-}
-
-void ChangeRecorder::Gone(Node& node, Kind kind, std::optional<uint32_t> to) {
-  Event e;
-  e.kind = kind;
-  e.at = node.path;
-  e.other = to;
-  // What a move takes along goes on elsewhere.
-  if (kind == Kind::kDelete) {
-    e.ended.assign(node.events.begin() + node.live, node.events.end());
-  }
-  node.events.push_back(Add(std::move(e)));
-  node.present = false;
-  node.live = static_cast<uint32_t>(node.events.size());
-  node.keys.clear();
-}
-
-void ChangeRecorder::PlaceFile(const std::string& from, const std::string& to,
-                               bool moved) {
-  const bool from_work = InWork(from);
-  std::optional<uint32_t> source;
-  if (auto it = nodes_by_path_.find(from); it != nodes_by_path_.end()) {
-    Node& node = nodes_[it->second];
-    if (node.present) source = it->second;
-  }
-  std::vector<uint32_t> chain, keys;
-  if (source) {
-    const Node& s = nodes_[*source];
-    chain.assign(s.events.begin() + s.live, s.events.end());
-    keys = s.keys;
-  }
-  const uint32_t d = NodeAt(to);
-  Event e;
-  // Straight out of a package, or made by the scripts.
-  e.kind = from_work && !source ? Kind::kPackage
-           : moved              ? Kind::kMove
-                                : Kind::kCopy;
-  e.at = nodes_[d].path;
-  e.other = PathId(from);
-  e.replaced = nodes_[d].present;
-  if (e.replaced) {
-    e.ended.assign(nodes_[d].events.begin() + nodes_[d].live,
-                   nodes_[d].events.end());
-  }
-  const uint32_t id = Add(std::move(e));
-  Node& dst = nodes_[d];
-  dst.live = static_cast<uint32_t>(dst.events.size());
-  dst.events.insert(dst.events.end(), chain.begin(), chain.end());
-  dst.events.push_back(id);
-  dst.present = true;
-  dst.keys = std::move(keys);
-  if (InWork(to)) Identify(dst, to);
-  if (moved && source) Gone(nodes_[*source], Kind::kMovedAway, dst.path);
+  log_.push_back(e);
 }
 
 void ChangeRecorder::Placed(const std::string& from, const std::string& to,
                             bool moved, bool folder) {
+  const Op op = moved ? Op::kMove : Op::kCopy;
   if (!folder) {
-    PlaceFile(from, to, moved);
+    Note(op, from, to, &to);
     return;
   }
   // Every file of the tree now at to, as if placed one by one.
@@ -163,160 +80,58 @@ void ChangeRecorder::Placed(const std::string& from, const std::string& to,
     if (facts.kind != EntryKind::kFolder) files.push_back(relative);
   });
   for (const std::string& relative : files) {
-    PlaceFile(JoinNativeElements(from, relative),
-              JoinNativeElements(to, relative), moved);
+    const std::string target = JoinNativeElements(to, relative);
+    Note(op, JoinNativeElements(from, relative), target, &target);
   }
 }
 
 void ChangeRecorder::Removed(const std::string& path) {
-  bool any = false;
-  auto gone = [&](uint32_t n) {
-    if (!nodes_[n].present) return;
-    Gone(nodes_[n], Kind::kDelete, std::nullopt);
-    any = true;
-  };
-  if (auto it = nodes_by_path_.find(path); it != nodes_by_path_.end()) {
-    gone(it->second);
-  }
-  const std::string below = JoinNative(path, "");
-  for (auto it = nodes_by_path_.lower_bound(below);
-       it != nodes_by_path_.end() && it->first.starts_with(below); ++it) {
-    gone(it->second);
-  }
-  // Something that was there before the launch (gamedata held nothing).
-  if (!any && !InWork(path) && !InGamedata(path)) {
-    const uint32_t n = NodeAt(path);
-    Event e;
-    e.kind = Kind::kDelete;
-    e.at = nodes_[n].path;
-    nodes_[n].events.push_back(Add(std::move(e)));
-    nodes_[n].live = static_cast<uint32_t>(nodes_[n].events.size());
-  }
-}
-
-bool ChangeRecorder::InGamedata(const std::string& native) const {
-  std::optional<std::string> gamedata = dir_.Resolve(".\\gamedata");
-  return gamedata && IsWithinNative(native, *gamedata);
-}
-
-uint32_t ChangeRecorder::Edit(uint32_t n, Event e) {
-  e.at = nodes_[n].path;
-  Node& node = nodes_[n];
-  if (!node.present) {
-    node.live = static_cast<uint32_t>(node.events.size());
-    node.present = true;
-    node.keys.clear();
-  }
-  if (e.kind == Kind::kLtx) {
-    // A key undoes the earlier values of that key; an erased section every
-    // key of it.
-    std::string section = FoldedCopy(TrimBlanks(e.section));
-    std::string key = FoldedCopy(TrimBlanks(e.key));
-    const bool whole = e.op == ChangeRecord::LtxOp::kDeleteSection;
-    std::vector<uint32_t> kept;
-    for (uint32_t k : node.keys) {
-      const auto& [s, name] = folded_[k];
-      if (s == section && (whole || name == key)) {
-        e.ended.push_back(k);
-      } else {
-        kept.push_back(k);
-      }
-    }
-    const uint32_t id = Add(std::move(e));
-    kept.push_back(id);
-    node.keys = std::move(kept);
-    folded_[id] = {std::move(section), std::move(key)};
-    node.events.push_back(id);
-    return id;
-  }
-  const uint32_t id = Add(std::move(e));
-  node.events.push_back(id);
-  return id;
+  Note(Op::kRemove, path);
 }
 
 void ChangeRecorder::LtxChanged(std::string_view file, std::string_view section,
                                 std::string_view key, const LtxChange& change) {
   std::optional<std::string> native = dir_.Resolve(file);
   if (!native) return;
-  const uint32_t n = NodeAt(*native);
-  Event e;
-  e.kind = Kind::kLtx;
-  e.op = key.empty()    ? ChangeRecord::LtxOp::kDeleteSection
-         : change.after ? ChangeRecord::LtxOp::kSet
-                        : ChangeRecord::LtxOp::kDeleteKey;
-  e.section = std::string(section);
-  e.key = std::string(key);
-  e.before = change.before;
-  e.after = change.after;
-  Edit(n, std::move(e));
-  if (InWork(*native)) Identify(nodes_[n], *native);
+  ltx_.push_back({std::string(section), std::string(key), change});
+  Note(Op::kLtx, *native, {}, &*native);
+  log_.back().ltx = static_cast<int32_t>(ltx_.size() - 1);
 }
 
 void ChangeRecorder::TextSaved(std::string_view file) {
   std::optional<std::string> native = dir_.Resolve(file);
   if (!native) return;
-  const uint32_t n = NodeAt(*native);
-  Event e;
-  e.kind = Kind::kText;
-  Edit(n, std::move(e));
-  if (InWork(*native)) Identify(nodes_[n], *native);
+  Note(Op::kText, *native, {}, &*native);
 }
 
 ChangeRecord ChangeRecorder::Build() const {
-  ChangeRecord r = record_;
-  // Which package put each file taken from the work folder there: the
-  // last one so far that holds a member of that name.
-  std::unordered_map<std::string, std::unordered_set<std::string>> members;
-  auto holds = [&](const std::string& package, const std::string& name) {
-    auto [it, added] = members.try_emplace(package);
-    if (added) {
-      if (std::optional<std::string> native = dir_.Resolve(package)) {
-        for (const std::string& m : MemberBaseNames(*native)) {
-          it->second.insert(FoldedName(m));
-        }
-      }
-    }
-    return it->second.count(name) != 0;
-  };
-  for (ChangeRecord::Event& e : r.events) {
-    if (e.kind != Kind::kPackage || !e.other) continue;
-    const std::string& source = natives_[*e.other];
-    if (NativeDirName(source) != work_) continue;
-    const std::string name = FoldedName(NativeBaseName(source));
-    for (uint32_t m = e.mod + 1; m-- > 0;) {
-      if (holds(r.mods[m].package, name)) {
-        e.package = m;
+  ChangeModel model(dir_, work_, record_);
+  for (const Entry& e : log_) {
+    const std::string a = text_.substr(e.a, e.a_size);
+    const FileFacts* facts = e.facts >= 0 ? &facts_[e.facts] : nullptr;
+    model.At(e.mod, e.line);
+    switch (e.op) {
+      case Op::kCopy:
+      case Op::kMove:
+        model.Placed(a, text_.substr(e.b, e.b_size), e.op == Op::kMove, facts);
+        break;
+      case Op::kRemove:
+        model.Removed(a);
+        break;
+      case Op::kLtx: {
+        const Ltx& l = ltx_[e.ltx];
+        model.LtxChanged(a, l.section, l.key, l.change, facts);
         break;
       }
+      case Op::kText:
+        model.TextSaved(a, facts);
+        break;
+      case Op::kExtracted:
+        if (facts != nullptr) model.Extracted(a, *facts);
+        break;
     }
   }
-  const std::string& root = dir_.root();
-  r.paths.reserve(natives_.size());
-  for (const std::string& native : natives_) {
-    std::string relative =
-        IsWithinNative(native, root) && native.size() > root.size()
-            ? native.substr(root.size())
-            : native;
-    while (!relative.empty() && IsNativeSeparator(relative.front())) {
-      relative.erase(0, 1);
-    }
-    for (char& c : relative) {
-      if (IsNativeSeparator(c)) c = '\\';
-    }
-    r.paths.push_back(std::move(relative));
-  }
-  for (const auto& [native, n] : nodes_by_path_) {
-    if (InWork(native)) continue;
-    const Node& node = nodes_[n];
-    ChangeRecord::File f;
-    f.path = node.path;
-    f.events = node.events;
-    f.live = node.live;
-    f.present = node.present && EntryExists(native);
-    if (!f.present) f.live = static_cast<uint32_t>(f.events.size());
-    r.files.push_back(std::move(f));
-  }
-  return r;
+  return std::move(model).Finish();
 }
 
 }  // namespace mirvald

@@ -1,34 +1,32 @@
-// Keeps account, during a launch, of what each mod's script lines change,
-// for the record of changes (change_record.h). Told by the patch engine as
-// the lines run; everything stays in memory until Build.
+// Keeps, during a launch, what each mod's script lines changed, for the
+// record of changes (change_record.h). Told by the patch engine as the lines
+// run; it only notes each report, so the lines run at the speed they would
+// without it: the record is put together afterwards (Build, in the
+// background).
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "catalogue/change_record.h"
 #include "patch/patch_engine.h"
+#include "platform/file_facts.h"
 #include "platform/game_folder.h"
 
 namespace mirvald {
-
-struct FileFacts;
 
 class ChangeRecorder : public ChangeObserver {
  public:
   explicit ChangeRecorder(const GameFolder& dir);
 
-  // The next entry of the list: its package is extracted next, then its
-  // script runs line by line (AtLine before each).
+  // The next entry of the list: its package is extracted next (Extracted
+  // after it), then its script runs line by line (AtLine before each).
   void BeginMod(std::string name, std::string package, const FileFacts& facts);
-  void AtLine(int line) { line_ = static_cast<uint32_t>(line); }
-  // The package has been extracted into the work folder (over files that
-  // lines made there, maybe).
   void Extracted();
+  void AtLine(int line) { line_ = static_cast<uint32_t>(line); }
   // The launch ends early at the current mod and line.
   void Failed(std::string message);
 
@@ -39,45 +37,37 @@ class ChangeRecorder : public ChangeObserver {
                   std::string_view key, const LtxChange& change) override;
   void TextSaved(std::string_view file) override;
 
-  // The record of every name outside the work folder: what is there is
-  // looked at again (a file that went without a word is not there). May run
-  // on another thread once the launch is over.
+  // The record of every name outside the work folder. May run on another
+  // thread once the launch is over.
   ChangeRecord Build() const;
 
  private:
-  struct Node {
-    uint32_t path = 0;
-    std::vector<uint32_t> events;
-    uint32_t live = 0;
-    bool present = false;
-    // Of a file in the work folder, as the last event left it.
-    uint64_t size = 0;
-    int64_t modified_ns = 0;
-    bool watched = false;        // in work_nodes_
-    std::vector<uint32_t> keys;  // LTX events of the live ones not undone
+  enum class Op : uint8_t { kCopy, kMove, kRemove, kLtx, kText, kExtracted };
+  // One report; its names are kept in text_.
+  struct Entry {
+    Op op;
+    uint32_t mod, line;
+    uint32_t a, a_size, b, b_size;
+    int32_t facts = -1;  // into facts_
+    int32_t ltx = -1;    // into ltx_
+  };
+  struct Ltx {
+    std::string section, key;
+    LtxChange change;
   };
 
-  uint32_t PathId(const std::string& native);
-  uint32_t NodeAt(const std::string& native);
-  bool InWork(const std::string& native) const;
-  bool InGamedata(const std::string& native) const;
-  void PlaceFile(const std::string& from, const std::string& to, bool moved);
-  // Adds e at node n: it starts what is there when nothing was.
-  uint32_t Edit(uint32_t n, ChangeRecord::Event e);
-  uint32_t Add(ChangeRecord::Event e);
-  void Gone(Node& node, ChangeRecord::Kind kind, std::optional<uint32_t> to);
-  void Identify(Node& node, const std::string& native);
+  void Note(Op op, std::string_view a, std::string_view b = {},
+            const std::string* facts_of = nullptr);
 
   GameFolder dir_;
   std::string work_;
-  ChangeRecord record_;  // mods, events and the failure
-  std::vector<std::string> natives_;
-  std::unordered_map<std::string, uint32_t> path_ids_;
-  std::map<std::string, uint32_t> nodes_by_path_;
-  std::vector<Node> nodes_;
-  std::vector<uint32_t> work_nodes_;
-  // Of each LTX event: its section and key, folded.
-  std::unordered_map<uint32_t, std::pair<std::string, std::string>> folded_;
+  ChangeRecord record_;  // the mods and the failure
+  std::string text_;
+  std::vector<Entry> log_;
+  std::vector<FileFacts> facts_;
+  std::vector<Ltx> ltx_;
+  // Files of the work folder that lines made or changed, for Extracted.
+  std::unordered_set<std::string> work_files_;
   uint32_t mod_ = 0;
   uint32_t line_ = 0;
 };

@@ -506,7 +506,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // and a record of changes only as far as it came.
   RemoveJournal(dir);
   auto changes = std::make_unique<ChangeRecorder>(dir);
-  Recording recording(engine, changes.get());
+  Recording recording(engine, options.record_changes ? changes.get() : nullptr);
   Observing observing(engine, fast ? &recorder : nullptr);
   // Copies out of the work folder may be links while the scripts run, and
   // files there and in gamedata are replaced by removing them first.
@@ -588,15 +588,15 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     }
   } catch (const std::exception& e) {
     changes->Failed(e.what());
-    RecordChanges(dir, std::move(changes));
+    if (options.record_changes) RecordChanges(dir, std::move(changes));
     throw;
   }
   if (stop) {
     changes->Failed("stopped");
-    RecordChanges(dir, std::move(changes));
+    if (options.record_changes) RecordChanges(dir, std::move(changes));
     return false;
   }
-  RecordChanges(dir, std::move(changes));
+  if (options.record_changes) RecordChanges(dir, std::move(changes));
   if (fast) {
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();

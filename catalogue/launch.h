@@ -42,6 +42,9 @@ using LaunchProgress = std::function<bool(const LaunchStep& step)>;
 struct LaunchOptions {
   // Rebuild gamedata even when the journal shows it up to date.
   bool full = false;
+  // Keep the record of changes (kChangesFile) of a rebuild; off only to
+  // measure what keeping it costs (the old record is removed all the same).
+  bool record_changes = true;
 };
 
 // What a launch that raised nothing did.
