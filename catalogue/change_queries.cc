@@ -120,6 +120,8 @@ std::vector<uint32_t> ChangeIndex::LaterEdits(uint32_t event,
   std::vector<uint32_t> later;
   const ChangeRecord::File& f = record_.files[file];
   const uint32_t mod = record_.events[event].mod;
+  // A key's later values undo it or concern other keys.
+  if (record_.events[event].kind == Kind::kLtx) return later;
   bool after = false;
   for (size_t i = f.live; i < f.events.size(); ++i) {
     const uint32_t e = f.events[i];
@@ -127,7 +129,11 @@ std::vector<uint32_t> ChangeIndex::LaterEdits(uint32_t event,
       after = true;
       continue;
     }
-    if (!after || record_.events[e].mod == mod) continue;
+    const Kind kind = record_.events[e].kind;
+    if (!after || record_.events[e].mod == mod ||
+        (kind != Kind::kLtx && kind != Kind::kText)) {
+      continue;
+    }
     const std::vector<uint32_t>& at = reaches_[e];
     if (std::find(at.begin(), at.end(), file) != at.end()) later.push_back(e);
   }
@@ -200,6 +206,12 @@ std::vector<SharedFile> SharedFiles(const ChangeIndex& index) {
     std::set<uint32_t> mods;
     for (size_t i = file.live; i < file.events.size(); ++i) {
       const uint32_t e = file.events[i];
+      // What made the file, and the edits; copies and moves on the way only
+      // brought it here.
+      const Kind kind = r.events[e].kind;
+      if (i != file.live && kind != Kind::kLtx && kind != Kind::kText) {
+        continue;
+      }
       const std::vector<uint32_t>& at = index.ReachesAt(e);
       if (std::find(at.begin(), at.end(), f) != at.end()) {
         mods.insert(r.events[e].mod);

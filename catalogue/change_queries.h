@@ -52,7 +52,8 @@ class ChangeIndex {
   const std::vector<uint32_t>& UndoneBy(uint32_t event) const {
     return undone_by_[event];
   }
-  // Events of other mods after it in that file that reach the game too.
+  // Edits (LTX and text) of other mods after it in that file that reach the
+  // game too; none for an LTX event.
   std::vector<uint32_t> LaterEdits(uint32_t event, uint32_t file) const;
 
   // The mod an operand means: exactly its name, else its name without
@@ -80,7 +81,8 @@ struct Conflict {
 };
 std::vector<Conflict> Conflicts(const ChangeIndex& index);
 
-// A file where the changes of several mods reach the game side by side.
+// A file where the changes of several mods reach the game side by side:
+// what made it and edits (not the copies and moves that brought it there).
 struct SharedFile {
   uint32_t file = 0;
   std::vector<uint32_t> mods;  // in list order

@@ -152,7 +152,8 @@ std::string Who(const ChangeRecord& r, const Event& e) {
 }
 
 // What an undoing event did to the one it undid.
-std::string Undoing(const ChangeRecord& r, const Event& by) {
+std::string Undoing(const ChangeRecord& r, const Event& undone,
+                    const Event& by) {
   std::string what;
   if (by.kind == Kind::kDelete) {
     what = "deleted";
@@ -165,10 +166,9 @@ std::string Undoing(const ChangeRecord& r, const Event& by) {
   } else {
     what = "erased with its section";
   }
-  return what + " by " + Who(r, by) +
-         (by.kind == Kind::kLtx || by.kind == Kind::kDelete
-              ? ""
-              : " (" + Path(r, by.at) + ")");
+  what += " by " + Who(r, by);
+  if (by.at != undone.at) what += " at " + Path(r, by.at);
+  return what;
 }
 
 // The later placement or edit at a name that a deletion emptied.
@@ -188,6 +188,14 @@ struct Fate {
   std::vector<uint32_t> by;     // what undid it, or made the file again
   std::vector<uint32_t> later;  // edits of other mods on top of it
 };
+
+// The event's work is there at the end: a file or value it made reaches the
+// game, or a file it deleted stays deleted.
+bool Stands(const ChangeIndex& index, uint32_t event) {
+  const ChangeRecord& r = index.record();
+  if (r.events[event].kind == Kind::kDelete) return !MadeAgain(r, event);
+  return !index.ReachesAt(event).empty();
+}
 
 Fate FateOf(const ChangeIndex& index, uint32_t event) {
   const ChangeRecord& r = index.record();
@@ -233,7 +241,7 @@ std::string FateText(const ChangeRecord& r, const Event& e, const Fate& fate) {
       break;
     case FateKind::kUndone:
       for (size_t i = 0; i < fate.by.size(); ++i) {
-        text += (i > 0 ? "; " : "") + Undoing(r, r.events[fate.by[i]]);
+        text += (i > 0 ? "; " : "") + Undoing(r, e, r.events[fate.by[i]]);
       }
       break;
     case FateKind::kGone:
@@ -386,9 +394,7 @@ int Conflicts(ToolContext& ctx, const std::vector<std::string>& args) {
               << "{\"winner\": " << JsonEvent(r, w)
               << "}, \"loser\": " << JsonEvent(r, l)
               << "}, \"winner_reaches\": "
-              << (index.ReachesAt(conflicts[i].winner).empty() ? "false"
-                                                               : "true")
-              << "}";
+              << (Stands(index, conflicts[i].winner) ? "true" : "false") << "}";
     }
     ctx.out << (conflicts.empty() ? "],\n" : "\n  ],\n")
             << "  \"both_applied\": [";
@@ -409,11 +415,11 @@ int Conflicts(ToolContext& ctx, const std::vector<std::string>& args) {
   for (const Conflict& c : conflicts) {
     const Event& w = r.events[c.winner];
     const Event& l = r.events[c.loser];
-    ctx.out << Subject(r, w) << ": " << Who(r, w) << " (" << Action(r, w)
-            << ") over " << Who(r, l) << " (" << Action(r, l) << ")";
-    if (index.ReachesAt(c.winner).empty()) {
-      ctx.out << "; undone later as well";
-    }
+    // A key's conflict names the key, also where a section went.
+    ctx.out << Subject(r, w.kind == Kind::kLtx ? l : w) << ": " << Who(r, w)
+            << " (" << Action(r, w) << ") over " << Who(r, l) << " ("
+            << Action(r, l) << ")";
+    if (!Stands(index, c.winner)) ctx.out << "; undone later as well";
     ctx.out << '\n';
   }
   for (const SharedFile& s : shared) {
