@@ -126,6 +126,7 @@ TForm1::TForm1(GameFolder dir, Dialogs& dialogs, std::string catalogue_url,
   prompt_.set_outer(&progress_);
   BuildWindow();
   ConnectHandlers();
+  BuildChangesMenu();
   RunGuarded([this] { FormCreate(); });
 }
 

@@ -178,6 +178,50 @@ std::vector<uint32_t> ChangesOf(const ChangeIndex& index, uint32_t mod) {
   return changes;
 }
 
+namespace {
+
+// The later placement or edit at a name that a deletion emptied.
+std::optional<uint32_t> MadeAgain(const ChangeRecord& r, uint32_t deletion) {
+  for (const ChangeRecord::File& f : r.files) {
+    if (f.path != r.events[deletion].at || !f.present) continue;
+    return f.events[f.live];
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool Stands(const ChangeIndex& index, uint32_t event) {
+  const ChangeRecord& r = index.record();
+  if (r.events[event].kind == Kind::kDelete) return !MadeAgain(r, event);
+  return !index.ReachesAt(event).empty();
+}
+
+Fate FateOf(const ChangeIndex& index, uint32_t event) {
+  const ChangeRecord& r = index.record();
+  Fate fate;
+  if (r.events[event].kind == Kind::kDelete) {
+    if (std::optional<uint32_t> again = MadeAgain(r, event)) {
+      fate.kind = FateKind::kMadeAgain;
+      fate.by.push_back(*again);
+    } else {
+      fate.kind = FateKind::kStaysDeleted;
+    }
+    return fate;
+  }
+  fate.files = index.ReachesAt(event);
+  if (!fate.files.empty()) {
+    fate.kind = FateKind::kReaches;
+    for (uint32_t f : fate.files) {
+      for (uint32_t e : index.LaterEdits(event, f)) fate.later.push_back(e);
+    }
+    return fate;
+  }
+  fate.by = index.UndoneBy(event);
+  fate.kind = fate.by.empty() ? FateKind::kGone : FateKind::kUndone;
+  return fate;
+}
+
 std::vector<Conflict> Conflicts(const ChangeIndex& index) {
   std::vector<Conflict> conflicts;
   const ChangeRecord& r = index.record();
@@ -195,6 +239,26 @@ std::vector<Conflict> Conflicts(const ChangeIndex& index) {
     }
   }
   return conflicts;
+}
+
+std::vector<uint32_t> OverriddenBy(const ChangeIndex& index, uint32_t mod) {
+  std::set<uint32_t> mods;
+  for (const Conflict& c : Conflicts(index)) {
+    if (index.record().events[c.winner].mod == mod) {
+      mods.insert(index.record().events[c.loser].mod);
+    }
+  }
+  return {mods.begin(), mods.end()};
+}
+
+std::vector<uint32_t> Overriding(const ChangeIndex& index, uint32_t mod) {
+  std::set<uint32_t> mods;
+  for (const Conflict& c : Conflicts(index)) {
+    if (index.record().events[c.loser].mod == mod) {
+      mods.insert(index.record().events[c.winner].mod);
+    }
+  }
+  return {mods.begin(), mods.end()};
 }
 
 std::vector<SharedFile> SharedFiles(const ChangeIndex& index) {

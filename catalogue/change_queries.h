@@ -73,6 +73,25 @@ class ChangeIndex {
 // at the old name left out).
 std::vector<uint32_t> ChangesOf(const ChangeIndex& index, uint32_t mod);
 
+// What became of one event's work.
+enum class FateKind {
+  kReaches,       // what it made or edited reaches the game
+  kUndone,        // later events undid it (by)
+  kGone,          // it reaches the game nowhere, and nothing recorded undid
+                  // it (a file of the work folder that went no further)
+  kStaysDeleted,  // a deletion, and nothing is there at the end
+  kMadeAgain,     // a deletion, and by[0] made the file again
+};
+struct Fate {
+  FateKind kind = FateKind::kGone;
+  std::vector<uint32_t> files;  // kReaches: where (indexes into files)
+  std::vector<uint32_t> by;     // events
+  std::vector<uint32_t> later;  // kReaches: edits of other mods on top
+};
+Fate FateOf(const ChangeIndex& index, uint32_t event);
+// Its work is there at the end: kReaches or kStaysDeleted.
+bool Stands(const ChangeIndex& index, uint32_t event);
+
 // A later mod's event undid an earlier mod's: replaced or deleted a file it
 // had made or edited, or set or deleted a key it had set.
 struct Conflict {
@@ -80,6 +99,11 @@ struct Conflict {
   uint32_t loser = 0;
 };
 std::vector<Conflict> Conflicts(const ChangeIndex& index);
+
+// The mods whose work the mod undid somewhere, and those that undid its
+// work somewhere (indexes into the record's mods, in list order).
+std::vector<uint32_t> OverriddenBy(const ChangeIndex& index, uint32_t mod);
+std::vector<uint32_t> Overriding(const ChangeIndex& index, uint32_t mod);
 
 // A file where the changes of several mods reach the game side by side:
 // what made it and edits (not the copies and moves that brought it there).

@@ -171,57 +171,6 @@ std::string Undoing(const ChangeRecord& r, const Event& undone,
   return what;
 }
 
-// The later placement or edit at a name that a deletion emptied.
-std::optional<uint32_t> MadeAgain(const ChangeRecord& r, uint32_t deletion) {
-  for (const ChangeRecord::File& f : r.files) {
-    if (f.path != r.events[deletion].at || !f.present) continue;
-    return f.events[f.live];
-  }
-  return std::nullopt;
-}
-
-enum class FateKind { kReaches, kUndone, kGone, kStaysDeleted, kMadeAgain };
-
-struct Fate {
-  FateKind kind = FateKind::kGone;
-  std::vector<uint32_t> files;  // where it reaches the game
-  std::vector<uint32_t> by;     // what undid it, or made the file again
-  std::vector<uint32_t> later;  // edits of other mods on top of it
-};
-
-// The event's work is there at the end: a file or value it made reaches the
-// game, or a file it deleted stays deleted.
-bool Stands(const ChangeIndex& index, uint32_t event) {
-  const ChangeRecord& r = index.record();
-  if (r.events[event].kind == Kind::kDelete) return !MadeAgain(r, event);
-  return !index.ReachesAt(event).empty();
-}
-
-Fate FateOf(const ChangeIndex& index, uint32_t event) {
-  const ChangeRecord& r = index.record();
-  Fate fate;
-  if (r.events[event].kind == Kind::kDelete) {
-    if (std::optional<uint32_t> again = MadeAgain(r, event)) {
-      fate.kind = FateKind::kMadeAgain;
-      fate.by.push_back(*again);
-    } else {
-      fate.kind = FateKind::kStaysDeleted;
-    }
-    return fate;
-  }
-  fate.files = index.ReachesAt(event);
-  if (!fate.files.empty()) {
-    fate.kind = FateKind::kReaches;
-    for (uint32_t f : fate.files) {
-      for (uint32_t e : index.LaterEdits(event, f)) fate.later.push_back(e);
-    }
-    return fate;
-  }
-  fate.by = index.UndoneBy(event);
-  fate.kind = fate.by.empty() ? FateKind::kGone : FateKind::kUndone;
-  return fate;
-}
-
 std::string FateText(const ChangeRecord& r, const Event& e, const Fate& fate) {
   std::string text;
   switch (fate.kind) {
