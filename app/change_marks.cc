@@ -162,11 +162,8 @@ void TForm1::ChangesItemClick() {
 }
 
 bool TForm1::RebuildGamedata() {
-  const RecordRead before = ReadChangeRecord(dir_, LaunchNames());
   LaunchOptions options;
-  // Without a record of changes to keep, nothing is skipped.
-  options.full = before.state == RecordState::kMissing ||
-                 before.state == RecordState::kDamaged;
+  options.need_changes = true;
   LaunchPosition at;
   bool applied = false;
   progress_.Begin();

@@ -440,6 +440,15 @@ void RecordChanges(const GameFolder& dir,
   });
 }
 
+// A record of changes is there and whole.
+bool ChangesWhole(const GameFolder& dir) {
+  std::optional<std::string> native = dir.Resolve(kChangesFile);
+  std::string text;
+  int error = 0;
+  return native && ReadWholeFile(*native, &text, &error) &&
+         ParseChanges(text).has_value();
+}
+
 // Tells the engine's changes to recorder while it lives.
 class Recording {
  public:
@@ -492,6 +501,9 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
         options.full
             ? std::optional<std::string>("a full rebuild was asked for")
             : WhyRebuild(dir, names, engine, last, found);
+    if (!why && options.need_changes && !ChangesWhole(dir)) {
+      why = "no record of changes";
+    }
     if (!why) {
       said.rebuilt = false;
       return true;

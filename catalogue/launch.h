@@ -45,6 +45,9 @@ struct LaunchOptions {
   // Keep the record of changes (kChangesFile) of a rebuild; off only to
   // measure what keeping it costs (the old record is removed all the same).
   bool record_changes = true;
+  // Rebuild also when gamedata is up to date but there is no whole record
+  // of changes (to make one).
+  bool need_changes = false;
 };
 
 // What a launch that raised nothing did.

@@ -220,8 +220,9 @@ int Remove(ToolContext& ctx, const std::vector<std::string>& args) {
 
 // Rebuilds gamedata from every listed mod; on failure says where before the
 // message.
-int RunLaunch(ToolContext& ctx, bool start_game) {
+int RunLaunch(ToolContext& ctx, bool start_game, bool need_changes = false) {
   LaunchOptions options;
+  options.need_changes = need_changes;
   // Warnings come from running the scripts: under --strict they run even
   // when gamedata is up to date.
   const bool strict_only = ctx.Flag("strict") && !ctx.Flag("full");
@@ -343,7 +344,9 @@ constexpr ToolCommand kCatalogueCommands[] = {
 
 }  // namespace
 
-int ApplyGamedata(ToolContext& ctx) { return RunLaunch(ctx, false); }
+int ApplyGamedata(ToolContext& ctx, bool need_changes) {
+  return RunLaunch(ctx, false, need_changes);
+}
 
 std::span<const ToolCommand> CatalogueToolCommands() {
   return kCatalogueCommands;

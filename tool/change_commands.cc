@@ -33,7 +33,7 @@ std::vector<std::string> LaunchNames(const GameFolder& dir) {
 std::optional<ChangeRecord> Record(ToolContext& ctx, std::string_view command,
                                    int* exit_code, bool* stale) {
   if (ctx.Flag("refresh")) {
-    const int applied = ApplyGamedata(ctx);
+    const int applied = ApplyGamedata(ctx, /*need_changes=*/true);
     if (applied != kExitDone) {
       *exit_code = applied;
       return std::nullopt;

@@ -394,6 +394,12 @@ TEST(ChangeCommandsTest, MissingDamagedAndStaleRecords) {
        0,
        b_changes,
        ""},
+      {"removed, relaunch up to date",
+       [&] { fs::remove(game / "mirvald.changes"); },
+       {"changes", "B", "--refresh"},
+       0,
+       b_changes,
+       "rebuilding gamedata: no record of changes\n"},
       {"torn",
        [&] {
          game.Write("mirvald.changes", sealed.substr(0, sealed.size() / 2));
