@@ -183,7 +183,7 @@ bool TForm1::RebuildGamedata() {
         options);
   } catch (const Error& e) {
     progress_.Finish();
-    ShowLaunchError(e.message(), at);
+    ShowLaunchError(e, at);
     return false;
   }
   progress_.Finish();
