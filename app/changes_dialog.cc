@@ -187,7 +187,7 @@ ChangesDialog::ChangesDialog(QWidget* parent, std::function<void()> rebuild)
   list_ = new QPlainTextEdit(this);
   list_->setObjectName("ChangesList");
   list_->setReadOnly(true);
-  list_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  list_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   rebuild_ = new QPushButton(Qs("Пересобрать gamedata"), this);
   rebuild_->setObjectName("ChangesRebuild");
   close_ = new QPushButton(Qs("Закрыть"), this);
