@@ -64,17 +64,22 @@ std::vector<std::string> TForm1::LaunchNames() const {
 }
 
 void TForm1::BuildChangesMenu() {
-  spSkinCheckListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
-  spSkinPopupMenu1 = new QMenu(spSkinCheckListBox1);
-  spSkinPopupMenu1->setObjectName("spSkinPopupMenu1");
+  // The list's context menu, unless the page has made it already.
+  if (spSkinPopupMenu1 == nullptr) {
+    spSkinCheckListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    spSkinPopupMenu1 = new QMenu(spSkinCheckListBox1);
+    spSkinPopupMenu1->setObjectName("spSkinPopupMenu1");
+    connect(spSkinCheckListBox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) {
+              RunGuarded([this, at] { spSkinCheckListBox1ContextPopup(at); });
+            });
+  } else {
+    spSkinPopupMenu1->addSeparator();
+  }
   ChangesItem = spSkinPopupMenu1->addAction(Qs("Изменения мода..."));
   ChangesItem->setObjectName("ChangesItem");
   connect(ChangesItem, &QAction::triggered, this,
           [this] { RunGuarded([this] { ChangesItemClick(); }); });
-  connect(spSkinCheckListBox1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) {
-            RunGuarded([this, at] { spSkinCheckListBox1ContextPopup(at); });
-          });
 }
 
 void TForm1::spSkinCheckListBox1ContextPopup(const QPoint& at) {
@@ -87,7 +92,9 @@ void TForm1::spSkinCheckListBox1ContextPopup(const QPoint& at) {
       spSkinCheckListBox1ListBoxClick();
     }
   }
-  ChangesItem->setEnabled(spSkinCheckListBox1->SelectedRow() >= 0);
+  if (ChangesItem != nullptr) {
+    ChangesItem->setEnabled(spSkinCheckListBox1->SelectedRow() >= 0);
+  }
   spSkinPopupMenu1->popup(spSkinCheckListBox1->viewport()->mapToGlobal(at));
 }
 

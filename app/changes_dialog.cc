@@ -162,7 +162,12 @@ std::string RecordNotice(const RecordRead& read, bool has_mod) {
       break;
   }
   const ChangeRecord& r = *read.record;
-  if (!r.finished) {
+  if (r.stopped) {
+    if (!text.empty()) text += "\n";
+    text += "Последняя сборка была остановлена после мода " +
+            Quoted(r.mods[r.failed_mod].name) +
+            ". Показано то, что было сделано до этого.";
+  } else if (!r.finished) {
     if (!text.empty()) text += "\n";
     text += "Последняя сборка прервалась: мод " +
             Quoted(r.mods[r.failed_mod].name) +

@@ -100,8 +100,8 @@ class TForm1 : public QWidget {
 
   // The installed-mods list's context menu, and its item that opens the
   // dialog of the selected mod's changes (change_marks.cc).
-  QMenu* spSkinPopupMenu1;
-  QAction* ChangesItem;
+  QMenu* spSkinPopupMenu1 = nullptr;
+  QAction* ChangesItem = nullptr;
 
   // About page
   QPlainTextEdit* spSkinMemo1;

@@ -134,6 +134,8 @@ std::string FormatChanges(const ChangeRecord& r) {
   text += '\n';
   if (r.finished) {
     text += "state done\n";
+  } else if (r.stopped) {
+    text += "state stopped " + Number(r.failed_mod) + '\n';
   } else {
     text += "state failed " + Number(r.failed_mod) + ' ' +
             Number(r.failed_line) + ' ' + EscapeField(r.failure) + '\n';
@@ -180,6 +182,14 @@ std::optional<ChangeRecord> ParseChanges(std::string_view text) {
     }
     const std::vector<std::string_view> f = SplitFields(line);
     if (f[0] == "state" && !state && f.size() == 2 && f[1] == "done") {
+      state = true;
+    } else if (f[0] == "state" && !state && f.size() == 3 &&
+               f[1] == "stopped") {
+      uint64_t mod = 0;
+      if (!NumberField(f[2], &mod) || mod > UINT32_MAX) return std::nullopt;
+      r.finished = false;
+      r.stopped = true;
+      r.failed_mod = static_cast<uint32_t>(mod);
       state = true;
     } else if (f[0] == "state" && !state && f.size() == 5 && f[1] == "failed") {
       uint64_t mod = 0, at = 0;

@@ -7,7 +7,7 @@
 // the empty text as "%"), a value that is not there is "%-", "-" stands for
 // no index, lists of indexes are comma-separated. In this order:
 //   mirvald changes 1
-//   state done | state failed MOD LINE MESSAGE
+//   state done | state failed MOD LINE MESSAGE | state stopped MOD
 //   mod NAME PACKAGE SIZE MODIFIED_NS          (one per entry applied, index
 //                                              from 0 in this order)
 //   path PATH                                  (relative to the game folder,
@@ -98,6 +98,7 @@ struct ChangeRecord {
   // A launch that ended early: the mod and line where (line 0: its
   // package), and the message.
   bool finished = true;
+  bool stopped = false;  // asked to stop after failed_mod: no failure
   uint32_t failed_mod = 0;
   uint32_t failed_line = 0;
   std::string failure;

@@ -4,9 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "catalogue/catalogue.h"
+#include "catalogue/change_queries.h"
+#include "catalogue/launch.h"
 #include "catalogue/record_fields.h"
+#include "formats/shell_ops.h"
+#include "patch/patch_engine.h"
+#include "platform/game_folder.h"
+#include "platform/tree_discard.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/zip_builder.h"
 
 namespace mirvald {
 namespace {
@@ -73,6 +84,14 @@ TEST(ChangeRecordTest, TextHoldsTheWholeRecord) {
   std::optional<ChangeRecord> empty = ParseChanges(FormatChanges(done));
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, done);
+  ChangeRecord stopped = r;
+  stopped.stopped = true;
+  stopped.failed_line = 0;
+  stopped.failure.clear();
+  std::optional<ChangeRecord> back_stopped =
+      ParseChanges(FormatChanges(stopped));
+  ASSERT_TRUE(back_stopped);
+  EXPECT_EQ(*back_stopped, stopped);
 }
 
 TEST(ChangeRecordTest, TornOrEditedTextIsNoRecord) {
@@ -124,6 +143,43 @@ TEST(ChangeRecordTest, MalformedSealedTextIsNoRecord) {
   }
   EXPECT_TRUE(ParseChanges(
       Sealed(head + "path a\nevent 0 1 p 0 - 0 - -\nfile 0 1 0 0\n")));
+}
+
+// A launch stopped between packages records what the packages before did,
+// and says where it stopped; the record then is current for those mods.
+TEST(ChangeRecordTest, StoppedLaunchRecordsWhatWasDone) {
+  testing::TempDir game;
+  std::string modlist;
+  std::filesystem::create_directories(game / "mods");
+  for (const char* name : {"A", "B"}) {
+    testing::ZipBuilder()
+        .File(std::string(name) + ".txt", name)
+        .File("main.patch", "CreateDir@.\\gamedata@\r\nCopyFile@.\\temp\\" +
+                                std::string(name) + ".txt@.\\gamedata\\" +
+                                name + ".txt@0@\r\n")
+        .Write(game / "mods" / (std::string(name) + ".mvmd"));
+    modlist += "[" + std::string(name) + "]\r\nModFName=" + name + "\r\n";
+  }
+  game.Write("modlist.ini", modlist);
+  GameFolder dir(game.str());
+  CreateWorkFolders(dir);
+  SilentShellPrompt prompt;
+  PatchEngine engine(dir, prompt);
+  const std::vector<std::string> names = {"A", "B"};
+  EXPECT_FALSE(ApplyMods(dir, names, engine, nullptr,
+                         [](const LaunchStep& s) { return s.index < 2; }));
+  RemoveWorkFolder(dir);
+  WaitForDiscards();
+  RecordRead read = ReadChangeRecord(dir, names);
+  ASSERT_EQ(read.state, RecordState::kCurrent);
+  const ChangeRecord& r = *read.record;
+  EXPECT_FALSE(r.finished);
+  EXPECT_TRUE(r.stopped);
+  ASSERT_EQ(r.mods.size(), 1u);
+  EXPECT_EQ(r.mods[r.failed_mod].name, "A");
+  ASSERT_EQ(r.files.size(), 1u);
+  EXPECT_EQ(r.paths[r.files[0].path], "gamedata\\A.txt");
+  EXPECT_TRUE(r.files[0].present);
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ void ChangeRecorder::Failed(std::string message) {
   record_.failure = std::move(message);
 }
 
+void ChangeRecorder::Stopped() {
+  record_.finished = false;
+  record_.stopped = true;
+  record_.failed_mod = mod_;
+}
+
 void ChangeRecorder::Note(Op op, std::string_view a, std::string_view b,
                           const std::string* facts_of) {
   Entry e{op,

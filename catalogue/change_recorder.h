@@ -27,8 +27,10 @@ class ChangeRecorder : public ChangeObserver {
   void BeginMod(std::string name, std::string package, const FileFacts& facts);
   void Extracted();
   void AtLine(int line) { line_ = static_cast<uint32_t>(line); }
-  // The launch ends early at the current mod and line.
+  // The launch ends early at the current mod and line, or is stopped after
+  // the current mod.
   void Failed(std::string message);
+  void Stopped();
 
   void Placed(const std::string& from, const std::string& to, bool moved,
               bool folder) override;

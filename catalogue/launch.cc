@@ -615,7 +615,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     throw;
   }
   if (stop) {
-    changes->Failed("stopped");
+    changes->Stopped();
     if (options.record_changes) RecordChanges(dir, std::move(changes));
     return false;
   }

@@ -64,7 +64,11 @@ std::optional<ChangeRecord> Record(ToolContext& ctx, std::string_view command,
   }
   *stale = read.state == RecordState::kStale;
   const ChangeRecord& r = *read.record;
-  if (!r.finished) {
+  if (r.stopped) {
+    ctx.err << tool << "the last launch was stopped after mod '"
+            << DisplayUtf8(r.mods[r.failed_mod].name)
+            << "'; the record tells what was done until then\n";
+  } else if (!r.finished) {
     ctx.err << tool << "the last launch ended early, at mod '"
             << DisplayUtf8(r.mods[r.failed_mod].name) << "' "
             << (r.failed_line > 0 ? "line " + std::to_string(r.failed_line)
