@@ -24,6 +24,7 @@
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
 #include "patch/patch_engine.h"
+#include "patch/script_limits.h"
 #include "platform/content_hash.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
@@ -599,7 +600,11 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
       current.reset();
       changes->Extracted();
       if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
-      script.LoadFromFile(dir, kScript);
+      {
+        std::optional<std::string> native = dir.Resolve(kScript);
+        if (!native) throw CannotOpenFile(dir.DisplayPath(kScript), ENOENT);
+        script.SetText(ReadScript(*native, package + "\\main.patch"));
+      }
       const int count = script.Count();
       for (int i = 0; i < count; ++i) {
         at.line = i + 1;

@@ -11,6 +11,7 @@
 #include "formats/shell_ops.h"
 #include "patch/ltx_patcher.h"
 #include "patch/other_patcher.h"
+#include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/text.h"
 
@@ -51,8 +52,27 @@ struct Session {
   ChangeObserver* changes = nullptr;
   std::string ltx_file;
   std::string ltx_section;
+  bool ltx_section_chosen = false;  // also the empty name, once chosen
   OtherPatcher text;
+  std::string_view line;  // the line being carried out
 };
+
+// The selected section; raises kNoLtxFile without a file, then
+// kNoLtxSection while no section was ever chosen.
+std::string_view Section(const Session& s) {
+  if (s.ltx_file.empty()) throw Error(std::string(kNoLtxFile));
+  if (!s.ltx_section_chosen) throw Error(std::string(kNoLtxSection));
+  return s.ltx_section;
+}
+
+// A section named whole: everything between the line's first and last '@',
+// so that names holding '@' can be chosen.
+std::string_view WholeSection(std::string_view line) {
+  const size_t first = line.find('@');
+  const size_t last = line.rfind('@');
+  return first == last ? std::string_view()
+                       : line.substr(first + 1, last - first - 1);
+}
 
 // What a command reads and changes, for the access observer.
 enum class Access {
@@ -151,6 +171,7 @@ constexpr std::string_view kFileField[] = {"файл"};
 constexpr std::string_view kFromToFields[] = {"источник", "назначение"};
 constexpr std::string_view kFolderField[] = {"папка"};
 constexpr std::string_view kSectionField[] = {"секция"};
+constexpr std::string_view kWholeSectionField[] = {"секция целиком"};
 constexpr std::string_view kKeyValueFields[] = {"ключ", "значение"};
 constexpr std::string_view kKeyField[] = {"ключ"};
 constexpr std::string_view kLineField[] = {"номер строки"};
@@ -235,10 +256,36 @@ constexpr Command kCommands[] = {
      Access::kNone,
      [](Session& s, const Fields& f) { s.ltx_file = f[1]; }},
     {{"LTXSelectSection", CommandFamily::kLtx, kSectionField,
-      "выбирает секцию для следующих LTX-команд"},
+      "выбирает секцию для следующих LTX-команд (LTXSelectSection@@ — "
+      "ключи до первого заголовка секции, как в fsgame.ltx)"},
      0,
      Access::kNone,
-     [](Session& s, const Fields& f) { s.ltx_section = f[1]; }},
+     [](Session& s, const Fields& f) {
+       s.ltx_section = f[1];
+       s.ltx_section_chosen = true;
+       const size_t last = s.line.rfind('@');
+       if (!f[2].empty()) {
+         const std::string whole(WholeSection(s.line));
+         Warn(s, "the section name ends at the first '@': " + Quoted(f[1]) +
+                     " is selected; LTXSelectSectionAt@" + whole +
+                     "@ selects " + Quoted(whole));
+       } else if (f[1].empty() && last + 1 < s.line.size()) {
+         Warn(s,
+              "the name after the last '@' is dropped: the section with "
+              "the empty name (the lines before the first header) is "
+              "selected");
+       }
+     }},
+    {{"LTXSelectSectionAt", CommandFamily::kLtx, kWholeSectionField,
+      "выбирает секцию, в имени которой есть @: имя — всё между первым и "
+      "последним @ строки (LTXSelectSectionAt@respawn@bar@ выбирает "
+      "respawn@bar)"},
+     0,
+     Access::kNone,
+     [](Session& s, const Fields&) {
+       s.ltx_section = WholeSection(s.line);
+       s.ltx_section_chosen = true;
+     }},
     {{"LTXSetValue", CommandFamily::kLtx, kKeyValueFields,
       "задаёт значение ключа в выбранной секции; *n, /n, +n, -n вычисляют "
       "новое значение из текущего, ^n (n от 1) возводит его в квадрат"},
@@ -246,7 +293,7 @@ constexpr Command kCommands[] = {
      Access::kLtxEdit,
      [](Session& s, const Fields& f) {
        LtxChange change;
-       LTXSetValue(s.dir, s.ltx_file, s.ltx_section, f[1], f[2],
+       LTXSetValue(s.dir, s.ltx_file, Section(s), f[1], f[2], s.warnings,
                    s.changes != nullptr ? &change : nullptr);
        Tell(s, f[1], change);
      }},
@@ -258,7 +305,7 @@ constexpr Command kCommands[] = {
      Access::kLtxEdit,
      [](Session& s, const Fields&) {
        LtxChange change;
-       LTXDeleteSection(s.dir, s.ltx_file, s.ltx_section,
+       LTXDeleteSection(s.dir, s.ltx_file, Section(s),
                         s.changes != nullptr ? &change : nullptr);
        Tell(s, {}, change);
      }},
@@ -268,7 +315,7 @@ constexpr Command kCommands[] = {
      Access::kLtxEdit,
      [](Session& s, const Fields& f) {
        LtxChange change;
-       LTXDeleteKey(s.dir, s.ltx_file, s.ltx_section, f[1],
+       LTXDeleteKey(s.dir, s.ltx_file, Section(s), f[1],
                     s.changes != nullptr ? &change : nullptr);
        Tell(s, f[1], change);
      }},
@@ -451,6 +498,7 @@ void PatchEngine::CMD(std::string_view line) {
         break;
     }
   }
+  session.line = line;
   command->run(session, fields);
   if (command->access == Access::kTextEdit && session.changes != nullptr) {
     session.changes->TextSaved(session.text.file_name());
@@ -475,7 +523,7 @@ const std::string& PatchEngine::text_file() const {
 
 bool PatchEngine::fresh() const {
   const Session& s = state_->session;
-  return s.ltx_file.empty() && s.ltx_section.empty() && !s.text.loaded();
+  return s.ltx_file.empty() && !s.ltx_section_chosen && !s.text.loaded();
 }
 
 void PatchEngine::set_observer(AccessObserver* observer) {
