@@ -446,8 +446,8 @@ constexpr ToolOption kChangesOptions[] = {
     kRefresh,
     {"--json", "",
      "print a JSON object: mod, package, current, finished, changes (each "
-     "with mod, line, kind, path, other, section, key, before, after, "
-     "replacing, fate, reaches, by, edited_later_by)"},
+     "with mod, line, kind, path, other, package_of, section, key, before, "
+     "after, replacing, fate, reaches, by, edited_later_by)"},
 };
 constexpr ToolOption kConflictsOptions[] = {
     kRefresh,
