@@ -71,16 +71,7 @@ void TForm1::BuildInstalledListMenu() {
           });
 }
 
-void TForm1::spSkinCheckListBox1ContextPopup(const QPoint& at) {
-  // A right click on another entry takes it first, as a click would.
-  if (QListWidgetItem* entry = spSkinCheckListBox1->itemAt(at)) {
-    const int row = spSkinCheckListBox1->row(entry);
-    if (row != spSkinCheckListBox1->SelectedRow()) {
-      spSkinCheckListBox1->setCurrentRow(row,
-                                         QItemSelectionModel::ClearAndSelect);
-      spSkinCheckListBox1ListBoxClick();
-    }
-  }
+void TForm1::UpdateOrderItems() {
   const int row = spSkinCheckListBox1->SelectedRow();
   const int last = spSkinCheckListBox1->count() - 1;
   for (QAction* action : spSkinPopupMenu1->actions()) {
@@ -92,7 +83,6 @@ void TForm1::spSkinCheckListBox1ContextPopup(const QPoint& at) {
     }
   }
   MarkedOnlyItem->setChecked(MarkedOnly(dir_));
-  spSkinPopupMenu1->popup(spSkinCheckListBox1->viewport()->mapToGlobal(at));
 }
 
 void TForm1::MoveSelectedMod(MoveKind kind) {

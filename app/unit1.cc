@@ -128,6 +128,7 @@ TForm1::TForm1(GameFolder dir, Dialogs& dialogs, std::string catalogue_url,
   BuildWindow();
   setAcceptDrops(true);
   ConnectHandlers();
+  BuildChangesMenu();
   RunGuarded([this] { FormCreate(); });
 }
 
@@ -382,19 +383,12 @@ void TForm1::spSkinButton2Click() {
   // The marks as the list shows them decide under marked-only.
   const bool marked_only = MarkedOnly(dir_);
   if (!ConfirmLaunchProblems(marked_only)) return;
-  std::vector<ModEntry> shown;
-  shown.reserve(static_cast<size_t>(spSkinCheckListBox1->count()));
-  for (int row = 0; row < spSkinCheckListBox1->count(); ++row) {
-    shown.push_back({spSkinCheckListBox1->EntryName(row),
-                     spSkinCheckListBox1->IsMarked(row)});
-  }
   LaunchOptions options;
   options.marked_only = marked_only;
   options.confirm_save = [this](const SavePlan& plan) {
     return ConfirmSave(plan);
   };
-  const std::vector<std::string> names =
-      LaunchNames(shown, options.marked_only);
+  const std::vector<std::string> names = LaunchNames();
   LaunchPosition at;
   bool applied = false;
   progress_.Begin();

@@ -36,6 +36,9 @@ class QPushButton;
 class QScrollBar;
 class QTabWidget;
 class QToolButton;
+class QAction;
+class QMenu;
+class QPoint;
 
 namespace mirvald {
 
@@ -63,9 +66,9 @@ class TForm1 : public QWidget {
 
   // installed-mods page
   SkinListBox* spSkinCheckListBox1;
-  // The list's context menu: the four moves, then the marked-only item.
-  QMenu* spSkinPopupMenu1;
-  QAction* MarkedOnlyItem;  // "Запускать только отмеченные моды"
+  // The list's context menu (spSkinPopupMenu1, below) begins with the four
+  // moves and this item (installed_order.cc).
+  QAction* MarkedOnlyItem = nullptr;  // "Запускать только отмеченные моды"
   QToolButton* spSkinSpeedButton1;
   QToolButton* spSkinSpeedButton2;
   QToolButton* spSkinSpeedButton3;
@@ -101,6 +104,11 @@ class TForm1 : public QWidget {
   QLabel* spSkinStdLabel17;    // "Доп. информация:"
   QPlainTextEdit* spSkinMemo21;
   QScrollBar* spSkinScrollBar2;
+
+  // The installed-mods list's context menu, and its item that opens the
+  // dialog of the selected mod's changes (change_marks.cc).
+  QMenu* spSkinPopupMenu1 = nullptr;
+  QAction* ChangesItem = nullptr;
 
   // About page
   QPlainTextEdit* spSkinMemo1;
@@ -143,7 +151,8 @@ class TForm1 : public QWidget {
   void spSkinButton1Click();
   // The load order and the list's context menu (installed_order.cc).
   void spSkinCheckListBox1Move(int from, int to);
-  void spSkinCheckListBox1ContextPopup(const QPoint& at);
+  // The moves' items enabled for the selected entry, the check item set.
+  void UpdateOrderItems();
   void MoveSelectedMod(MoveKind kind);
   void MarkedOnlyItemClick(bool on);
   // Asked by the launch before it moves files out of gamedata: the first
@@ -154,6 +163,19 @@ class TForm1 : public QWidget {
   // installed in another version); a failure shown in a message box, then
   // false.
   bool InstallOfferedSection(const std::string& section);
+  // The record of changes on the installed-mods page (change_marks.cc):
+  // marks the entries whose changes the selected mod overrides and those
+  // that override its changes (none without a current record); the
+  // context menu; the dialog of the selected mod's changes; a rebuild of
+  // gamedata without starting the game (false when it failed or was
+  // cancelled, the error shown).
+  void ShowChangeMarks();
+  void spSkinCheckListBox1ContextPopup(const QPoint& at);
+  void ChangesItemClick();
+  bool RebuildGamedata();
+  // The entries a launch applies, in list order: under marked-only the
+  // entries marked as the list shows them.
+  std::vector<std::string> LaunchNames() const;
 
   // Names the download page's entries of installed mods that the online
   // catalogue offers in another version: "NAME (установлена VERSION)".
@@ -209,6 +231,7 @@ class TForm1 : public QWidget {
   void BuildAboutPage();
   void BuildInstalledListMenu();
   void ConnectHandlers();
+  void BuildChangesMenu();
   // Connects a signal to a handler through the guard.
   template <typename Signal, typename Sender>
   void Handle(Sender* sender, Signal signal, void (TForm1::*handler)());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/launch_journal.h"
 
 namespace mirvald {
 
@@ -58,6 +59,12 @@ struct LaunchOptions {
   // Asked before any file of gamedata is moved; false ends the launch
   // there, nothing done, and ApplyMods returns false.
   std::function<bool(const SavePlan& plan)> confirm_save;
+  // Keep the record of changes (kChangesFile) of a rebuild; off only to
+  // measure what keeping it costs (the old record is removed all the same).
+  bool record_changes = true;
+  // Rebuild also when gamedata is up to date but there is no whole record
+  // of changes (to make one).
+  bool need_changes = false;
 };
 
 // The names a launch takes from the list: every entry, or with marked_only
@@ -112,6 +119,12 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
                const LaunchProgress& progress = {},
                const LaunchOptions& options = {},
                LaunchReport* report = nullptr);
+
+// The package path that a launch builds for each entry, in order: .\mods\ +
+// ModFName + .mvmd, a section without ModFName taking the path built for
+// the entry before.
+std::vector<LaunchJournal::Entry> LaunchPackagePaths(
+    const GameFolder& dir, const std::vector<std::string>& names);
 
 // Starts .\bin\XR_3DA.exe in .\bin\ without waiting. Returns false when no
 // such file exists (the caller reports kGameMissing); a start that fails is

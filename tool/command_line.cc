@@ -293,7 +293,8 @@ std::vector<const ToolCommand*> AllToolCommands() {
        {PatchToolCommands(), CatalogueToolCommands(), OrderToolCommands(),
         ConfigToolCommands(), SavedToolCommands(), OnlineToolCommands(),
         UpdateToolCommands(), AuthorToolCommands(), ImportToolCommands(),
-        RelationToolCommands(), std::span<const ToolCommand>(kHelpCommands)}) {
+        RelationToolCommands(), ChangeToolCommands(),
+        std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }
   return all;
