@@ -3,9 +3,10 @@
 // files one by one and half by wildcard folder copies, overriding 5% of the
 // files of earlier packages, and editing LTX and text files. Measured in the
 // same run: the first launch (no gamedata), a rebuild over the gamedata of
-// the last launch, a relaunch with nothing changed, and `cp -r` of the
-// finished gamedata as the yardstick; at 2,000, 20,000 and (unless left out)
-// 100,000 files; on all usable cores and on two.
+// the last launch, a relaunch with nothing changed, and the system's copy of
+// the finished gamedata as the yardstick (`cp -r`; on Windows
+// `xcopy /e /i /q /h /y`); at 2,000, 20,000 and (unless left out) 100,000
+// files; on all usable cores and on two.
 //
 //   launch_bench [--rounds N] [--max-files N] [--cores all|2|both]
 //   launch_bench --profile FILES [--way plain|fast] [--game DIR]
@@ -13,9 +14,6 @@
 //     (N launches in a row, each timed, in DIR, made once and kept)
 //     (one launch, for strace or perf; plain: the fast paths switched off)
 // Each figure is given for both ways, side by side.
-#include <sched.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -211,24 +209,6 @@ size_t CountFiles(const fs::path& folder) {
   return n;
 }
 
-void SetCores(int count) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const unsigned online = std::thread::hardware_concurrency();
-  for (unsigned c = 0; c < online && (count <= 0 || c < unsigned(count)); ++c)
-    CPU_SET(c, &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
-
-double LoadAverage() {
-  double load = -1;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-    std::fclose(f);
-  }
-  return load;
-}
-
 struct Figures {
   double first = 0, first_end = 0, rebuild = 0, relaunch = 0, copy = 0;
 };
@@ -256,10 +236,8 @@ Figures Measure(const GameSet& set, int rounds, bool fast) {
       std::exit(1);
     }
     fs::remove_all(copy_target);
-    copy.push_back(Seconds([&] {
-      Shell("cp -r " + Quote((set.root / "gamedata").string()) + " " +
-            Quote(copy_target.string()));
-    }));
+    copy.push_back(Seconds(
+        [&] { Shell(CopyTreeCommand(set.root / "gamedata", copy_target)); }));
     fs::remove_all(copy_target);
   }
   mirvald::EnableFastPaths(true);
@@ -271,10 +249,10 @@ void Report(const char* cores, const char* way, const GameSet& set,
             const Figures& f) {
   std::printf(
       "%-3s %-5s %6d | first %7.3f s %5.2fx %6.1f us/file, ended %7.3f s | "
-      "rebuild %7.3f s %5.2fx | relaunch %7.3f s %6.3fx | cp -r %6.3f s\n",
+      "rebuild %7.3f s %5.2fx | relaunch %7.3f s %6.3fx | %s %6.3f s\n",
       cores, way, set.files, f.first, f.first / f.copy,
       f.first / set.files * 1e6, f.first_end, f.rebuild, f.rebuild / f.copy,
-      f.relaunch, f.relaunch / f.copy, f.copy);
+      f.relaunch, f.relaunch / f.copy, CopyTreeName(), f.copy);
   std::fflush(stdout);
 }
 
@@ -321,9 +299,7 @@ int main(int argc, char** argv) {
   }
   if (rounds < 1 || max_files < kPackages) return Usage();
 
-  std::string pattern = (fs::temp_directory_path() / "launch-bench-XXXXXX");
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path root = pattern;
+  const fs::path root = MakeTempFolder("launch-bench");
 
   if (profile > 0) {
     // A kept game folder is made once and used again (strace sees only the
@@ -331,7 +307,7 @@ int main(int argc, char** argv) {
     const fs::path game = kept.empty() ? root / "game" : fs::path(kept);
     GameSet set{game, profile, 0, 0};
     if (!fs::exists(game / "modlist.ini")) set = MakeGame(game, profile);
-    std::fprintf(stderr, "profile: %d files, pid %d\n", set.files, getpid());
+    std::fprintf(stderr, "profile: %d files, pid %d\n", set.files, ProcessId());
     mirvald::EnableFastPaths(!plain);
     for (int i = 0; i < rounds; ++i) {
       double end = 0;
@@ -360,8 +336,9 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "cores, way (plain: the fast paths off), files | first launch: until "
-      "the game starts (x cp -r, per file), until the program ends | rebuild "
-      "over the last gamedata | relaunch with nothing changed | yardstick\n");
+      "the game starts (x %s, per file), until the program ends | rebuild "
+      "over the last gamedata | relaunch with nothing changed | yardstick\n",
+      CopyTreeName());
   std::vector<std::pair<const char*, int>> settings;
   if (cores != "2") settings.push_back({"all", 0});
   if (cores != "all") settings.push_back({"2", 2});

@@ -30,6 +30,7 @@
 #include "platform/native_path.h"
 #include "platform/process.h"
 #include "platform/shell_ops.h"
+#include "platform/steady_folders.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
 #include "platform/tree_discard.h"
@@ -447,6 +448,9 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // The record of a launch before this one in the process is written first.
   PendingRecord::Instance().Wait();
   const bool fast = FastPathsEnabled();
+  // Nothing but the scripts changes the game folder while they run.
+  std::optional<SteadyFolders> steady;
+  if (fast) steady.emplace();
   std::optional<LaunchJournal> last;
   LaunchJournal journal;
   Recorder recorder(dir);
