@@ -9,6 +9,7 @@
 // files; on all usable cores and on two.
 //
 //   launch_bench [--rounds N] [--max-files N] [--cores all|2|both]
+//                [--way plain|fast] (one way only)
 //   launch_bench --profile FILES [--way plain|fast] [--game DIR]
 //                [--rounds N] [--keep-gamedata yes]
 //     (N launches in a row, each timed, in DIR, made once and kept)
@@ -260,7 +261,7 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: launch_bench [--rounds N] [--max-files N] "
-      "[--cores all|2|both]\n"
+      "[--cores all|2|both] [--way plain|fast]\n"
       "       launch_bench --profile FILES [--way plain|fast] [--game DIR]\n");
   return 2;
 }
@@ -272,6 +273,7 @@ int main(int argc, char** argv) {
   int max_files = 100000;
   int profile = 0;
   bool plain = false;
+  bool way_given = false;
   std::string kept;
   bool keep_gamedata = false;
   std::string cores = "both";
@@ -291,6 +293,7 @@ int main(int argc, char** argv) {
       keep_gamedata = v == "yes";
     } else if (a == "--way" && (v == "plain" || v == "fast")) {
       plain = v == "plain";
+      way_given = true;
     } else if (a == "--cores" && (v == "all" || v == "2" || v == "both")) {
       cores = v;
     } else {
@@ -345,8 +348,12 @@ int main(int argc, char** argv) {
   for (const GameSet& set : sets) {
     for (const auto& [label, count] : settings) {
       SetCores(count);
-      Report(label, "plain", set, Measure(set, rounds, false));
-      Report(label, "fast", set, Measure(set, rounds, true));
+      if (!way_given || plain) {
+        Report(label, "plain", set, Measure(set, rounds, false));
+      }
+      if (!way_given || !plain) {
+        Report(label, "fast", set, Measure(set, rounds, true));
+      }
     }
   }
   SetCores(0);

@@ -16,6 +16,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/launch_journal.h"
 #include "catalogue/package_file.h"
+#include "catalogue/work_file_uses.h"
 #include "patch/patch_engine.h"
 #include "platform/content_hash.h"
 #include "platform/error.h"
@@ -35,6 +36,7 @@
 #include "platform/text.h"
 #include "platform/tree_discard.h"
 #include "platform/work_links.h"
+#include "platform/zip.h"
 
 namespace mirvald {
 namespace {
@@ -43,6 +45,8 @@ constexpr std::string_view kGameData = ".\\gamedata";
 constexpr std::string_view kScript = ".\\temp\\main.patch";
 constexpr std::string_view kGameProgram = ".\\bin\\XR_3DA.exe";
 constexpr std::string_view kGameFolder = ".\\bin\\";
+// A script longer than this is not read ahead.
+constexpr uint64_t kLargestScript = 16 << 20;
 
 // The package path of every entry: a section without ModFName takes the
 // path built for the entry before.
@@ -432,6 +436,107 @@ void RemoveJournal(const GameFolder& dir) {
   }
 }
 
+// Raised where a script that was not the one read ahead uses a file of the
+// work folder that has moved out of it.
+struct MovedTooSoon {};
+
+// What the scripts of names will use of the work folder, or nullopt (see
+// WorkFileUses::Plan; also where a package lies outside .\mods\ or the
+// work folder or gamedata is a link).
+std::optional<WorkFileUses> PlanWorkFileUses(
+    const GameFolder& dir, const std::vector<std::string>& names) {
+  for (std::string_view folder : {kWorkFolder, kGameData}) {
+    std::optional<std::string> native = dir.Resolve(folder);
+    EntryInfo info;
+    if (!native || InspectKind(*native, false, &info) != 0 ||
+        info.kind == EntryKind::kLink) {
+      return std::nullopt;
+    }
+  }
+  TIniFile ini(dir, std::string(kModList));
+  std::string package;
+  std::vector<std::optional<std::string>> scripts;
+  for (const std::string& name : names) {
+    const std::string file_name = ini.ReadString(name, "ModFName", package);
+    if (file_name.find_first_of("\\/") != std::string::npos ||
+        file_name == "..") {
+      return std::nullopt;
+    }
+    package = std::string(kModsFolder) + file_name + ".mvmd";
+    std::optional<std::string> native = dir.Resolve(package);
+    scripts.push_back(
+        native ? ReadMemberByBaseName(*native, "main.patch", kLargestScript)
+               : std::nullopt);
+  }
+  return WorkFileUses::Plan(scripts);
+}
+
+// Runs the packages of names in order (see ApplyMods). False when asked to
+// stop.
+bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
+                PatchEngine& engine, LaunchPosition& at,
+                const std::function<void()>& ask, bool& stop, LaunchStep& step,
+                TIniFile& ini, TStringList& script,
+                std::map<std::string, FileFacts>& extracted,
+                std::unique_ptr<ExtractionAhead>& ahead, bool fast,
+                std::optional<WorkFileUses>& uses) {
+  if (fast) {
+    std::optional<std::string> gamedata = dir.Resolve(kGameData);
+    if (gamedata && !IsWithinNative(dir.root(), *gamedata)) {
+      DiscardTree(*gamedata);
+    }
+  } else {
+    ShellDeleteFolder(dir, kGameData);
+  }
+  // A section without ModFName takes the path built for the entry before.
+  std::string package;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string& name = names[k];
+    if (stop) return false;
+    ++step.index;
+    step.name = name;
+    step.line = 0;
+    ask();
+    if (stop) return false;
+    at.name = name;
+    at.line = 0;
+    std::string file_name = ini.ReadString(name, "ModFName", package);
+    package = std::string(kModsFolder) + file_name + ".mvmd";
+    // Only this package's own script may run: one left over that cannot be
+    // removed is not loaded in its place.
+    if (!RemoveLeftOver(dir, kScript)) {
+      const int error = errno;
+      throw CannotOpenFile(dir.DisplayPath(kScript), error);
+    }
+    if (fast) extracted.emplace(package, PackageFacts(dir, package));
+    // The next package is decoded while this one is unzipped and its script
+    // runs.
+    std::unique_ptr<ExtractionAhead> current = std::move(ahead);
+    if (fast && k + 1 < names.size()) {
+      ahead = UnzipAhead(
+          dir, std::string(kModsFolder) +
+                   ini.ReadString(names[k + 1], "ModFName", package) + ".mvmd");
+    }
+    unzip(dir, package, current.get(), ahead.get());
+    current.reset();
+    script.LoadFromFile(dir, kScript);
+    if (uses && !uses->Matches(k, script)) {
+      if (uses->UsesGivenOut(script)) throw MovedTooSoon();
+      uses.reset();
+      SetWorkFileUses(nullptr);
+    }
+    const int count = script.Count();
+    for (int i = 0; i < count; ++i) {
+      at.line = i + 1;
+      step.line = i + 1;
+      ask();
+      if (uses) uses->Running(k, static_cast<size_t>(i));
+      engine.CMD(script.Get(i));
+    }
+  }
+  return !stop;
+}
+
 }  // namespace
 
 bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
@@ -486,6 +591,18 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     }
   }
 
+  // Copies out of the work folder that are the last use of a file move it,
+  // where every script can be read ahead and stays within .\temp and
+  // .\gamedata.
+  std::optional<WorkFileUses> uses;
+  if (links && engine.fresh() && WorkFolderEmpty(dir)) {
+    uses = PlanWorkFileUses(dir, names);
+    if (uses) {
+      SetWorkFileUses(
+          [&uses](const std::string& name) { return uses->UsedLater(name); });
+    }
+  }
+
   bool stop = false;
   LaunchStep step;
   step.count = static_cast<int>(names.size());
@@ -493,60 +610,34 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   auto ask = [&] {
     if (progress && !progress(step)) stop = true;
   };
-  if (fast) {
-    std::optional<std::string> gamedata = dir.Resolve(kGameData);
-    if (gamedata && !IsWithinNative(dir.root(), *gamedata)) {
-      DiscardTree(*gamedata);
-    }
-  } else {
-    ShellDeleteFolder(dir, kGameData);
-  }
   TStringList script;
   TIniFile ini(dir, std::string(kModList));
   std::map<std::string, FileFacts> extracted;
-  // A section without ModFName takes the path built for the entry before.
-  std::string package;
   // The next package, decoded while this one's script runs.
   std::unique_ptr<ExtractionAhead> ahead;
-  for (size_t k = 0; k < names.size(); ++k) {
-    const std::string& name = names[k];
-    if (stop) return false;
-    ++step.index;
-    step.name = name;
-    step.line = 0;
-    ask();
-    if (stop) return false;
-    at.name = name;
-    at.line = 0;
-    std::string file_name = ini.ReadString(name, "ModFName", package);
-    package = std::string(kModsFolder) + file_name + ".mvmd";
-    // Only this package's own script may run: one left over that cannot be
-    // removed is not loaded in its place.
-    if (!RemoveLeftOver(dir, kScript)) {
-      const int error = errno;
-      throw CannotOpenFile(dir.DisplayPath(kScript), error);
-    }
-    if (fast) extracted.emplace(package, PackageFacts(dir, package));
-    // The next package is decoded while this one is unzipped and its script
-    // runs.
-    std::unique_ptr<ExtractionAhead> current = std::move(ahead);
-    if (fast && k + 1 < names.size()) {
-      ahead = UnzipAhead(
-          dir, std::string(kModsFolder) +
-                   ini.ReadString(names[k + 1], "ModFName", package) + ".mvmd");
-    }
-    unzip(dir, package, current.get(), ahead.get());
-    current.reset();
-    script.LoadFromFile(dir, kScript);
-    const int count = script.Count();
-    for (int i = 0; i < count; ++i) {
-      at.line = i + 1;
-      step.line = i + 1;
-      ask();
-      engine.CMD(script.Get(i));
+  for (;;) {
+    try {
+      if (RunScripts(dir, names, engine, at, ask, stop, step, ini, script,
+                     extracted, ahead, fast, uses)) {
+        break;
+      }
+      return false;
+    } catch (const MovedTooSoon&) {
+      // A script that was not the one read ahead uses a file that has
+      // moved: the launch starts again from nothing, copying.
+      ahead.reset();
+      uses.reset();
+      SetWorkFileUses(nullptr);
+      engine.Restart();
+      extracted.clear();
+      step.index = 0;
+      if (std::optional<std::string> work = dir.Resolve(kWorkFolder)) {
+        for (const std::string& entry : ListFolder(*work)) {
+          RemoveTree(JoinNative(*work, entry));
+        }
+      }
     }
   }
-  if (stop) return false;
   if (fast) {
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvald {
 
@@ -91,6 +92,16 @@ class PatchEngine {
 
   // Nothing selected and nothing loaded yet: the state of a new engine.
   bool fresh() const;
+
+  // Back to the state of a new engine (the warnings sink and the observer
+  // stay).
+  void Restart();
+
+  // The fields of line that its command takes as names of files or folders
+  // (none when the line names no command); *loads says whether the command
+  // loads the file it names for the lines after it (LTXLoad, Load).
+  static std::vector<std::string> PathFields(std::string_view line,
+                                             bool* loads);
 
   // Tells observer (null: nobody) about every line from now on; it must
   // outlive its use.

@@ -154,10 +154,11 @@ uint64_t NameCount(const std::string& path) {
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
       nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  FILE_STANDARD_INFO info;
+  const bool ok = GetFileInformationByHandleEx(h, FileStandardInfo, &info,
+                                               sizeof info) != 0;
   CloseHandle(h);
-  return ok ? info.nNumberOfLinks : 0;
+  return ok ? info.NumberOfLinks : 0;
 }
 
 std::optional<uint64_t> HashFileContent(const std::string& path) {

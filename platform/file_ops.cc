@@ -79,6 +79,7 @@ bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
       return false;
     }
   }
+  if (MoveInsteadOfCopy(*source, *target, !fail_if_exists) == 0) return true;
   const int linked = LinkInsteadOfCopy(*source, *target, !fail_if_exists);
   if (linked != kNotLinked) return linked == 0;
   return CopyRegularFile(*source, *target, !fail_if_exists) == 0;

@@ -301,7 +301,12 @@ std::vector<std::string> ListFolder(const std::string& path) {
 }
 
 int RenameEntry(const std::string& from, const std::string& to, bool replace) {
-  ForgetSpellings();
+  // A file's rename changes no folder's spelling.
+  const DWORD attributes = GetFileAttributesW(Wide(from).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ForgetSpellings();
+  }
   const std::wstring wide_to = Wide(to);
   // A read-only target is replaced as on POSIX, where the bits of the
   // target do not matter to a rename.

@@ -199,6 +199,11 @@ class Transfer {
       }
       if (error != EXDEV) return;
     }
+    if (item.kind == Kind::kFile &&
+        MoveInsteadOfCopy(item.source, target, exists) == 0) {
+      item.state = State::kDone;
+      return;
+    }
     int error = item.kind == Kind::kFile
                     ? LinkInsteadOfCopy(item.source, target, exists)
                     : kNotLinked;
