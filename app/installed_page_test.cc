@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/error_box.h"
 #include "app/form_fixture.h"
 #include "app/gif_view.h"
 #include "app/program_files.h"
 #include "app/test_gif.h"
 #include "catalogue/catalogue.h"
+#include "formats/ini_file.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
 
 namespace mirvald {
 namespace {

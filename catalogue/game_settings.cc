@@ -1,6 +1,6 @@
 #include "catalogue/game_settings.h"
 
-#include "platform/ini_file.h"
+#include "formats/ini_file.h"
 
 namespace mirvald {
 

@@ -14,29 +14,30 @@
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_keys.h"
 #include "catalogue/launch_journal.h"
 #include "catalogue/package_file.h"
 #include "catalogue/work_file_uses.h"
+#include "formats/file_ops.h"
+#include "formats/ini_file.h"
+#include "formats/shell_ops.h"
+#include "formats/string_list.h"
+#include "formats/zip.h"
 #include "patch/patch_engine.h"
 #include "platform/content_hash.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
 #include "platform/file_facts.h"
 #include "platform/file_io.h"
-#include "platform/file_ops.h"
 #include "platform/game_folder.h"
 #include "platform/helper_threads.h"
-#include "platform/ini_file.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
-#include "platform/shell_ops.h"
 #include "platform/steady_folders.h"
-#include "platform/string_list.h"
 #include "platform/text.h"
 #include "platform/tree_discard.h"
 #include "platform/work_links.h"
-#include "platform/zip.h"
 
 namespace mirvald {
 namespace {
@@ -56,8 +57,7 @@ std::vector<LaunchJournal::Entry> PackagePaths(
   std::vector<LaunchJournal::Entry> entries;
   std::string package;
   for (const std::string& name : names) {
-    std::string file_name = ini.ReadString(name, "ModFName", package);
-    package = std::string(kModsFolder) + file_name + ".mvmd";
+    package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
     entries.push_back({name, package});
   }
   return entries;
@@ -457,12 +457,12 @@ std::optional<WorkFileUses> PlanWorkFileUses(
   std::string package;
   std::vector<std::optional<std::string>> scripts;
   for (const std::string& name : names) {
-    const std::string file_name = ini.ReadString(name, "ModFName", package);
+    const std::string file_name = ini.ReadString(name, kFileNameKey, package);
     if (file_name.find_first_of("\\/") != std::string::npos ||
         file_name == "..") {
       return std::nullopt;
     }
-    package = std::string(kModsFolder) + file_name + ".mvmd";
+    package = ModPackagePath(file_name);
     std::optional<std::string> native = dir.Resolve(package);
     scripts.push_back(
         native ? ReadMemberByBaseName(*native, "main.patch", kLargestScript)
@@ -500,8 +500,7 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
     if (stop) return false;
     at.name = name;
     at.line = 0;
-    std::string file_name = ini.ReadString(name, "ModFName", package);
-    package = std::string(kModsFolder) + file_name + ".mvmd";
+    package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
     // Only this package's own script may run: one left over that cannot be
     // removed is not loaded in its place.
     if (!RemoveLeftOver(dir, kScript)) {
@@ -513,9 +512,8 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
     // runs.
     std::unique_ptr<ExtractionAhead> current = std::move(ahead);
     if (fast && k + 1 < names.size()) {
-      ahead = UnzipAhead(
-          dir, std::string(kModsFolder) +
-                   ini.ReadString(names[k + 1], "ModFName", package) + ".mvmd");
+      ahead = UnzipAhead(dir, ModPackagePath(ini.ReadString(
+                                  names[k + 1], kFileNameKey, package)));
     }
     unzip(dir, package, current.get(), ahead.get());
     current.reset();

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "formats/string_list.h"
 #include "patch/patch_engine.h"
 #include "platform/name_rules.h"
-#include "platform/string_list.h"
 #include "platform/text.h"
 
 namespace mirvald {

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "formats/sha256.h"
+#include "formats/zip.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
 #include "platform/error.h"
@@ -29,9 +31,7 @@
 #include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
-#include "platform/sha256.h"
 #include "platform/text.h"
-#include "platform/zip.h"
 #include "tool/served_connection.h"
 #include "tool/status_line.h"
 #include "tool/stop_signal.h"
@@ -139,8 +139,7 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
 // is no folder.
 std::optional<std::string> FolderArgument(const std::string& arg) {
   std::error_code ec;
-  std::filesystem::path path = std::filesystem::absolute(
-      std::filesystem::path(std::u8string(arg.begin(), arg.end())), ec);
+  std::filesystem::path path = std::filesystem::absolute(FsPath(arg), ec);
   if (ec || !std::filesystem::is_directory(path, ec)) return std::nullopt;
   const std::u8string normal = path.lexically_normal().u8string();
   std::string native(normal.begin(), normal.end());

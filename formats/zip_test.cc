@@ -1,4 +1,4 @@
-#include "platform/zip.h"
+#include "formats/zip.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/file_ops.h"
+#include "formats/string_list.h"
 #include "platform/fast_paths.h"
-#include "platform/file_ops.h"
 #include "platform/game_folder.h"
-#include "platform/string_list.h"
 #include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
@@ -154,8 +154,8 @@ TEST_F(ZipTest, HostileNamesNeverLeaveTheWorkFolder) {
        ZipBuilder().File("dir/", "d").File("dir\\", "d").Folder("f/"),
        {}},
       {"symlink member", ZipBuilder().Symlink("link", outside.string()), {}},
-      {"special file type",
-       ZipBuilder().FileWithMode("fifo", "f", 010644).File("ok", "k"),
+      {"socket type",
+       ZipBuilder().FileWithMode("sock", "s", 0140644).File("ok", "k"),
        {"ok"}},
   };
   for (Case& c : cases) {
