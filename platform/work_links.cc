@@ -71,8 +71,10 @@ int MoveInsteadOfCopy(const std::string& from, const std::string& to,
     work = s.work;
     used_later = s.used_later;
   }
-  if (!work || !used_later || NativeDirName(from) != *work ||
-      IsWithinNative(to, *work)) {
+  // Links are cheaper where the system has them: the work-folder names go
+  // in the background.
+  if (WorkLinksAllowed() || !work || !used_later ||
+      NativeDirName(from) != *work || IsWithinNative(to, *work)) {
     return kNotLinked;
   }
   EntryInfo info;

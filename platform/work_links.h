@@ -59,10 +59,11 @@ int LinkInsteadOfCopy(const std::string& from, const std::string& to,
 using WorkFileUsedLater = std::function<bool(const std::string& name)>;
 void SetWorkFileUses(WorkFileUsedLater used_later);
 
-// Moves from to to where a copy (with replace, or without) would make to
+// Where the system gets no links out of the work folder (WorkLinksAllowed):
+// moves from to to where a copy (with replace, or without) would make to
 // and from, a file directly in the work folder with no other name, is used
-// by no later command: 0 when done, kNotLinked when no move is made (the
-// caller copies).
+// by no later command. 0 when done, kNotLinked when no move is made (the
+// caller copies or links).
 int MoveInsteadOfCopy(const std::string& from, const std::string& to,
                       bool replace);
 
