@@ -76,14 +76,22 @@ DownloadProgress ProgressOf(ProgressWindow& window, const QString& what,
 
 }  // namespace
 
-bool TForm1::Fetch(std::string_view url, std::string_view target,
-                   const QString& what, const DownloadCheck& check) {
+DownloadOutcome TForm1::Fetch(std::string_view url, std::string_view target,
+                              const QString& what, const DownloadCheck& check) {
   progress_.Begin();
-  const bool done = DownloadChecked(dir_, url, target, check, {},
-                                    ProgressOf(progress_, what, url)) ==
-                    DownloadOutcome::kDone;
+  DownloadOutcome outcome = DownloadChecked(dir_, url, target, check, {},
+                                            ProgressOf(progress_, what, url));
   progress_.Finish();
-  return done;
+  return outcome;
+}
+
+void TForm1::ShowDownloadFailure(std::string_view text,
+                                 const DownloadOutcome& outcome) {
+  // What the player cancelled is no failure.
+  if (outcome == DownloadOutcome::kCancelled) return;
+  std::string shown(text);
+  if (!outcome.reason.empty()) shown += "\n" + outcome.reason;
+  ShowMessage(shown);
 }
 
 void TForm1::spSkinPageControl1Change() {
@@ -96,9 +104,10 @@ void TForm1::spSkinPageControl1Change() {
     return;
   }
 
-  if (!Fetch(catalogue_url_, kInetModList,
-             QString::fromUtf8("Каталог модов"))) {
-    ShowMessage(kCatalogueFailed);
+  const DownloadOutcome fetched =
+      Fetch(catalogue_url_, kInetModList, QString::fromUtf8("Каталог модов"));
+  if (!fetched) {
+    ShowDownloadFailure(kCatalogueFailed, fetched);
     return;
   }
   TIniFile ini(dir_, std::string(kInetModList));
@@ -174,10 +183,14 @@ void TForm1::spSkinButton1Click() {
       RefreshModList();
       break;
     case UpdateOutcome::kRefused:
-      ShowMessage(result.report);
+      ShowMessage(result.Shown());
+      break;
+    case UpdateOutcome::kCancelled:
+      // The player asked for it: no failure.
       break;
     default:
-      ShowMessage(kModDownloadFailed);
+      ShowMessage(std::string(kModDownloadFailed) +
+                  (result.reason.empty() ? "" : "\n" + result.reason));
       break;
   }
   LabelUpdates();

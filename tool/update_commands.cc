@@ -25,9 +25,11 @@ constexpr ToolOption kCatalogueOption = {
 bool FetchCatalogue(ToolContext& ctx, std::string_view command) {
   const std::string* given = ctx.Value("catalogue");
   const std::string url = given != nullptr ? *given : CatalogueUrl();
-  if (DownloadFile(ctx.dir, url, kInetModList)) return true;
+  const DownloadOutcome outcome = DownloadFile(ctx.dir, url, kInetModList);
+  if (outcome) return true;
   ctx.err << "mirvald-tool " << command << ": cannot download the catalogue "
-          << url << '\n';
+          << url << '\n'
+          << outcome.reason << '\n';
   return false;
 }
 
@@ -85,7 +87,10 @@ bool InstallOne(ToolContext& ctx, const OfferedUpdate& update) {
       reason = "the catalogue gives no usable package address, size or hash";
       break;
     case UpdateOutcome::kDownloadFailed:
-      reason = "cannot download its package";
+      reason = "cannot download its package: " + result.reason;
+      break;
+    case UpdateOutcome::kCancelled:
+      reason = "its download was cancelled";
       break;
     case UpdateOutcome::kWrongSize:
       reason = "its package is not the size the catalogue gives";
@@ -94,7 +99,9 @@ bool InstallOne(ToolContext& ctx, const OfferedUpdate& update) {
       reason = "its package does not have the SHA-256 the catalogue gives";
       break;
     case UpdateOutcome::kRefused:
-      reason = Shown(result.report);
+      reason =
+          Shown(result.reason.empty() ? result.report
+                                      : result.report + " " + result.reason);
       break;
   }
   ctx.err << "mirvald-tool update: " << name << ": " << reason
