@@ -45,7 +45,7 @@ bool ReadWholeFile(const std::string& native_path, std::string* bytes,
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h.get(), &info)) {
+  if (!HandleInfo(native_path, h.get(), &info)) {
     *error_number = LastErrno();
     return false;
   }
@@ -80,7 +80,7 @@ bool GetFileStamp(const std::string& native_path, FileStamp* stamp) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                        nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  if (!h.valid() || !GetFileInformationByHandle(h.get(), &info)) return false;
+  if (!h.valid() || !HandleInfo(native_path, h.get(), &info)) return false;
   *stamp = StampOf(info);
   return true;
 }

@@ -113,9 +113,10 @@ std::shared_ptr<StagingFolder> StagedFile::OpenFolder(
     *error_number = LastErrno();
     return nullptr;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h.get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  FILE_BASIC_INFO info;
+  if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &info,
+                                    sizeof info) ||
+      (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     *error_number = ENOTDIR;
     return nullptr;
   }

@@ -45,9 +45,25 @@ DWORD VolumeSerialOf(const std::string& path, HANDLE h, bool plain) {
   Remembered& r = Shared();
   const std::string folder = NativeDirName(path);
   if (plain) {
+    // A folder that is no link lies on the volume of the folder above it:
+    // the nearest one remembered answers for it.
     std::lock_guard<std::mutex> lock(r.mu);
-    auto it = r.volumes.find(folder);
-    if (it != r.volumes.end()) return it->second;
+    if (r.spans > 0) {
+      for (std::string at = folder;;) {
+        auto it = r.volumes.find(at);
+        if (it != r.volumes.end()) {
+          r.volumes.emplace(folder, it->second);
+          return it->second;
+        }
+        const DWORD attributes = GetFileAttributesW(Wide(at).c_str());
+        const std::string up = NativeDirName(at);
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || up == at) {
+          break;
+        }
+        at = up;
+      }
+    }
   }
   DWORD serial = 0;
   if (!GetVolumeInformationByHandleW(h, nullptr, 0, &serial, nullptr, nullptr,

@@ -157,6 +157,45 @@ inline bool SetOpenFileBasics(HANDLE h, DWORD attributes,
          0;
 }
 
+// What GetFileInformationByHandle gives of the entry at path, open as h,
+// with its volume asked as VolumeSerialOf asks it. False with the Windows
+// error set.
+inline bool HandleInfo(const std::string& path, HANDLE h,
+                       BY_HANDLE_FILE_INFORMATION* info) {
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  uint64_t index = 0;
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(h, FileStandardInfo, &standard,
+                                    sizeof standard) ||
+      !FileIndexOf(h, &index)) {
+    return false;
+  }
+  const DWORD own = GetFileAttributesW(Wide(path).c_str());
+  const bool plain = own != INVALID_FILE_ATTRIBUTES &&
+                     (own & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  *info = BY_HANDLE_FILE_INFORMATION{};
+  info->dwFileAttributes = basic.FileAttributes;
+  auto as_time = [](const LARGE_INTEGER& t) {
+    FILETIME f;
+    f.dwLowDateTime = static_cast<DWORD>(t.QuadPart);
+    f.dwHighDateTime =
+        static_cast<DWORD>(static_cast<uint64_t>(t.QuadPart) >> 32);
+    return f;
+  };
+  info->ftCreationTime = as_time(basic.CreationTime);
+  info->ftLastAccessTime = as_time(basic.LastAccessTime);
+  info->ftLastWriteTime = as_time(basic.LastWriteTime);
+  info->dwVolumeSerialNumber = VolumeSerialOf(path, h, plain);
+  info->nFileSizeHigh = static_cast<DWORD>(
+      static_cast<uint64_t>(standard.EndOfFile.QuadPart) >> 32);
+  info->nFileSizeLow = static_cast<DWORD>(standard.EndOfFile.QuadPart);
+  info->nNumberOfLinks = standard.NumberOfLinks;
+  info->nFileIndexHigh = static_cast<DWORD>(index >> 32);
+  info->nFileIndexLow = static_cast<DWORD>(index);
+  return true;
+}
+
 // Owns a handle and closes it when it goes out of scope.
 class Handle {
  public:
