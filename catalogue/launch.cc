@@ -24,6 +24,7 @@
 #include "formats/string_list.h"
 #include "formats/zip.h"
 #include "patch/patch_engine.h"
+#include "patch/script_limits.h"
 #include "platform/content_hash.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
@@ -46,8 +47,6 @@ constexpr std::string_view kGameData = ".\\gamedata";
 constexpr std::string_view kScript = ".\\temp\\main.patch";
 constexpr std::string_view kGameProgram = ".\\bin\\XR_3DA.exe";
 constexpr std::string_view kGameFolder = ".\\bin\\";
-// A script longer than this is not read ahead.
-constexpr uint64_t kLargestScript = 16 << 20;
 
 // The package gave no main.patch: a package missing from .\mods\ is named
 // as the file that cannot be opened; otherwise the script's load error, with
@@ -449,6 +448,10 @@ void RemoveJournal(const GameFolder& dir) {
   }
 }
 
+// What the scripts of a launch may hold in all to be read ahead.
+constexpr uint64_t kReadAheadBytes = 8 << 20;
+constexpr size_t kReadAheadLines = 200000;
+
 // Raised where a script that was not the one read ahead uses a file of the
 // work folder that has moved out of it.
 struct MovedTooSoon {};
@@ -469,6 +472,10 @@ std::optional<WorkFileUses> PlanWorkFileUses(
   TIniFile ini(dir, std::string(kModList));
   std::string package;
   std::vector<std::optional<std::string>> scripts;
+  // Scripts far larger than mods write are not read ahead: the launch keeps
+  // a few megabytes for this, whatever the packages hold.
+  uint64_t bytes_left = kReadAheadBytes;
+  size_t lines_left = kReadAheadLines;
   for (const std::string& name : names) {
     const std::string file_name = ini.ReadString(name, kFileNameKey, package);
     if (file_name.find_first_of("\\/") != std::string::npos ||
@@ -477,9 +484,15 @@ std::optional<WorkFileUses> PlanWorkFileUses(
     }
     package = ModPackagePath(file_name);
     std::optional<std::string> native = dir.Resolve(package);
-    scripts.push_back(
-        native ? ReadMemberByBaseName(*native, "main.patch", kLargestScript)
-               : std::nullopt);
+    if (!native) return std::nullopt;
+    std::optional<std::string> script =
+        ReadMemberByBaseName(*native, "main.patch", bytes_left);
+    if (!script) return std::nullopt;
+    const size_t lines = CountLines(*script);
+    if (lines > lines_left) return std::nullopt;
+    bytes_left -= script->size();
+    lines_left -= lines;
+    scripts.push_back(std::move(script));
   }
   return WorkFileUses::Plan(scripts);
 }
@@ -531,7 +544,11 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
     unzip(dir, package, current.get(), ahead.get());
     current.reset();
     if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
-    script.LoadFromFile(dir, kScript);
+    {
+      std::optional<std::string> native = dir.Resolve(kScript);
+      if (!native) throw CannotOpenFile(dir.DisplayPath(kScript), ENOENT);
+      script.SetText(ReadScript(*native, package + "\\main.patch"));
+    }
     if (uses && !uses->Matches(k, script)) {
       if (uses->UsesGivenOut(script)) throw MovedTooSoon();
       uses.reset();
