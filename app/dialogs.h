@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "formats/shell_ops.h"
 
@@ -41,6 +43,15 @@ class Dialogs {
   virtual std::optional<QString> ChooseFolder(QWidget* parent,
                                               const QString& title,
                                               const QString& start_folder) = 0;
+  // Items of a check list marked by the user: their indexes in order, or
+  // nullopt when the dialog was cancelled.
+  virtual std::optional<std::vector<int>> ChooseItems(
+      QWidget* parent, const QString& caption, const QString& text,
+      const QStringList& items) = 0;
+  // A question with a button that goes on (accept) and Cancel: true for
+  // the first.
+  virtual bool Confirm(QWidget* parent, const QString& caption,
+                       const QString& text, const QString& accept) = 0;
 };
 
 // The real dialogs: message boxes and Qt's own (skinned) file dialog.
@@ -56,6 +67,11 @@ class QtDialogs : public Dialogs {
                            const QString& file) override;
   std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
                                       const QString& start_folder) override;
+  std::optional<std::vector<int>> ChooseItems(
+      QWidget* parent, const QString& caption, const QString& text,
+      const QStringList& items) override;
+  bool Confirm(QWidget* parent, const QString& caption, const QString& text,
+               const QString& accept) override;
 };
 
 }  // namespace mirvald

@@ -14,7 +14,15 @@ namespace mirvald::testing {
 
 class ScriptedDialogs : public Dialogs {
  public:
-  enum class Kind { kMessage, kError, kOpenFile, kReplace, kChooseFolder };
+  enum class Kind {
+    kMessage,
+    kError,
+    kOpenFile,
+    kReplace,
+    kChooseFolder,
+    kChooseItems,
+    kConfirm
+  };
   struct Shown {
     Kind kind;
     QString caption;
@@ -73,6 +81,33 @@ class ScriptedDialogs : public Dialogs {
     return folder;
   }
 
+  // Records the text and the items, one a line after it.
+  std::optional<std::vector<int>> ChooseItems(
+      QWidget*, const QString& caption, const QString& text,
+      const QStringList& items) override {
+    shown.push_back(
+        {Kind::kChooseItems, caption, text + "\n" + items.join("\n")});
+    if (item_answers.empty()) {
+      ADD_FAILURE() << "check list shown with no answer scripted";
+      return std::nullopt;
+    }
+    std::optional<std::vector<int>> answer = item_answers.front();
+    item_answers.pop_front();
+    return answer;
+  }
+  // Records the text and the accepting button's.
+  bool Confirm(QWidget*, const QString& caption, const QString& text,
+               const QString& accept) override {
+    shown.push_back({Kind::kConfirm, caption, text + "|" + accept});
+    if (confirm_answers.empty()) {
+      ADD_FAILURE() << "question shown with no answer scripted";
+      return false;
+    }
+    const bool answer = confirm_answers.front();
+    confirm_answers.pop_front();
+    return answer;
+  }
+
   // The texts of the boxes of one kind, in order.
   std::vector<std::string> Texts(Kind kind) const {
     std::vector<std::string> texts;
@@ -93,6 +128,9 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<QString>> open_answers;
   std::deque<ReplaceAnswer> replace_answers;
   std::deque<std::optional<QString>> folder_answers;  // nullopt: cancelled
+  std::deque<std::optional<std::vector<int>>>
+      item_answers;  // nullopt: cancelled
+  std::deque<bool> confirm_answers;
 };
 
 }  // namespace mirvald::testing

@@ -111,6 +111,15 @@ class TForm1 : public QWidget {
   void InstallMod(std::string_view package_path);
   // Rebuilds the installed-mods list from .\modlist.ini.
   void RefreshModList();
+  // Installs what the user gave (a native path): a package as InstallMod
+  // does; a plain archive or a folder through a package made of its
+  // gamedata (asking which gamedata folders where there are several), a
+  // refusal shown in a message box (app/install_any.cc).
+  void InstallAny(const std::string& native);
+  // Where the launch of the list (all entries, or the marked ones) would
+  // not meet the mods' requirements, asks with "Launch anyway" and Cancel;
+  // true to go on (app/launch_question.cc).
+  bool ConfirmLaunchProblems(bool marked_only);
 
   // --- event handlers ---
   void FormCreate();
@@ -125,6 +134,11 @@ class TForm1 : public QWidget {
   void spSkinPageControl1Change();
   void spSkinListBox1ListBoxClick();
   void spSkinButton1Click();
+
+  // Fetches and installs the online catalogue's section (updating a mod
+  // installed in another version); a failure shown in a message box, then
+  // false.
+  bool InstallOfferedSection(const std::string& section);
 
   // Names the download page's entries of installed mods that the online
   // catalogue offers in another version: "NAME (установлена VERSION)".
@@ -169,6 +183,9 @@ class TForm1 : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Files and folders dropped onto the window are installed (InstallAny).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildWindow();

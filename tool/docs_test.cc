@@ -109,10 +109,11 @@ TEST(DocsTest, BashCompletion) {
   const Row rows[] = {
       {{"inst"}, {"install"}},
       {{"mark"}, {"mark", "mark-all"}},
-      {{""},
-       {"run", "commands", "install", "list", "mark", "mark-all", "unmark-all",
-        "invert", "remove", "apply", "launch", "download", "serve",
-        "make-catalogue", "outdated", "update", "pack", "check", "help"}},
+      {{""}, {"run",      "commands",   "install", "list",           "mark",
+              "mark-all", "unmark-all", "invert",  "remove",         "apply",
+              "launch",   "download",   "serve",   "make-catalogue", "outdated",
+              "update",   "pack",       "check",   "import",         "sort",
+              "help"}},
       {{"--"}, {"--game-dir", "--help", "--version"}},
       {{"-C", "mo"}, {"mods"}},
       {{"-C", "mods", "li"}, {"list"}},
@@ -128,6 +129,7 @@ TEST(DocsTest, BashCompletion) {
       {{"help", "ins"}, {"install"}},
       {{"list", "x"}, {}},
       {{"pack", "mo"}, {"mods"}},
+      {{"import", "ma"}, {"maps.mvmd", "main.patch"}},
       {{"pack", "mods", "ma"}, {"maps.mvmd", "main.patch"}},
       {{"check", "maps.mvmd", "ma"}, {"maps.mvmd", "main.patch"}},
   };
