@@ -15,6 +15,10 @@
 //     (N launches in a row, each timed, in DIR, made once and kept)
 //     (one launch, for strace or perf; plain: the fast paths switched off)
 // Each figure is given for both ways, side by side.
+// On Windows (under Wine too), built by the cross build with
+// -DMIRVALD_BUILD_BENCH=ON: wine build-windows/bench/launch_bench.exe ...;
+// for two cores there, the whole of Wine goes under taskset -c 0,1 (its
+// server does much of the work), with --cores all.
 #include <chrono>
 #include <cstdio>
 #include <cstring>

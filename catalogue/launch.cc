@@ -457,8 +457,9 @@ constexpr size_t kReadAheadLines = 200000;
 struct MovedTooSoon {};
 
 // What the scripts of names will use of the work folder, or nullopt (see
-// WorkFileUses::Plan; also where a package lies outside .\mods\ or the
-// work folder or gamedata is a link).
+// WorkFileUses::Plan; also where a package lies outside .\mods\, the work
+// folder or gamedata is a link, or the scripts hold more than is read
+// ahead).
 std::optional<WorkFileUses> PlanWorkFileUses(
     const GameFolder& dir, const std::vector<std::string>& names) {
   for (std::string_view folder : {kWorkFolder, kGameData}) {
