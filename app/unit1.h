@@ -32,6 +32,9 @@ class QPushButton;
 class QScrollBar;
 class QTabWidget;
 class QToolButton;
+class QAction;
+class QMenu;
+class QPoint;
 
 namespace mirvald {
 
@@ -95,6 +98,11 @@ class TForm1 : public QWidget {
   QPlainTextEdit* spSkinMemo21;
   QScrollBar* spSkinScrollBar2;
 
+  // The installed-mods list's context menu, and its item that opens the
+  // dialog of the selected mod's changes (change_marks.cc).
+  QMenu* spSkinPopupMenu1 = nullptr;
+  QAction* ChangesItem = nullptr;
+
   // About page
   QPlainTextEdit* spSkinMemo1;
   QScrollBar* spSkinScrollBar1;
@@ -139,6 +147,18 @@ class TForm1 : public QWidget {
   // installed in another version); a failure shown in a message box, then
   // false.
   bool InstallOfferedSection(const std::string& section);
+  // The record of changes on the installed-mods page (change_marks.cc):
+  // marks the entries whose changes the selected mod overrides and those
+  // that override its changes (none without a current record); the
+  // context menu; the dialog of the selected mod's changes; a rebuild of
+  // gamedata without starting the game (false when it failed or was
+  // cancelled, the error shown).
+  void ShowChangeMarks();
+  void spSkinCheckListBox1ContextPopup(const QPoint& at);
+  void ChangesItemClick();
+  bool RebuildGamedata();
+  // The entries a launch applies, in list order.
+  std::vector<std::string> LaunchNames() const;
 
   // Names the download page's entries of installed mods that the online
   // catalogue offers in another version: "NAME (установлена VERSION)".
@@ -193,6 +213,7 @@ class TForm1 : public QWidget {
   void BuildDownloadPage();
   void BuildAboutPage();
   void ConnectHandlers();
+  void BuildChangesMenu();
   // Connects a signal to a handler through the guard.
   template <typename Signal, typename Sender>
   void Handle(Sender* sender, Signal signal, void (TForm1::*handler)());

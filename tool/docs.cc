@@ -151,7 +151,16 @@ constexpr std::string_view kFiles =
     "Files of gamedata that the program did not make (added or changed "
     "since the last launch), moved into a folder named after the date and "
     "time before a rebuild. Nothing the program did not make is ever "
-    "deleted.\n";
+    "deleted.\n"
+    ".TP\n"
+    ".B mirvald.changes\n"
+    "The record of changes of the last launch that rebuilt gamedata: for "
+    "every file it made, replaced, edited, moved or deleted, the mods and "
+    "script lines that did it, and the values of every LTX key set or "
+    "deleted; read by changes, conflicts and why. A text file of lines, "
+    "sealed by its last line: a torn or edited record is ignored. A launch "
+    "that ends early leaves the record of what it did until then; one that "
+    "is skipped keeps it.\n";
 
 }  // namespace
 
