@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/package_file.h"
+#include "catalogue/profiles.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
 #include "platform/file_ops.h"
@@ -83,6 +84,11 @@ void CreateWorkFolders(const GameFolder& dir) {
   ForceDirectories(dir, kPicturesFolder);
   ForceDirectories(dir, kModsFolder);
   RemoveStaleTemporaries(dir);
+  try {
+    FinishProfileSwitch(dir);
+  } catch (const Error&) {
+    // Tried again before any profile operation, which reports it.
+  }
 }
 
 void RemoveStaleTemporaries(const GameFolder& dir) {
@@ -114,6 +120,7 @@ void RemoveStaleTemporaries(const GameFolder& dir) {
   sweep(".", ".modlist.ini.mirvald");
   sweep(kModsFolder, "");
   sweep(kPicturesFolder, "");
+  sweep(kProfilesFolder, "");
 }
 
 void RemoveWorkFolder(const GameFolder& dir) {

@@ -26,13 +26,14 @@ inline constexpr std::string_view kAlreadyInstalled =
     "Данный мод уже установлен!";
 
 // Creates .\temp\, .\modpict\ and .\mods\ as start-up does (results not
-// consulted), then RemoveStaleTemporaries; the hidden trees a killed run
-// left behind are deleted in the background.
+// consulted), then RemoveStaleTemporaries and FinishProfileSwitch (its
+// failures left to the next profile operation); the hidden trees a killed
+// run left behind are deleted in the background.
 void CreateWorkFolders(const GameFolder& dir);
 
 // Temporary files of the catalogue that a killed process left: files of
 // this program's temporary naming (IsTemporaryName) beside .\modlist.ini
-// (its own only) and in .\mods\ and .\modpict\, unchanged for
+// (its own only) and in .\mods\, .\modpict\ and .\profiles\, unchanged for
 // kStaleTemporaryAge, so that a second running process keeps its own.
 inline constexpr std::chrono::seconds kStaleTemporaryAge{600};
 void RemoveStaleTemporaries(const GameFolder& dir);

@@ -238,7 +238,8 @@ std::vector<const ToolCommand*> AllToolCommands() {
   std::vector<const ToolCommand*> all;
   for (auto table :
        {PatchToolCommands(), CatalogueToolCommands(), OnlineToolCommands(),
-        UpdateToolCommands(), AuthorToolCommands(),
+        UpdateToolCommands(), AuthorToolCommands(), ProfileToolCommands(),
+        CatalogueListToolCommands(),
         std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }

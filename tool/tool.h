@@ -84,6 +84,10 @@ std::span<const ToolCommand> UpdateToolCommands();
 int RunInSession(ToolContext& ctx, const std::function<int()>& body);
 // pack, check (tool/author_commands.cc)
 std::span<const ToolCommand> AuthorToolCommands();
+// profile (tool/profile_commands.cc)
+std::span<const ToolCommand> ProfileToolCommands();
+// catalogue (tool/catalogue_list_commands.cc)
+std::span<const ToolCommand> CatalogueListToolCommands();
 
 // The tool's answer to the shell's questions: every existing file is
 // replaced, with one line "replacing PATH" on err (PATH relative to the game
