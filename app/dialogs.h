@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "platform/shell_ops.h"
+#include "formats/shell_ops.h"
 
 class QWidget;
 

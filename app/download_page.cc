@@ -12,10 +12,10 @@
 #include "app/gif_view.h"
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
+#include "formats/ini_file.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
 #include "online/updates.h"
-#include "platform/ini_file.h"
 #include "platform/text.h"
 
 namespace mirvald {

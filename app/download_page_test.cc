@@ -22,10 +22,10 @@
 #include "app/gif_view.h"
 #include "app/skin_list_box.h"
 #include "app/test_gif.h"
+#include "formats/ini_file.h"
 #include "online/online_catalogue.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
 #include "testsupport/http_server.h"
 
 namespace mirvald {

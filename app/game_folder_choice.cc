@@ -7,7 +7,7 @@
 
 #include "app/dialogs.h"
 #include "app/error_box.h"
-#include "platform/file_ops.h"
+#include "formats/file_ops.h"
 #include "platform/game_folder.h"
 
 namespace mirvald {

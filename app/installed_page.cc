@@ -10,8 +10,8 @@
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
 #include "catalogue/catalogue.h"
-#include "platform/file_ops.h"
-#include "platform/ini_file.h"
+#include "formats/file_ops.h"
+#include "formats/ini_file.h"
 
 namespace mirvald {
 namespace {

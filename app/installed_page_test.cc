@@ -14,9 +14,9 @@
 #include "app/program_files.h"
 #include "app/test_gif.h"
 #include "catalogue/catalogue.h"
+#include "formats/ini_file.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
 
 namespace mirvald {
 namespace {

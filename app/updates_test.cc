@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/form_fixture.h"
+#include "formats/ini_file.h"
+#include "formats/sha256.h"
 #include "online/online_catalogue.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
-#include "platform/sha256.h"
 #include "testsupport/http_server.h"
 
 namespace mirvald {

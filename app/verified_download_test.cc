@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/form_fixture.h"
+#include "formats/sha256.h"
 #include "online/online_catalogue.h"
-#include "platform/sha256.h"
 #include "testsupport/http_server.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"

@@ -11,7 +11,7 @@
 
 #include "app/dialogs.h"
 #include "app/progress_window.h"
-#include "platform/shell_ops.h"
+#include "formats/shell_ops.h"
 
 class QWidget;
 

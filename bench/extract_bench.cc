@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/bench_packages.h"
+#include "formats/zip.h"
 #include "platform/process.h"
-#include "platform/zip.h"
 
 namespace fs = std::filesystem;
 using namespace mirvald::bench;

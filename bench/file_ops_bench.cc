@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/crc32.h"
-#include "platform/file_ops.h"
+#include "formats/crc32.h"
+#include "formats/file_ops.h"
+#include "formats/shell_ops.h"
 #include "platform/game_folder.h"
-#include "platform/shell_ops.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "bench/bench_folder.h"
+#include "formats/ini_file.h"
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
 
 namespace mirvald {
 namespace {

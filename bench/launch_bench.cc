@@ -28,11 +28,11 @@
 #include "bench/bench_packages.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
+#include "formats/shell_ops.h"
 #include "patch/patch_engine.h"
 #include "platform/fast_paths.h"
 #include "platform/game_folder.h"
 #include "platform/process.h"
-#include "platform/shell_ops.h"
 #include "platform/tree_discard.h"
 
 namespace fs = std::filesystem;

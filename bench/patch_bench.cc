@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "formats/shell_ops.h"
+#include "formats/string_list.h"
 #include "patch/patch_engine.h"
 #include "platform/game_folder.h"
-#include "platform/shell_ops.h"
-#include "platform/string_list.h"
 
 namespace mirvald {
 namespace {

@@ -7,18 +7,18 @@
 
 #include "catalogue/package_file.h"
 #include "catalogue/profiles.h"
+#include "formats/file_ops.h"
+#include "formats/ini_file.h"
+#include "formats/shell_ops.h"
+#include "formats/string_list.h"
+#include "formats/zip.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
-#include "platform/file_ops.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
-#include "platform/shell_ops.h"
-#include "platform/string_list.h"
 #include "platform/text.h"
 #include "platform/tree_discard.h"
-#include "platform/zip.h"
 
 namespace mirvald {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/zip.h"
+#include "formats/zip.h"
 
 namespace mirvald {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/ini_file.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
 #include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"

@@ -1,7 +1,7 @@
 #include "catalogue/game_settings.h"
 
+#include "formats/ini_file.h"
 #include "platform/error.h"
-#include "platform/ini_file.h"
 #include "platform/text.h"
 
 namespace mirvald {

@@ -15,12 +15,12 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
+#include "formats/shell_ops.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
 #include "platform/file_facts.h"
 #include "platform/game_folder.h"
-#include "platform/shell_ops.h"
 #include "platform/tree_discard.h"
 #include "platform/work_links.h"
 #include "testsupport/temp_dir.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "formats/ini_file.h"
+#include "formats/shell_ops.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
-#include "platform/shell_ops.h"
 #include "testsupport/file_traps.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"

@@ -6,11 +6,11 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/game_settings.h"
+#include "formats/ini_file.h"
+#include "formats/ini_text.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
-#include "platform/ini_text.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/text.h"

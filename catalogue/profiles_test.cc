@@ -9,8 +9,8 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/game_settings.h"
+#include "formats/ini_file.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "catalogue/game_settings.h"
+#include "formats/ini_file.h"
 #include "online/online_catalogue.h"
-#include "platform/ini_file.h"
 #include "platform/text.h"
 
 namespace mirvald {

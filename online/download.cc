@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "formats/sha256.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/process.h"
-#include "platform/sha256.h"
 #include "platform/staged_file.h"
 #include "platform/text.h"
 

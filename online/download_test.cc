@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/sha256.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/process.h"
-#include "platform/sha256.h"
 #include "testsupport/file_modes.h"
 #include "testsupport/full_backlog.h"
 #include "testsupport/http_server.h"

@@ -7,13 +7,13 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/ini_file.h"
+#include "formats/ini_file.h"
+#include "formats/sha256.h"
+#include "formats/string_list.h"
+#include "formats/zip.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
-#include "platform/sha256.h"
-#include "platform/string_list.h"
 #include "platform/text.h"
-#include "platform/zip.h"
 
 namespace mirvald {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/ini_file.h"
+#include "formats/sha256.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
-#include "platform/sha256.h"
 #include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"

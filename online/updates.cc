@@ -4,8 +4,8 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "formats/ini_file.h"
 #include "online/online_catalogue.h"
-#include "platform/ini_file.h"
 
 namespace mirvald {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "formats/ini_file.h"
+#include "formats/sha256.h"
 #include "online/online_catalogue.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
-#include "platform/sha256.h"
 #include "testsupport/http_server.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"

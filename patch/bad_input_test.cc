@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/ini_file.h"
 #include "patch/engine_test_support.h"
-#include "platform/ini_file.h"
 #include "testsupport/file_modes.h"
 
 namespace mirvald::testing {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/shell_ops.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"
-#include "platform/shell_ops.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald::testing {

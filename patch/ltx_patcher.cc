@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/convert.h"
+#include "formats/convert.h"
+#include "formats/ini_file.h"
 #include "platform/error.h"
-#include "platform/ini_file.h"
 
 namespace mirvald {
 namespace {

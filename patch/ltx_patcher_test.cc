@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "formats/ini_file.h"
 #include "patch/engine_test_support.h"
-#include "platform/ini_file.h"
 #include "platform/text.h"
 #include "testsupport/file_modes.h"
 

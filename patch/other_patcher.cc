@@ -4,9 +4,9 @@
 #include <functional>
 #include <utility>
 
+#include "formats/file_ops.h"
+#include "formats/string_list.h"
 #include "platform/error.h"
-#include "platform/file_ops.h"
-#include "platform/string_list.h"
 
 namespace mirvald {
 namespace {

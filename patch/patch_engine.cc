@@ -6,12 +6,12 @@
 #include <iterator>
 #include <string>
 
+#include "formats/convert.h"
+#include "formats/file_ops.h"
+#include "formats/shell_ops.h"
 #include "patch/ltx_patcher.h"
 #include "patch/other_patcher.h"
-#include "platform/convert.h"
-#include "platform/file_ops.h"
 #include "platform/game_folder.h"
-#include "platform/shell_ops.h"
 #include "platform/text.h"
 
 namespace mirvald {

@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "formats/shell_ops.h"
+#include "formats/string_list.h"
+#include "formats/zip.h"
+#include "formats/zip_writer.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
-#include "platform/shell_ops.h"
-#include "platform/string_list.h"
 #include "platform/text.h"
-#include "platform/zip.h"
-#include "platform/zip_writer.h"
 #include "tool/tool.h"
 
 namespace mirvald {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zip.h"
+#include "formats/zip.h"
 #include "testsupport/file_modes.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"

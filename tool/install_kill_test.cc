@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "formats/ini_file.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/traced_run.h"

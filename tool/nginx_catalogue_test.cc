@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/ini_file.h"
 #include "online/download.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
 #include "testsupport/child_process.h"
 #include "testsupport/nginx_server.h"
 #include "testsupport/temp_dir.h"

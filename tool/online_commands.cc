@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "formats/sha256.h"
+#include "formats/zip.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
 #include "platform/error.h"
@@ -29,9 +31,7 @@
 #include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
-#include "platform/sha256.h"
 #include "platform/text.h"
-#include "platform/zip.h"
 #include "tool/served_connection.h"
 #include "tool/status_line.h"
 #include "tool/stop_signal.h"

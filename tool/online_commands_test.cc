@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/ini_file.h"
+#include "formats/sha256.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
-#include "platform/sha256.h"
 #include "testsupport/child_process.h"
 #include "testsupport/file_modes.h"
 #include "testsupport/http_server.h"

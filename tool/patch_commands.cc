@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/shell_ops.h"
+#include "formats/string_list.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
-#include "platform/shell_ops.h"
-#include "platform/string_list.h"
 #include "tool/tool.h"
 
 namespace mirvald {

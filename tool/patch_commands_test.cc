@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/ini_file.h"
 #include "patch/patch_engine.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
 #include "testsupport/file_modes.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"

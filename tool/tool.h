@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/shell_ops.h"
 #include "patch/patch_engine.h"
-#include "platform/shell_ops.h"
 
 namespace mirvald {
 

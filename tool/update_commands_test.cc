@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/ini_file.h"
+#include "formats/sha256.h"
 #include "online/online_catalogue.h"
 #include "platform/game_folder.h"
-#include "platform/ini_file.h"
-#include "platform/sha256.h"
 #include "testsupport/http_server.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "formats/zip.h"
 #include "platform/error.h"
-#include "platform/zip.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/shell_ops.h"
+#include "formats/shell_ops.h"
 
 #include <gtest/gtest.h>
 

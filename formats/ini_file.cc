@@ -1,14 +1,14 @@
-#include "platform/ini_file.h"
+#include "formats/ini_file.h"
 
 #include <cerrno>
 #include <optional>
 #include <utility>
 
-#include "platform/convert.h"
+#include "formats/convert.h"
+#include "formats/ini_text.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
-#include "platform/ini_text.h"
 
 namespace mirvald {
 

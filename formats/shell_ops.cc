@@ -1,5 +1,5 @@
 // The shell's delete, copy and move of files and folder trees.
-#include "platform/shell_ops.h"
+#include "formats/shell_ops.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/crc32.h"
+#include "formats/crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

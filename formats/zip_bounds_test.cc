@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/zip.h"
 #include "platform/error.h"
-#include "platform/zip.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
 

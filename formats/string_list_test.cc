@@ -1,4 +1,4 @@
-#include "platform/string_list.h"
+#include "formats/string_list.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/convert.h"
+#include "formats/convert.h"
 
 #include <gtest/gtest.h>
 

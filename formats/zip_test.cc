@@ -1,4 +1,4 @@
-#include "platform/zip.h"
+#include "formats/zip.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/file_ops.h"
+#include "formats/string_list.h"
 #include "platform/fast_paths.h"
-#include "platform/file_ops.h"
 #include "platform/game_folder.h"
-#include "platform/string_list.h"
 #include "testsupport/file_modes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"

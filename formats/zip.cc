@@ -1,4 +1,4 @@
-#include "platform/zip.h"
+#include "formats/zip.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/crc32.h"
+#include "formats/crc32.h"
 #include "platform/error.h"
 #include "platform/extract_folder.h"
 #include "platform/fast_paths.h"

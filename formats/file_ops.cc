@@ -1,4 +1,4 @@
-#include "platform/file_ops.h"
+#include "formats/file_ops.h"
 
 #include <cerrno>
 

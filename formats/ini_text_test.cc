@@ -1,4 +1,4 @@
-#include "platform/ini_text.h"
+#include "formats/ini_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/zip_writer.h"
+#include "formats/zip_writer.h"
 
 #include <zip.h>
 

@@ -1,11 +1,11 @@
-#include "platform/string_list.h"
+#include "formats/string_list.h"
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
 
-#include "platform/convert.h"
+#include "formats/convert.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
