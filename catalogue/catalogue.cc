@@ -167,6 +167,11 @@ std::vector<ModEntry> RefreshModList(const GameFolder& dir) {
 
 InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
                          InstallMode mode) {
+  return InstallMod(dir, package_path, mode, kModList);
+}
+
+InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
+                         InstallMode mode, std::string_view list_file) {
   // Only this package's own files count: a left-over that cannot be
   // removed is not taken for one.
   if (!RemoveLeftOver(dir, kInfoFile)) {
@@ -207,7 +212,7 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
     store(dir.Resolve(kPreviewFile), Join(kPicturesFolder, file_name, ".gif"));
   }
 
-  TIniFile ini = ModList(dir);
+  TIniFile ini(dir, std::string(list_file), TIniFile::Durability::kSyncRename);
   const bool installed = ini.SectionExists(mod_name);
   if (installed && mode == InstallMode::kNew) {
     return {false, false, std::string(kAlreadyInstalled)};

@@ -115,6 +115,10 @@ bool UsableModName(std::string_view name);
 // refreshes the list after an installation.
 InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
                          InstallMode mode = InstallMode::kNew);
+// As InstallMod, the keys written to list_file (a name in the game folder in
+// the format of modlist.ini) instead of .\modlist.ini.
+InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
+                         InstallMode mode, std::string_view list_file);
 
 // Page operations on .\modlist.ini; each write is complete before the next.
 void StoreMark(const GameFolder& dir, std::string_view name, bool marked);

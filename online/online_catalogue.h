@@ -81,6 +81,10 @@ struct CatalogueFolder {
   std::vector<SkippedPackage> skipped;
 };
 
+// The size and SHA-256 (lower-case hex) of a native file, read piece by
+// piece; false when it cannot be read to its end.
+bool MeasureFile(const std::string& path, uint64_t* size, std::string* sha256);
+
 // Reads the *.mvmd packages of a native folder (the extension in any letter
 // case). A package is skipped when it has no info.txt, its info.txt has
 // fewer than six lines, its mod name is blank, or an earlier package has

@@ -239,7 +239,7 @@ std::vector<const ToolCommand*> AllToolCommands() {
   for (auto table :
        {PatchToolCommands(), CatalogueToolCommands(), OnlineToolCommands(),
         UpdateToolCommands(), AuthorToolCommands(), ProfileToolCommands(),
-        CatalogueListToolCommands(),
+        ModpackToolCommands(), CatalogueListToolCommands(),
         std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }

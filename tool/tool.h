@@ -86,6 +86,8 @@ int RunInSession(ToolContext& ctx, const std::function<int()>& body);
 std::span<const ToolCommand> AuthorToolCommands();
 // profile (tool/profile_commands.cc)
 std::span<const ToolCommand> ProfileToolCommands();
+// modpack (tool/modpack_commands.cc)
+std::span<const ToolCommand> ModpackToolCommands();
 // catalogue (tool/catalogue_list_commands.cc)
 std::span<const ToolCommand> CatalogueListToolCommands();
 
