@@ -26,6 +26,7 @@
 #include "platform/tree_discard.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
+#include "testsupport/zip_shapes.h"
 
 namespace mirvald {
 namespace {
@@ -150,10 +151,48 @@ std::string Line(Rng& rng) {
   }
 }
 
+// Shapes of archives as other programs write them, damaged ones included:
+// every way of extracting must keep and drop the same members.
+enum class Shape {
+  kAsWritten,
+  kStub,
+  kPipe,
+  kBadEmptyCrc,
+  kBrokenLocal,
+  kContradictingSize,
+  kCount
+};
+
+std::string Shaped(const std::string& bytes, Shape shape, size_t member) {
+  testing::ZipParts parts = testing::ZipParts::Parse(bytes);
+  if (parts.members.empty()) return bytes;
+  testing::ZipParts::Member& m = parts.members[member % parts.members.size()];
+  switch (shape) {
+    case Shape::kStub:
+      return parts.Join("MZ self-extracting stub");
+    case Shape::kPipe:
+      m.SetUnixMode(010644);
+      break;
+    case Shape::kBadEmptyCrc:
+      parts.members.back().SetBoth(14, 0x1234);  // the empty member
+      break;
+    case Shape::kBrokenLocal:
+      m.local[2] = '\x07';
+      break;
+    case Shape::kContradictingSize:
+      testing::PartPut32(m.local, 22, testing::PartLe32(m.local, 22) + 3);
+      break;
+    default:
+      break;
+  }
+  return parts.Join();
+}
+
 // One random mod set: packages, scripts, catalogue and files around them.
 struct ModSet {
   std::map<std::string, std::string> files;  // relative path -> bytes
   std::map<std::string, ZipBuilder> packages;
+  std::map<std::string, std::pair<Shape, size_t>> shapes;  // by package
 };
 
 ModSet MakeSet(Rng& rng) {
@@ -169,11 +208,19 @@ ModSet MakeSet(Rng& rng) {
       const std::string member = (rng.OneIn(2) ? "data/" : "") + name;
       if (members.insert(member).second) zip.File(member, Content(rng, name));
     }
-    std::string script;
+    // The empty member is copied where the trees are compared.
+    std::string script =
+        "CreateDir@.\\gamedata@\r\nCopyFile@.\\temp\\empty.txt@.\\gamedata\\"
+        "empty" +
+        id + ".txt@0@\r\n";
     for (size_t i = 0, n = 2 + rng.Below(10); i < n; ++i) {
       script += Line(rng) + "\r\n";
     }
     if (!rng.OneIn(40)) zip.File("main.patch", script);
+    zip.File("empty.txt", "");
+    set.shapes["mods/" + id + ".mvmd"] = {
+        static_cast<Shape>(rng.Below(static_cast<size_t>(Shape::kCount))),
+        rng.Below(8)};
     set.packages.emplace("mods/" + id + ".mvmd", std::move(zip));
     modlist += "[Mod " + id + "]\r\nModFName=" + id + "\r\n";
   }
@@ -195,7 +242,12 @@ void Lay(const ModSet& set, const fs::path& root) {
     std::fclose(f);
   }
   fs::create_directories(root / "mods");
-  for (const auto& [rel, zip] : set.packages) zip.Write(root / rel);
+  for (const auto& [rel, zip] : set.packages) {
+    zip.Write(root / rel);
+    const auto [shape, member] = set.shapes.at(rel);
+    testing::WriteBytes(root / rel,
+                        Shaped(testing::ReadBytes(root / rel), shape, member));
+  }
 }
 
 // Everything in the game folder but the launch's own records: each entry's

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "formats/crc32.h"
+#include "formats/zip_directory.h"
 #include "platform/error.h"
 #include "platform/extract_folder.h"
 #include "platform/fast_paths.h"
@@ -37,6 +39,11 @@ namespace {
 // of a member's external attributes.
 constexpr uint32_t kUnixTypeMask = 0170000;
 constexpr uint32_t kUnixRegular = 0100000;
+// zip writes what it reads from a pipe or a device as a member of that
+// type, holding the data read.
+constexpr uint32_t kUnixPipe = 0010000;
+constexpr uint32_t kUnixCharacterDevice = 0020000;
+constexpr uint32_t kUnixBlockDevice = 0060000;
 
 constexpr size_t kReadBuffer = 1 << 20;
 // Stored bytes are read in pieces of this size.
@@ -46,10 +53,6 @@ constexpr uint64_t kBytesPerWorker = 4 << 20;
 constexpr uint64_t kMembersPerWorker = 64;
 constexpr unsigned kMaxWorkers = 8;
 constexpr uint64_t kKeepFreeAtMost = uint64_t{256} << 20;
-// A central directory up to this size is read in one piece.
-constexpr uint64_t kMaxDirectoryPiece = 64 << 20;
-// A member whose data cannot be found in the archive file.
-constexpr uint64_t kNoData = UINT64_MAX;
 
 // Raised where members decoded ahead would make the space check fail.
 struct NeedsTheSpaceBack {};
@@ -74,263 +77,49 @@ std::string_view BaseName(std::string_view name) {
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-// The Unicode form of a member's name, by the zip rules: the name as UTF-8
-// when the member's UTF-8 flag is set (or an Info-ZIP Unicode path field
-// gives it); otherwise, from an archive made on DOS or Windows, code page
-// 866 (what archivers on a Russian Windows write); from anywhere else the
-// rule of every name (valid UTF-8, else Windows-1251).
-std::string MemberName(zip_t* archive, zip_uint64_t index, const char* raw,
-                       zip_uint8_t opsys) {
-  // libzip gives a name without the flag converted from code page 437, and
-  // one with it as it is: the two differ only for a non-ASCII name without
-  // the flag.
-  const char* strict = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
-  const bool utf8 = strict != nullptr && std::string_view(strict) == raw;
-  if (utf8 && IsValidUtf8(raw)) return raw;
-  if (!utf8 && (opsys == ZIP_OPSYS_DOS || opsys == ZIP_OPSYS_WINDOWS_NTFS ||
-                opsys == ZIP_OPSYS_VFAT || opsys == ZIP_OPSYS_OS_2)) {
-    return Cp866ToUtf8(raw);
-  }
-  return UnicodeName(raw);
-}
+// A member that extraction would write (or, damaged, leave out).
+using Candidate = ZipEntry;
 
-// A member that extraction would write.
-struct Candidate {
-  zip_uint64_t index = 0;
-  std::string raw_name;  // full name, raw bytes
-  std::string name;      // its Unicode form
-  uint64_t size = 0;
-  uint64_t compressed_size = 0;
-  uint16_t method = ZIP_CM_STORE;
-  bool crc_known = false;
-  uint32_t crc = 0;
-};
-
-// The member at index when it is a plain file with a usable base name:
-// directory entries, empty, '.' and '..' base names, links and other special
-// files of Unix archives, and encrypted members give false.
-bool ReadCandidate(zip_t* archive, zip_uint64_t index, Candidate* out) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0) return false;
-  if ((st.valid & ZIP_STAT_NAME) == 0 || st.name == nullptr) return false;
-  std::string_view base = BaseName(st.name);
-  if (base.empty() || base == "." || base == "..") return false;
-  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
-      st.encryption_method != ZIP_EM_NONE) {
+// Whether the entry is a file with a usable base name: directory entries,
+// empty, '.' and '..' base names, links, sockets and unknown types of Unix
+// archives, and encrypted members are not. Pipes and devices are files.
+bool IsCandidate(const ZipEntry& e) {
+  std::string_view base = BaseName(e.name);
+  if (base.empty() || base == "." || base == ".." || e.encrypted()) {
     return false;
   }
-  zip_uint8_t opsys = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &opsys,
-                                       &attributes) != 0) {
-    return false;
-  }
-  if (opsys == ZIP_OPSYS_UNIX) {
-    uint32_t type = (attributes >> 16) & kUnixTypeMask;
-    if (type != 0 && type != kUnixRegular) return false;
-  }
-  out->index = index;
-  out->raw_name = st.name;
-  out->name = MemberName(archive, index, st.name, opsys);
-  out->size = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
-  out->compressed_size =
-      (st.valid & ZIP_STAT_COMP_SIZE) != 0 ? st.comp_size : out->size;
-  out->method =
-      (st.valid & ZIP_STAT_COMP_METHOD) != 0 ? st.comp_method : ZIP_CM_STORE;
-  out->crc_known = (st.valid & ZIP_STAT_CRC) != 0;
-  out->crc = st.crc;
-  return true;
+  if (e.opsys != ZIP_OPSYS_UNIX) return true;
+  const uint32_t type = (e.attributes >> 16) & kUnixTypeMask;
+  return type == 0 || type == kUnixRegular || type == kUnixPipe ||
+         type == kUnixCharacterDevice || type == kUnixBlockDevice;
 }
 
 // The members to write: for each base name (letter case aside, as the
 // Windows file system sees names) only the last member that carries it, in
 // archive order.
-std::vector<Candidate> PlanExtraction(zip_t* archive) {
-  zip_int64_t count = zip_get_num_entries(archive, 0);
+std::vector<Candidate> PlanExtraction(std::vector<ZipEntry>& entries) {
   std::vector<Candidate> members;
   std::unordered_map<std::string, size_t> by_base;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    Candidate c;
-    if (!ReadCandidate(archive, static_cast<zip_uint64_t>(i), &c)) continue;
-    std::string key = FoldedName(BaseName(c.name));
+  for (ZipEntry& e : entries) {
+    if (!IsCandidate(e)) continue;
+    std::string key = FoldedName(BaseName(e.name));
     auto [it, added] = by_base.try_emplace(std::move(key), members.size());
     if (added) {
-      members.push_back(std::move(c));
+      members.push_back(std::move(e));
     } else {
-      members[it->second] = std::move(c);
+      members[it->second] = std::move(e);
     }
   }
   return members;
 }
 
-// Reads raw bytes of the archive file through libzip, so that its name is
-// taken as zip_open takes it on every system.
-class RawArchive {
- public:
-  explicit RawArchive(const std::string& path) {
-    zip_error_t error;
-    zip_error_init(&error);
-    source_ = zip_source_file_create(path.c_str(), 0, -1, &error);
-    zip_error_fini(&error);
-    if (source_ != nullptr && zip_source_open(source_) != 0) {
-      zip_source_free(source_);
-      source_ = nullptr;
-    }
-  }
-  ~RawArchive() {
-    if (source_ != nullptr) {
-      zip_source_close(source_);
-      zip_source_free(source_);
-    }
-  }
-  RawArchive(const RawArchive&) = delete;
-  RawArchive& operator=(const RawArchive&) = delete;
-
-  bool ok() const { return source_ != nullptr; }
-  // The archive's size; 0 when unknown.
-  uint64_t Size() {
-    if (zip_source_seek(source_, 0, SEEK_END) != 0) return 0;
-    zip_int64_t at = zip_source_tell(source_);
-    return at < 0 ? 0 : static_cast<uint64_t>(at);
-  }
-  bool Read(uint64_t offset, void* into, size_t size) {
-    return Seek(offset) && ReadOn(into, size);
-  }
-  bool Seek(uint64_t offset) {
-    return zip_source_seek(source_, static_cast<zip_int64_t>(offset),
-                           SEEK_SET) == 0;
-  }
-  // The next size bytes from where the last read or seek ended.
-  bool ReadOn(void* into, size_t size) {
-    return zip_source_read(source_, into, size) ==
-           static_cast<zip_int64_t>(size);
-  }
-
- private:
-  zip_source_t* source_ = nullptr;
-};
-
-uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-uint32_t Le32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t Le64(const unsigned char* p) {
-  return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
+bool Streamable(const Candidate& c) {
+  return !c.damaged && (c.method == ZIP_CM_STORE || c.method == ZIP_CM_DEFLATE);
 }
 
-// True when the data of two members shares bytes of the archive (several
-// entries pointing at one compressed stream: the small-archive bomb), or
-// the directory cannot be walked. Each member's extent runs from its local
-// header to the end of its compressed data. *data_at gets, by member index,
-// where each member's compressed data begins in the file (kNoData where
-// its local header or data is not there).
-bool MembersOverlap(const std::string& archive_native, zip_t* archive,
-                    std::vector<uint64_t>* data_at) {
-  RawArchive raw(archive_native);
-  if (!raw.ok()) return true;
-  const uint64_t file_size = raw.Size();
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  // The central directory, found from the end record (the libzip reader
-  // has accepted it already).
-  const uint64_t tail = std::min<uint64_t>(file_size, 65557);
-  std::vector<unsigned char> end(tail);
-  if (tail < 22 || !raw.Read(file_size - tail, end.data(), tail)) return true;
-  size_t eocd = std::string::npos;
-  for (size_t i = tail - 22 + 1; i-- > 0;) {
-    if (Le32(&end[i]) == 0x06054b50) {
-      eocd = i;
-      break;
-    }
-  }
-  if (eocd == std::string::npos) return true;
-  uint64_t entries = Le16(&end[eocd + 10]);
-  uint64_t cd_size = Le32(&end[eocd + 12]);
-  uint64_t cd_offset = Le32(&end[eocd + 16]);
-  if ((entries == 0xFFFF || cd_offset == 0xFFFFFFFF) && eocd >= 20 &&
-      Le32(&end[eocd - 20]) == 0x07064b50) {
-    // ZIP64: the locator gives the ZIP64 end record.
-    unsigned char record[56];
-    if (!raw.Read(Le64(&end[eocd - 20 + 8]), record, sizeof record) ||
-        Le32(record) != 0x06064b50) {
-      return true;
-    }
-    entries = Le64(record + 32);
-    cd_size = Le64(record + 40);
-    cd_offset = Le64(record + 48);
-  }
-  if (count < 0 || entries != static_cast<uint64_t>(count)) return true;
-  data_at->assign(entries, kNoData);
-  // The directory is read in one piece where it is where the end record
-  // says; what lies outside that piece is read from the file.
-  std::vector<unsigned char> directory;
-  if (cd_size <= kMaxDirectoryPiece && cd_offset <= file_size &&
-      cd_size <= file_size - cd_offset) {
-    directory.resize(static_cast<size_t>(cd_size));
-    if (!raw.Read(cd_offset, directory.data(), directory.size())) {
-      directory.clear();
-    }
-  }
-  auto read_directory = [&](uint64_t offset, void* into, size_t size) {
-    if (offset >= cd_offset && offset - cd_offset <= directory.size() &&
-        size <= directory.size() - (offset - cd_offset)) {
-      std::memcpy(into, directory.data() + (offset - cd_offset), size);
-      return true;
-    }
-    return raw.Read(offset, into, size);
-  };
-  std::vector<std::pair<uint64_t, uint64_t>> extents;
-  uint64_t at = cd_offset;
-  for (uint64_t i = 0; i < entries; ++i) {
-    unsigned char h[46];
-    if (!read_directory(at, h, sizeof h) || Le32(h) != 0x02014b50) return true;
-    uint64_t compressed = Le32(h + 20);
-    uint64_t size = Le32(h + 24);
-    uint64_t local = Le32(h + 42);
-    const uint32_t name_length = Le16(h + 28);
-    const uint32_t extra_length = Le16(h + 30);
-    const uint32_t comment_length = Le16(h + 32);
-    std::vector<unsigned char> extra(extra_length);
-    if (extra_length > 0 &&
-        !read_directory(at + 46 + name_length, extra.data(), extra_length)) {
-      return true;
-    }
-    // The ZIP64 field holds the values whose 32-bit fields are all ones.
-    for (size_t e = 0; e + 4 <= extra.size();) {
-      const uint32_t id = Le16(&extra[e]);
-      const uint32_t length = Le16(&extra[e + 2]);
-      if (id == 0x0001) {
-        size_t f = e + 4;
-        auto take = [&](uint64_t* v) {
-          if (*v == 0xFFFFFFFF && f + 8 <= e + 4 + length &&
-              f + 8 <= extra.size()) {
-            *v = Le64(&extra[f]);
-            f += 8;
-          }
-        };
-        take(&size);
-        take(&compressed);
-        take(&local);
-      }
-      e += 4 + length;
-    }
-    at += 46 + name_length + extra_length + comment_length;
-    // A member whose local header or data is not there cannot be read at
-    // all; it takes no room from the others.
-    unsigned char l[30];
-    if (!raw.Read(local, l, sizeof l) || Le32(l) != 0x04034b50) continue;
-    const uint64_t data = local + 30 + Le16(l + 26) + Le16(l + 28);
-    if (data + compressed < data || data + compressed > file_size) continue;
-    (*data_at)[i] = data;
-    extents.emplace_back(local, data + compressed);
-  }
-  std::sort(extents.begin(), extents.end());
-  for (size_t i = 1; i < extents.size(); ++i) {
-    if (extents[i].first < extents[i - 1].second) return true;
-  }
-  return false;
-}
+// Where bytes of a member go; false (with *error_number set) when a write
+// fails.
+using Sink = std::function<bool(const char*, size_t, int*)>;
 
 // What a member's extraction ended in.
 struct MemberFailure {
@@ -348,75 +137,6 @@ struct MemberFailure {
   }
 };
 
-// Inflates one member into a pending file and renames it in as target. A
-// read error (damaged data, CRC mismatch, more data than the member
-// declares) leaves the folder as it was; a write that fails (a full disk)
-// removes the partial file and is recorded in failure.
-void ExtractMember(zip_t* archive, const Candidate& c,
-                   const std::string& target, ExtractFolder& folder,
-                   std::vector<char>& buffer, MemberFailure& failure) {
-  Member file(zip_fopen_index(archive, c.index, 0));
-  if (!file) return;
-  int error_number = 0;
-  std::unique_ptr<StagedFile> pending =
-      folder.CreatePending(target, &error_number);
-  if (!pending) {
-    failure.Set(error_number, JoinNative(folder.path(), target));
-    return;
-  }
-  uint64_t total = 0;
-  for (;;) {
-    zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
-    if (n < 0) return;
-    if (n == 0) break;
-    total += static_cast<uint64_t>(n);
-    if (total > c.size) return;  // damaged: never kept beyond what it says
-    if (!pending->Append(buffer.data(), static_cast<size_t>(n),
-                         &error_number)) {
-      failure.Set(error_number, JoinNative(folder.path(), target));
-      return;
-    }
-    if (failure.failed) return;
-  }
-  if (total != c.size) return;
-  if (zip_fclose(file.release()) != 0) return;
-  if (!pending->CommitAs(target, /*sync=*/false, &error_number) &&
-      error_number == ENOSPC) {
-    failure.Set(error_number, JoinNative(folder.path(), target));
-  }
-}
-
-// Same member as the plan saw, in an archive opened again by a worker.
-bool SameMember(zip_t* archive, const Candidate& c) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  return zip_stat_index(archive, c.index, ZIP_FL_ENC_RAW, &st) == 0 &&
-         st.name != nullptr && c.raw_name == st.name;
-}
-
-// The plain way: every worker reads through an archive handle of its own.
-void ExtractReopening(zip_t* archive, const std::string& archive_native,
-                      const std::vector<Candidate>& members,
-                      const std::vector<std::string>& targets,
-                      const std::vector<size_t>& order, unsigned workers,
-                      ExtractFolder& folder, MemberFailure& failure) {
-  std::atomic<size_t> next{0};
-  auto work = [&](zip_t* own, bool check) {
-    std::vector<char> buffer(kReadBuffer);
-    for (size_t i; (i = next.fetch_add(1)) < order.size();) {
-      const Candidate& c = members[order[i]];
-      if (check && !SameMember(own, c)) continue;
-      ExtractMember(own, c, targets[order[i]], folder, buffer, failure);
-    }
-  };
-  auto reopened_work = [&] {
-    Archive own = OpenArchive(archive_native);
-    if (own) work(own.get(), true);
-  };
-  HelperThreads helpers(workers, reopened_work);
-  work(archive, false);
-}
-
 // How decoding a member's stored bytes ended.
 enum class Decoded {
   kWhole,        // all of it written and checked
@@ -426,15 +146,14 @@ enum class Decoded {
   kWriteFailed,  // a write failed (*error_number set)
 };
 
-// Streams a member's stored bytes (compressed) from the archive file, where
-// they begin at data, through inflate (or as they are) into pending, and
-// checks size and CRC. Stops early, as unread, once *stop is set.
-Decoded DecodeStored(RawArchive& raw, uint64_t data, const Candidate& c,
-                     StagedFile& pending, std::vector<char>& in,
-                     std::vector<char>& out, const std::atomic<bool>& stop,
-                     int* error_number) {
-  if (!raw.Seek(data)) return Decoded::kUnread;
-  uLong crc = crc32(0L, Z_NULL, 0);
+// Streams a member's stored bytes (compressed) from the archive file
+// through inflate (or as they are) into sink, and checks size and CRC.
+// Stops early, as unread, once *stop is set.
+Decoded DecodeStored(ZipFile& raw, const Candidate& c, const Sink& sink,
+                     std::vector<char>& in, std::vector<char>& out,
+                     const std::atomic<bool>& stop, int* error_number) {
+  if (!raw.Seek(c.data)) return Decoded::kUnread;
+  uint32_t crc = 0;
   uint64_t total = 0;
   Decoded ended = Decoded::kWhole;
   auto emit = [&](const char* bytes, size_t size) {
@@ -444,7 +163,7 @@ Decoded DecodeStored(RawArchive& raw, uint64_t data, const Candidate& c,
       return false;
     }
     crc = Crc32(crc, bytes, size);
-    if (!pending.Append(bytes, size, error_number)) {
+    if (!sink(bytes, size, error_number)) {
       ended = Decoded::kWriteFailed;
       return false;
     }
@@ -499,19 +218,90 @@ Decoded DecodeStored(RawArchive& raw, uint64_t data, const Candidate& c,
     if (result == Z_ERRNO) return ended;
     if (result != Z_STREAM_END) return Decoded::kDamaged;
   }
-  if (total != c.size || (c.crc_known && crc != c.crc)) {
-    return Decoded::kDamaged;
-  }
+  if (total != c.size || crc != c.crc) return Decoded::kDamaged;
   return Decoded::kWhole;
 }
 
-// Extracts one member through DecodeStored into a pending file renamed in
-// as target: a damaged or unreadable member leaves the folder as it was; a
-// write that fails is recorded in failure, as ExtractMember does.
-void StreamStored(RawArchive& raw, uint64_t data, const Candidate& c,
-                  const std::string& target, ExtractFolder& folder,
-                  std::vector<char>& in, std::vector<char>& out,
-                  MemberFailure& failure) {
+// Members of other methods than store and deflate, decoded by libzip where
+// it reads the archive and sees the member as the directory does, with the
+// same checks of size and CRC.
+Decoded DecodeByLibrary(zip_t* archive, const Candidate& c, const Sink& sink,
+                        std::vector<char>& buffer,
+                        const std::atomic<bool>& stop, int* error_number) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (archive == nullptr ||
+      zip_stat_index(archive, c.index, ZIP_FL_ENC_RAW, &st) != 0 ||
+      st.name == nullptr || c.raw_name != st.name ||
+      (st.valid & ZIP_STAT_SIZE) == 0 || st.size != c.size ||
+      (st.valid & ZIP_STAT_CRC) == 0 || st.crc != c.crc) {
+    return Decoded::kUnread;
+  }
+  Member file(zip_fopen_index(archive, c.index, 0));
+  if (!file) return Decoded::kUnread;
+  uint32_t crc = 0;
+  uint64_t total = 0;
+  for (;;) {
+    zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+    if (n < 0) return Decoded::kDamaged;
+    if (n == 0) break;
+    total += static_cast<uint64_t>(n);
+    if (total > c.size) return Decoded::kDamaged;  // never kept beyond it
+    crc = Crc32(crc, buffer.data(), static_cast<size_t>(n));
+    if (!sink(buffer.data(), static_cast<size_t>(n), error_number)) {
+      return Decoded::kWriteFailed;
+    }
+    if (stop) return Decoded::kUnread;
+  }
+  if (total != c.size || crc != c.crc) return Decoded::kDamaged;
+  if (zip_fclose(file.release()) != 0) return Decoded::kDamaged;
+  return Decoded::kWhole;
+}
+
+// One thread's way into an archive: the file for stored bytes, libzip
+// (opened when first needed) for the other methods.
+class MemberReader {
+ public:
+  explicit MemberReader(const std::string& archive_native)
+      : path_(archive_native), raw_(archive_native) {}
+  bool ok() const { return raw_.ok(); }
+
+  // Every member, whichever way it is read, with the same checks; a
+  // damaged one is never read.
+  Decoded Decode(const Candidate& c, const Sink& sink,
+                 const std::atomic<bool>& stop, int* error_number) {
+    if (c.damaged) return Decoded::kDamaged;
+    if (Streamable(c)) {
+      if (in_.empty()) {
+        in_.resize(kStoredPiece);
+        out_.resize(kReadBuffer);
+      }
+      return DecodeStored(raw_, c, sink, in_, out_, stop, error_number);
+    }
+    if (!library_opened_) {
+      library_opened_ = true;
+      library_ = OpenArchive(path_);
+    }
+    if (out_.empty()) out_.resize(kReadBuffer);
+    return DecodeByLibrary(library_.get(), c, sink, out_, stop, error_number);
+  }
+
+ private:
+  std::string path_;
+  ZipFile raw_;
+  bool library_opened_ = false;
+  Archive library_;
+  std::vector<char> in_;
+  std::vector<char> out_;
+};
+
+// Extracts one member into a pending file renamed in as target: a damaged
+// or unreadable member leaves the folder as it was; a write that fails
+// (a full disk) removes the partial file and is recorded in failure.
+void ExtractMember(MemberReader& reader, const Candidate& c,
+                   const std::string& target, ExtractFolder& folder,
+                   MemberFailure& failure) {
+  if (c.damaged) return;
   int error_number = 0;
   std::unique_ptr<StagedFile> pending =
       folder.CreatePending(target, &error_number);
@@ -519,8 +309,13 @@ void StreamStored(RawArchive& raw, uint64_t data, const Candidate& c,
     failure.Set(error_number, JoinNative(folder.path(), target));
     return;
   }
-  const Decoded decoded = DecodeStored(raw, data, c, *pending, in, out,
-                                       failure.failed, &error_number);
+  StagedFile* file = pending.get();
+  const Decoded decoded = reader.Decode(
+      c,
+      [file](const char* bytes, size_t size, int* error) {
+        return file->Append(bytes, size, error);
+      },
+      failure.failed, &error_number);
   if (decoded == Decoded::kWriteFailed) {
     failure.Set(error_number, JoinNative(folder.path(), target));
   }
@@ -543,24 +338,17 @@ unsigned WorkerCount(const std::vector<Candidate>& members) {
 
 // What extraction reads of an archive before it writes anything.
 struct ArchivePlan {
-  Archive archive;
   std::vector<Candidate> members;  // as PlanExtraction gives them
-  std::vector<uint64_t> data_at;   // by member index, as MembersOverlap
 };
 
 // False when there is nothing to extract: no archive, no members, or
 // members that overlap (damaged).
 bool ReadArchivePlan(const std::string& archive_native, ArchivePlan* plan) {
-  plan->archive = OpenArchive(archive_native);
-  if (!plan->archive) return false;
-  plan->members = PlanExtraction(plan->archive.get());
-  if (plan->members.empty()) return false;
-  return !MembersOverlap(archive_native, plan->archive.get(), &plan->data_at);
-}
-
-bool Streamable(const ArchivePlan& plan, const Candidate& c) {
-  return (c.method == ZIP_CM_STORE || c.method == ZIP_CM_DEFLATE) &&
-         c.index < plan.data_at.size() && plan.data_at[c.index] != kNoData;
+  ZipFile file(archive_native);
+  std::optional<ZipDirectory> directory = ReadZipDirectory(file);
+  if (!directory || directory->overlapping) return false;
+  plan->members = PlanExtraction(directory->entries);
+  return !plan->members.empty();
 }
 
 // At most this many members are held decoded ahead (each holds an open
@@ -610,7 +398,7 @@ struct ExtractionAhead::State {
     files.resize(members.size());
     std::vector<size_t> order;
     for (size_t i = 0; i < members.size(); ++i) {
-      if (Streamable(plan, members[i])) order.push_back(i);
+      if (Streamable(members[i])) order.push_back(i);
     }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
       return members[a].compressed_size > members[b].compressed_size;
@@ -620,10 +408,8 @@ struct ExtractionAhead::State {
     if (order.size() > budget) order.resize(budget);
     std::atomic<size_t> next{0};
     auto work = [&] {
-      RawArchive raw(archive_native);
-      if (!raw.ok()) return;
-      std::vector<char> in(kStoredPiece);
-      std::vector<char> out(kReadBuffer);
+      MemberReader reader(archive_native);
+      if (!reader.ok()) return;
       for (size_t n; (n = next.fetch_add(1)) < order.size();) {
         if (stop || failed) return;
         const size_t i = order[n];
@@ -633,8 +419,13 @@ struct ExtractionAhead::State {
           failed = true;
           return;
         }
-        switch (DecodeStored(raw, plan.data_at[members[i].index], members[i],
-                             *file, in, out, stop, &error_number)) {
+        StagedFile* into = file.get();
+        switch (reader.Decode(
+            members[i],
+            [into](const char* bytes, size_t size, int* error) {
+              return into->Append(bytes, size, error);
+            },
+            stop, &error_number)) {
           case Decoded::kWhole:
             marks[i] = Mark::kReady;
             files[i] = std::move(file);
@@ -819,49 +610,22 @@ void ExtractPlanned(const std::string& archive_native,
     }
     order = std::move(rest);
   }
-  const unsigned workers = WorkerCount(members);
-  if (failure.failed || order.empty()) {
-    // Nothing more to write.
-  } else if (workers <= 1 || !FastPathsEnabled()) {
-    ExtractReopening(plan.archive.get(), archive_native, members, targets,
-                     order, workers, *folder, failure);
-  } else {
-    // Each worker reads the stored bytes of the members it takes through
-    // a file handle of its own, where the central directory (read once,
-    // above) says they are, and inflates, checks and writes them. Members
-    // of other methods than store and deflate this thread extracts first,
-    // through the one archive handle, before it joins the workers.
-    std::vector<size_t> streamed;
-    std::vector<size_t> by_library;
-    for (size_t i : order) {
-      const Candidate& c = members[i];
-      if (c.method != ZIP_CM_STORE && c.method != ZIP_CM_DEFLATE) {
-        by_library.push_back(i);
-      } else if (Streamable(plan, c)) {
-        streamed.push_back(i);
-      }
-      // Otherwise its data is not in the file: nothing to extract.
-    }
+  // Each worker reads the members it takes through a handle of its own, in
+  // the one way every path reads them (MemberReader), and checks and
+  // writes them.
+  const unsigned workers = FastPathsEnabled() ? WorkerCount(members) : 1;
+  if (!failure.failed && !order.empty()) {
     std::atomic<size_t> next{0};
     auto work = [&] {
-      RawArchive raw(archive_native);
-      if (!raw.ok()) return;
-      std::vector<char> in(kStoredPiece);
-      std::vector<char> out(kReadBuffer);
-      for (size_t n; (n = next.fetch_add(1)) < streamed.size();) {
+      MemberReader reader(archive_native);
+      if (!reader.ok()) return;
+      for (size_t n; (n = next.fetch_add(1)) < order.size();) {
         if (failure.failed) return;
-        const size_t i = streamed[n];
-        StreamStored(raw, plan.data_at[members[i].index], members[i],
-                     targets[i], *folder, in, out, failure);
+        const size_t i = order[n];
+        ExtractMember(reader, members[i], targets[i], *folder, failure);
       }
     };
     HelperThreads helpers(workers, work);
-    std::vector<char> buffer(kReadBuffer);
-    for (size_t i : by_library) {
-      if (failure.failed) break;
-      ExtractMember(plan.archive.get(), members[i], targets[i], *folder, buffer,
-                    failure);
-    }
     work();
     helpers.Join();
   }
@@ -875,33 +639,29 @@ std::optional<std::string> ReadMemberByBaseName(
     const std::string& archive_native, std::string_view base_name,
     uint64_t max_size, bool* too_large) {
   if (too_large != nullptr) *too_large = false;
-  Archive archive = OpenArchive(archive_native);
-  if (!archive) return std::nullopt;
-  zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  for (zip_int64_t i = count - 1; i >= 0; --i) {
-    Candidate c;
-    if (!ReadCandidate(archive.get(), static_cast<zip_uint64_t>(i), &c) ||
-        BaseName(c.name) != UnicodeName(base_name)) {
-      continue;
-    }
+  ZipFile file(archive_native);
+  std::optional<ZipDirectory> directory = ReadZipDirectory(file);
+  if (!directory || directory->overlapping) return std::nullopt;
+  const std::string wanted = UnicodeName(base_name);
+  for (size_t i = directory->entries.size(); i-- > 0;) {
+    const Candidate& c = directory->entries[i];
+    if (!IsCandidate(c) || BaseName(c.name) != wanted) continue;
     if (c.size > max_size) {
       if (too_large != nullptr) *too_large = true;
       return std::nullopt;
     }
-    Member file(zip_fopen_index(archive.get(), c.index, 0));
-    if (!file) return std::nullopt;
+    MemberReader reader(archive_native);
     std::string bytes;
-    std::vector<char> buffer(64 << 10);
-    for (;;) {
-      zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
-      if (n < 0) return std::nullopt;
-      if (n == 0) break;
-      bytes.append(buffer.data(), static_cast<size_t>(n));
-      // More than it declares: damaged, and never held beyond that.
-      if (bytes.size() > c.size) return std::nullopt;
-    }
-    if (bytes.size() != c.size) return std::nullopt;
-    if (zip_fclose(file.release()) != 0) return std::nullopt;
+    const std::atomic<bool> never{false};
+    int error_number = 0;
+    const Decoded decoded = reader.Decode(
+        c,
+        [&bytes](const char* data, size_t size, int*) {
+          bytes.append(data, size);
+          return true;
+        },
+        never, &error_number);
+    if (decoded != Decoded::kWhole) return std::nullopt;
     return bytes;
   }
   return std::nullopt;

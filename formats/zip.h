@@ -11,22 +11,35 @@ namespace mirvald {
 
 // Extracts every member of the archive directly into the folder dest_native
 // under its base name (the name after the last '/' or '\'), replacing files
-// of the same name. The file is named by the Unicode form of the member's
-// name: as UTF-8 when the member's UTF-8 flag is set; without it, from an
-// archive made on DOS or Windows, in code page 866; otherwise valid UTF-8 as
-// is, anything else as Windows-1251. The data is never converted. Directory
-// entries, empty, '.' and '..' base names, symbolic links and other special
-// files of Unix archives, and encrypted members are skipped. Base names that
-// differ only in letter case are one file, as on Windows: of several such
-// members the last one wins (and only it is inflated), and an entry already in
-// dest_native under another spelling is replaced keeping its spelling. Each
-// file is written under a temporary name inside dest_native and renamed in, so
-// no existing link is followed and nothing outside dest_native is written; a
-// member that fails to inflate (damaged data, CRC mismatch) leaves what was
-// there. A missing, damaged or non-zip archive extracts nothing, and so
-// does one whose members overlap in the archive (several entries on the
-// same data). A member that inflates beyond the size it declares is damaged
-// and not kept. Large archives are inflated on several threads.
+// of the same name. Archives are read as other extractors read them
+// (zip_directory.h): data in front of the archive (a self-extracting stub,
+// padding) is allowed for, found from the end-of-central-directory record;
+// extra fields padded with filler bytes are skipped, not fatal; a member
+// whose Unix mode says pipe or device is written as a regular file with its
+// data (zip writes piped input that way); the Info-ZIP Unicode path field
+// names a member when present. Records that contradict each other on a
+// member's place or size make that member damaged, not the whole archive.
+// The file is named by the Unicode form of the member's name: as UTF-8
+// when the member's UTF-8 flag is set (or the Unicode path field gives
+// it); without it, from an archive made on DOS or Windows, in code page
+// 866; otherwise valid UTF-8 as is, anything else as Windows-1251. The data
+// is never converted. Directory entries, empty, '.' and '..' base names,
+// symbolic links, sockets and unknown types of Unix archives, and
+// encrypted members are skipped. Base names that differ only in letter
+// case are one file, as on Windows: of several such members the last one
+// wins (and only it is inflated), and an entry already in dest_native
+// under another spelling is replaced keeping its spelling. Each file is
+// written under a temporary name inside dest_native and renamed in, so no
+// existing link is followed and nothing outside dest_native is written. A
+// damaged member (its local header missing or contradicting the central
+// directory, damaged data, a size or CRC mismatch, empty members
+// included) leaves what was there; every way of extracting (alone,
+// decoded ahead, on one thread or many) applies the same checks and so
+// keeps and drops the same members. A missing, damaged or non-zip archive
+// extracts nothing, and so does one whose members overlap in the archive
+// (several entries on the same data). A member that inflates beyond the
+// size it declares is damaged and not kept. Large archives are inflated on
+// several threads.
 // Raises Error, with nothing extracted, when the members' declared sizes do
 // not fit in the folder's file system leaving free the smaller of 256 MiB
 // and 5% of it (the message names the archive and the space needed); and

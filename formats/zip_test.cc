@@ -154,8 +154,8 @@ TEST_F(ZipTest, HostileNamesNeverLeaveTheWorkFolder) {
        ZipBuilder().File("dir/", "d").File("dir\\", "d").Folder("f/"),
        {}},
       {"symlink member", ZipBuilder().Symlink("link", outside.string()), {}},
-      {"special file type",
-       ZipBuilder().FileWithMode("fifo", "f", 010644).File("ok", "k"),
+      {"socket type",
+       ZipBuilder().FileWithMode("sock", "s", 0140644).File("ok", "k"),
        {"ok"}},
   };
   for (Case& c : cases) {
