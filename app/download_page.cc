@@ -4,6 +4,7 @@
 #include <QListWidgetItem>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
 #include "formats/ini_file.h"
+#include "online/catalogues.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
 #include "online/updates.h"
@@ -95,26 +97,69 @@ void TForm1::spSkinPageControl1Change() {
     return;
   }
 
-  if (!Fetch(catalogue_url_, kInetModList,
-             QString::fromUtf8("Каталог модов"))) {
+  // Every catalogue into a file of its own; one that cannot be read hides
+  // none of the others.
+  std::vector<ConfiguredCatalogue> configured =
+      ConfiguredCatalogues(dir_, catalogue_url_);
+  std::vector<FetchedCatalogue> fetched;
+  std::vector<std::string> unread;
+  for (size_t i = 0; i < configured.size(); ++i) {
+    FetchedCatalogue f;
+    f.source = std::move(configured[i]);
+    f.file = FetchedCatalogueFile(i);
+    QString what = QString::fromUtf8("Каталог модов");
+    if (configured.size() > 1) {
+      what += " " + QString::fromStdString(DisplayUtf8(f.source.name));
+    }
+    f.read = Fetch(f.source.url, f.file, what);
+    if (!f.read) {
+      unread.push_back(DisplayUtf8(f.source.name) + " (" + f.source.url + ")");
+    }
+    fetched.push_back(std::move(f));
+  }
+  // None read: the list stays as it was, its files being untouched.
+  if (unread.size() == fetched.size()) {
     ShowMessage(kCatalogueFailed);
     return;
   }
-  TIniFile ini(dir_, std::string(kInetModList));
-  const std::vector<std::string> sections = ini.ReadSections();
+  catalogues_ = std::move(fetched);
+  offer_catalogue_.clear();
   spSkinListBox1->setUpdatesEnabled(false);
   spSkinListBox1->clear();
-  for (const std::string& section : sections) spSkinListBox1->AddEntry(section);
+  for (size_t i = 0; i < catalogues_.size(); ++i) {
+    if (!catalogues_[i].read) continue;
+    TIniFile ini(dir_, catalogues_[i].file);
+    for (const std::string& section : ini.ReadSections()) {
+      spSkinListBox1->AddEntry(section);
+      offer_catalogue_.push_back(i);
+    }
+  }
   LabelUpdates();
   spSkinListBox1->setUpdatesEnabled(true);
+  if (!unread.empty()) {
+    std::string text(kSomeCataloguesFailed);
+    for (const std::string& name : unread) text += "\n" + name;
+    ShowMessage(text);
+  }
+}
+
+const std::string& TForm1::OfferFile(int row) const {
+  return catalogues_[offer_catalogue_[static_cast<size_t>(row)]].file;
 }
 
 void TForm1::LabelUpdates() {
-  const std::vector<OfferedUpdate> updates = FindUpdates(dir_, kInetModList);
-  for (int row = 0; row < spSkinListBox1->count(); ++row) {
+  std::vector<std::vector<OfferedUpdate>> updates;
+  for (const FetchedCatalogue& c : catalogues_) {
+    updates.push_back(c.read ? FindUpdates(dir_, c.file)
+                             : std::vector<OfferedUpdate>{});
+  }
+  const int rows = std::min(spSkinListBox1->count(),
+                            static_cast<int>(offer_catalogue_.size()));
+  for (int row = 0; row < rows; ++row) {
     const std::string name = spSkinListBox1->EntryName(row);
+    const size_t catalogue = offer_catalogue_[static_cast<size_t>(row)];
     std::string text = DisplayUtf8(name);
-    for (const OfferedUpdate& update : updates) {
+    for (const OfferedUpdate& update : updates[catalogue]) {
       if (update.name == name) {
         text += " (установлена " + DisplayUtf8(update.installed) + ")";
         break;
@@ -123,10 +168,19 @@ void TForm1::LabelUpdates() {
     const QString shown = QString::fromStdString(text);
     QListWidgetItem* item = spSkinListBox1->item(row);
     if (item->text() != shown) item->setText(shown);
-    // An entry cut at the list's edge has its whole text as tooltip.
+    // An entry cut at the list's edge has its whole text as tooltip; with
+    // several catalogues, the tooltip names the entry's.
     const bool cut = spSkinListBox1->fontMetrics().horizontalAdvance(shown) >
                      spSkinListBox1->viewport()->width() - 8;
-    item->setToolTip(cut ? shown : QString());
+    QString tip = cut ? shown : QString();
+    if (catalogues_.size() > 1) {
+      const ConfiguredCatalogue& source = catalogues_[catalogue].source;
+      const QString from = QString::fromUtf8("Каталог: ") +
+                           QString::fromStdString(DisplayUtf8(source.name) +
+                                                  " (" + source.url + ")");
+      tip = tip.isEmpty() ? from : tip + "\n" + from;
+    }
+    if (item->toolTip() != tip) item->setToolTip(tip);
   }
 }
 
@@ -135,7 +189,7 @@ void TForm1::spSkinListBox1ListBoxClick() {
   if (row < 0) return;
   const std::string section = spSkinListBox1->EntryName(row);
 
-  TIniFile ini(dir_, std::string(kInetModList));
+  TIniFile ini(dir_, OfferFile(row));
   ReadInto(ini, section, "ModAuthor", spSkinStdLabel3);
   ReadInto(ini, section, "ModVer", spSkinStdLabel6);
   ReadInto(ini, section, "GameVer", spSkinStdLabel7);
@@ -162,12 +216,12 @@ void TForm1::spSkinButton1Click() {
   const std::string section = spSkinListBox1->EntryName(row);
   // A mod installed in another version is updated in its place.
   bool update = false;
-  for (const OfferedUpdate& offered : FindUpdates(dir_, kInetModList)) {
+  for (const OfferedUpdate& offered : FindUpdates(dir_, OfferFile(row))) {
     if (offered.name == section) update = true;
   }
   // The package must be the one the catalogue describes, where it does.
   const OfferedPackage offered =
-      ReadOfferedPackage(dir_, kInetModList, section);
+      ReadOfferedPackage(dir_, OfferFile(row), section);
   if (!offered.check || !Fetch(offered.url, kInetPackage,
                                QString::fromUtf8("Мод ") + DisplayName(section),
                                *offered.check)) {

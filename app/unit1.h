@@ -19,6 +19,7 @@
 #include "app/window_prompt.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
+#include "online/catalogues.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
 #include "patch/patch_engine.h"
@@ -41,7 +42,8 @@ class TForm1 : public QWidget {
 
  public:
   // dir: the game folder; dialogs: asks and reports for the window (must
-  // outlive it); catalogue_url: the address of the online catalogue.
+  // outlive it); catalogue_url: the address of the online catalogue when
+  // .\mirvald.ini names none.
   // Runs FormCreate.
   TForm1(GameFolder dir, Dialogs& dialogs,
          std::string catalogue_url = CatalogueUrl(), QWidget* parent = nullptr);
@@ -178,9 +180,15 @@ class TForm1 : public QWidget {
   template <typename Signal, typename Sender>
   void Handle(Sender* sender, Signal signal, void (TForm1::*handler)());
 
+  // The catalogue file of a download-page entry.
+  const std::string& OfferFile(int row) const;
+
   GameFolder dir_;
   Dialogs& dialogs_;
   std::string catalogue_url_;
+  // The catalogues the download page read, and the one of each entry.
+  std::vector<FetchedCatalogue> catalogues_;
+  std::vector<size_t> offer_catalogue_;
   ProgressWindow progress_;
   WindowShellPrompt prompt_;
   PatchEngine engine_;

@@ -55,12 +55,17 @@ std::string CatalogueHost(std::string_view url) {
 }
 
 std::vector<ConfiguredCatalogue> ConfiguredCatalogues(const GameFolder& dir) {
+  return ConfiguredCatalogues(dir, CatalogueUrl());
+}
+
+std::vector<ConfiguredCatalogue> ConfiguredCatalogues(
+    const GameFolder& dir, const std::string& built_in) {
   std::vector<ConfiguredCatalogue> catalogues;
   for (auto& [name, url] : CatalogueSettings(dir)) {
     if (UsableCatalogueUrl(url)) catalogues.push_back({name, url});
   }
   if (catalogues.empty()) {
-    catalogues.push_back({std::string(kDefaultCatalogueName), CatalogueUrl()});
+    catalogues.push_back({std::string(kDefaultCatalogueName), built_in});
   }
   return catalogues;
 }
@@ -118,6 +123,11 @@ CatalogueRefusal RemoveCatalogue(const GameFolder& dir,
   return CatalogueRefusal::kMissing;
 }
 
+std::string FetchedCatalogueFile(size_t index) {
+  if (index == 0) return std::string(kInetModList);
+  return ".\\temp\\modlist_inet_" + std::to_string(index + 1) + ".ini";
+}
+
 std::vector<FetchedCatalogue> FetchCatalogues(
     const GameFolder& dir, const std::vector<ConfiguredCatalogue>& catalogues,
     const DownloadLimits& limits) {
@@ -125,8 +135,7 @@ std::vector<FetchedCatalogue> FetchCatalogues(
   for (size_t i = 0; i < catalogues.size(); ++i) {
     FetchedCatalogue f;
     f.source = catalogues[i];
-    f.file = i == 0 ? std::string(kInetModList)
-                    : ".\\temp\\modlist_inet_" + std::to_string(i + 1) + ".ini";
+    f.file = FetchedCatalogueFile(i);
     f.read = DownloadFile(dir, f.source.url, f.file, limits);
     fetched.push_back(std::move(f));
   }

@@ -21,9 +21,12 @@ struct ConfiguredCatalogue {
 // The name of the build's own catalogue when [catalogues] is empty.
 inline constexpr std::string_view kDefaultCatalogueName = "default";
 
-// [catalogues] in file order, or {kDefaultCatalogueName, CatalogueUrl()}.
-// Keys whose URL is not usable are left out.
+// [catalogues] in file order, or {kDefaultCatalogueName, built_in} (the
+// build's address unless a test gives another). Keys whose URL is not
+// usable are left out.
 std::vector<ConfiguredCatalogue> ConfiguredCatalogues(const GameFolder& dir);
+std::vector<ConfiguredCatalogue> ConfiguredCatalogues(
+    const GameFolder& dir, const std::string& built_in);
 
 // An absolute http or https address (the scheme in any letter case) with a
 // host, and no blank or control character.
@@ -60,6 +63,10 @@ struct FetchedCatalogue {
   std::string file;  // kInetModList for the first, then modlist_inet_N.ini
   bool read = false;
 };
+
+// The file in .\temp of the catalogue at index (0 up) of a list:
+// kInetModList for the first, then .\temp\modlist_inet_N.ini.
+std::string FetchedCatalogueFile(size_t index);
 
 // Fetches every catalogue, in order, into a file of its own in .\temp;
 // one that cannot be fetched is not read and hides none of the others.

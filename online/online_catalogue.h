@@ -21,6 +21,10 @@ inline constexpr std::string_view kInetPackage = ".\\temp\\tempmod.mvmd";
 
 inline constexpr std::string_view kCatalogueFailed =
     "Немогу скачать БД с модами!";
+// Before the list of the catalogues that could not be read, one a line,
+// where others could.
+inline constexpr std::string_view kSomeCataloguesFailed =
+    "Не удалось прочитать каталоги:";
 inline constexpr std::string_view kSelectModFirst =
     "Сначала выбирите модификацию!";
 inline constexpr std::string_view kModDownloadFailed =
