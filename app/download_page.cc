@@ -25,6 +25,7 @@ namespace {
 
 // The caption by which the download page is recognised, byte for byte.
 constexpr std::string_view kDownloadPageCaption = "Скачать мод";
+constexpr std::string_view kProfilesPageCaption = "Профили";
 
 // "12,3 МБ": a byte count as the progress window shows it.
 QString Bytes(uint64_t n) {
@@ -91,11 +92,10 @@ void TForm1::spSkinPageControl1Change() {
   const int page = spSkinPageControl1->currentIndex();
   if (page < 0) return;
   const QByteArray caption = spSkinPageControl1->tabText(page).toUtf8();
-  if (std::string_view(caption.constData(),
-                       static_cast<size_t>(caption.size())) !=
-      kDownloadPageCaption) {
-    return;
-  }
+  const std::string_view shown(caption.constData(),
+                               static_cast<size_t>(caption.size()));
+  if (shown == kProfilesPageCaption) RefreshProfiles();
+  if (shown != kDownloadPageCaption) return;
 
   // Every catalogue into a file of its own; one that cannot be read hides
   // none of the others.

@@ -14,7 +14,16 @@ namespace mirvald::testing {
 
 class ScriptedDialogs : public Dialogs {
  public:
-  enum class Kind { kMessage, kError, kOpenFile, kReplace, kChooseFolder };
+  enum class Kind {
+    kMessage,
+    kError,
+    kOpenFile,
+    kReplace,
+    kChooseFolder,
+    kAskText,
+    kAskYesNo,
+    kSaveFile
+  };
   struct Shown {
     Kind kind;
     QString caption;
@@ -73,6 +82,31 @@ class ScriptedDialogs : public Dialogs {
     return folder;
   }
 
+  // Records the label and the initial text.
+  std::optional<QString> AskText(QWidget*, const QString&, const QString& label,
+                                 const QString& initial) override {
+    shown.push_back({Kind::kAskText, label, initial});
+    return Next(text_answers, "text question");
+  }
+  bool AskYesNo(QWidget*, const QString& caption,
+                const QString& text) override {
+    shown.push_back({Kind::kAskYesNo, caption, text});
+    if (yes_no_answers.empty()) {
+      ADD_FAILURE() << "yes/no question with no answer scripted: "
+                    << text.toStdString();
+      return false;
+    }
+    const bool answer = yes_no_answers.front();
+    yes_no_answers.pop_front();
+    return answer;
+  }
+  std::optional<QString> SaveFile(QWidget*,
+                                  const OpenDialogSettings& settings) override {
+    shown.push_back({Kind::kSaveFile, settings.title,
+                     settings.filter_name + "|" + settings.pattern});
+    return Next(save_answers, "save dialog");
+  }
+
   // The texts of the boxes of one kind, in order.
   std::vector<std::string> Texts(Kind kind) const {
     std::vector<std::string> texts;
@@ -88,6 +122,23 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<QString>> open_answers;
   std::deque<ReplaceAnswer> replace_answers;
   std::deque<std::optional<QString>> folder_answers;  // nullopt: cancelled
+  std::deque<std::optional<QString>> text_answers;    // nullopt: cancelled
+  std::deque<bool> yes_no_answers;
+  std::deque<std::optional<QString>> save_answers;  // nullopt: cancelled
+
+ private:
+  static std::optional<QString> Next(std::deque<std::optional<QString>>& from,
+                                     const char* what) {
+    if (from.empty()) {
+      ADD_FAILURE() << what << " with no answer scripted";
+      return std::nullopt;
+    }
+    const bool given = from.front().has_value();
+    const QString answer = from.front().value_or(QString());
+    from.pop_front();
+    if (!given) return std::nullopt;
+    return answer;
+  }
 };
 
 }  // namespace mirvald::testing

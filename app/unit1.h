@@ -4,7 +4,8 @@
 // Every handler runs through RunGuarded: a failure (Error or any
 // std::exception) ends the handler where it happens and is shown in the
 // error box; the window goes on. Handlers of the installed-mods page are in
-// installed_page.cc, those of the download page in download_page.cc.
+// installed_page.cc, those of the download page in download_page.cc, those
+// of the profiles page in profiles_page.cc.
 #pragma once
 
 #include <QWidget>
@@ -55,6 +56,7 @@ class TForm1 : public QWidget {
   QPushButton* spSkinButton2;  // the launch button
   QWidget* spSkinTabSheet1;    // "Список модов"
   QWidget* spSkinTabSheet3;    // "Скачать мод"
+  QWidget* spSkinTabSheet4;    // "Профили"
   QWidget* spSkinTabSheet2;    // "О программе"
 
   // installed-mods page
@@ -95,6 +97,17 @@ class TForm1 : public QWidget {
   QPlainTextEdit* spSkinMemo21;
   QScrollBar* spSkinScrollBar2;
 
+  // profiles page: the list (the active profile marked) and its buttons
+  SkinListBox* spSkinListBox2;
+  QLabel* spSkinStdLabel22;  // "Пакеты модов общие для всех профилей."
+  QPushButton* spSkinButton3;  // "Создать"
+  QPushButton* spSkinButton4;  // "Копировать"
+  QPushButton* spSkinButton5;  // "Переименовать"
+  QPushButton* spSkinButton6;  // "Удалить"
+  QPushButton* spSkinButton7;  // "Сделать активным"
+  QPushButton* spSkinButton8;  // "Экспорт сборки..."
+  QPushButton* spSkinButton9;  // "Импорт сборки..."
+
   // About page
   QPlainTextEdit* spSkinMemo1;
   QScrollBar* spSkinScrollBar1;
@@ -112,6 +125,8 @@ class TForm1 : public QWidget {
                   InstallMode mode = InstallMode::kNew);
   // Rebuilds the installed-mods list from .\modlist.ini.
   void RefreshModList();
+  // Rebuilds the profiles page's list, the active profile first.
+  void RefreshProfiles();
 
   // --- event handlers ---
   void FormCreate();
@@ -126,6 +141,14 @@ class TForm1 : public QWidget {
   void spSkinPageControl1Change();
   void spSkinListBox1ListBoxClick();
   void spSkinButton1Click();
+  // profiles page (profiles_page.cc)
+  void spSkinButton3Click();
+  void spSkinButton4Click();
+  void spSkinButton5Click();
+  void spSkinButton6Click();
+  void spSkinButton7Click();
+  void spSkinButton8Click();
+  void spSkinButton9Click();
 
   // Names the download page's entries of installed mods that the online
   // catalogue offers in another version: "NAME (установлена VERSION)".
@@ -174,7 +197,11 @@ class TForm1 : public QWidget {
   void BuildWindow();
   void BuildInstalledPage();
   void BuildDownloadPage();
+  void BuildProfilesPage();
   void BuildAboutPage();
+  // The name of the profile selected on the profiles page; empty (with a
+  // message) when none is.
+  std::string SelectedProfile();
   void ConnectHandlers();
   // Connects a signal to a handler through the guard.
   template <typename Signal, typename Sender>
