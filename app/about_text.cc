@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "app/error_box.h"
 #include "mirvald_version.h"
 #include "patch/patch_engine.h"
 

@@ -13,6 +13,7 @@
 #include "app/gif_view.h"
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
+#include "catalogue/catalogue_keys.h"
 #include "formats/ini_file.h"
 #include "online/catalogues.h"
 #include "online/download.h"
@@ -62,28 +63,28 @@ QString DisplayName(std::string_view name) {
          QString::fromUtf8("»");
 }
 
-// A missing key keeps what the label shows; a present one, empty or not,
-// replaces it.
-void ReadInto(TIniFile& ini, const std::string& section, const char* key,
-              QLabel* label) {
-  SetLabelBytes(label, ini.ReadString(section, key, LabelBytes(label)));
+// The progress window's callback for a download from url: what is
+// fetched, from where, how much, how fast; false when cancelled.
+DownloadProgress ProgressOf(ProgressWindow& window, const QString& what,
+                            std::string_view url) {
+  const QString address = QString::fromStdString(DisplayUtf8(url));
+  QElapsedTimer clock;
+  clock.start();
+  return [&window, what, address, clock](uint64_t received, uint64_t total) {
+    return window.Update(
+        FetchText(what, address, received, total, clock.elapsed()), received,
+        total);
+  };
 }
 
 }  // namespace
 
 bool TForm1::Fetch(std::string_view url, std::string_view target,
                    const QString& what, const DownloadCheck& check) {
-  const QString address = QString::fromStdString(DisplayUtf8(url));
-  QElapsedTimer clock;
-  clock.start();
   progress_.Begin();
-  const bool done =
-      DownloadChecked(
-          dir_, url, target, check, {}, [&](uint64_t received, uint64_t total) {
-            return progress_.Update(
-                FetchText(what, address, received, total, clock.elapsed()),
-                received, total);
-          }) == DownloadOutcome::kDone;
+  const bool done = DownloadChecked(dir_, url, target, check, {},
+                                    ProgressOf(progress_, what, url)) ==
+                    DownloadOutcome::kDone;
   progress_.Finish();
   return done;
 }
@@ -190,17 +191,10 @@ void TForm1::spSkinListBox1ListBoxClick() {
   const std::string section = spSkinListBox1->EntryName(row);
 
   TIniFile ini(dir_, OfferFile(row));
-  ReadInto(ini, section, "ModAuthor", spSkinStdLabel3);
-  ReadInto(ini, section, "ModVer", spSkinStdLabel6);
-  ReadInto(ini, section, "GameVer", spSkinStdLabel7);
-  ReadInto(ini, section, "ModType", spSkinStdLabel19);
-  // The text box is set only when the text changes, so what the user typed
-  // keeps its cursor and undo history when the key is missing.
-  const std::string typed = MemoBytes(spSkinMemo21);
-  const std::string description = ini.ReadString(section, "Description", typed);
-  if (description != typed) SetMemoBytes(spSkinMemo21, description);
+  ShowValues(download_details_, ini, section);
+  ShowDescription(download_details_, ini, section, StoredDescription::kPlain);
 
-  const std::string picture_url = ini.ReadString(section, "ImgURL", "");
+  const std::string picture_url = ini.ReadString(section, kPictureUrlKey, "");
   if (Fetch(picture_url, kInetImage,
             QString::fromUtf8("Скриншот мода ") + DisplayName(section))) {
     RxGIFAnimator2->LoadFromFile(NativePath(kInetImage));
@@ -219,16 +213,28 @@ void TForm1::spSkinButton1Click() {
   for (const OfferedUpdate& offered : FindUpdates(dir_, OfferFile(row))) {
     if (offered.name == section) update = true;
   }
-  // The package must be the one the catalogue describes, where it does.
-  const OfferedPackage offered =
-      ReadOfferedPackage(dir_, OfferFile(row), section);
-  if (!offered.check || !Fetch(offered.url, kInetPackage,
-                               QString::fromUtf8("Мод ") + DisplayName(section),
-                               *offered.check)) {
-    ShowMessage(kModDownloadFailed);
-    return;
+  // The package's address, for the progress window.
+  const std::string catalogue = OfferFile(row);
+  const std::string url =
+      TIniFile(dir_, catalogue).ReadString(section, kPackageUrlKey, "");
+  progress_.Begin();
+  const UpdateResult result = InstallOffered(
+      dir_, catalogue, section,
+      ProgressOf(progress_, QString::fromUtf8("Мод ") + DisplayName(section),
+                 url),
+      update ? InstallMode::kUpdate : InstallMode::kNew);
+  progress_.Finish();
+  switch (result.outcome) {
+    case UpdateOutcome::kUpdated:
+      RefreshModList();
+      break;
+    case UpdateOutcome::kRefused:
+      ShowMessage(result.report);
+      break;
+    default:
+      ShowMessage(kModDownloadFailed);
+      break;
   }
-  InstallMod(kInetPackage, update ? InstallMode::kUpdate : InstallMode::kNew);
   LabelUpdates();
 }
 

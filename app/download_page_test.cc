@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/error_box.h"
 #include "app/form_fixture.h"
 #include "app/gif_view.h"
 #include "app/skin_list_box.h"
 #include "app/test_gif.h"
 #include "formats/ini_file.h"
+#include "mirvald_version.h"
 #include "online/online_catalogue.h"
 #include "platform/error.h"
 #include "platform/game_folder.h"

@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "app/dialogs.h"
-#include "app/error_box.h"
 #include "formats/file_ops.h"
+#include "mirvald_version.h"
 #include "platform/game_folder.h"
 
 namespace mirvald {

@@ -73,10 +73,6 @@ bool GifView::has_picture() const { return movie_ != nullptr; }
 
 int GifView::frame_count() const { return movie_ ? movie_->frameCount() : 0; }
 
-int GifView::current_frame() const {
-  return movie_ ? movie_->currentFrameNumber() : -1;
-}
-
 QImage GifView::current_image() const {
   return movie_ ? movie_->currentImage() : QImage();
 }

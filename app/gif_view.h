@@ -31,7 +31,6 @@ class GifView : public QWidget {
   // The file of the picture shown (empty before the first load).
   const std::string& file() const { return file_; }
   int frame_count() const;
-  int current_frame() const;
   QImage current_image() const;
 
  signals:

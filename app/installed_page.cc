@@ -10,6 +10,7 @@
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_keys.h"
 #include "formats/file_ops.h"
 #include "formats/ini_file.h"
 
@@ -26,11 +27,6 @@ std::vector<ModEntry> ShownEntries(const SkinListBox* list) {
   return entries;
 }
 
-void ReadInto(TIniFile& ini, const std::string& section, const char* key,
-              QLabel* label) {
-  SetLabelBytes(label, ini.ReadString(section, key, LabelBytes(label)));
-}
-
 }  // namespace
 
 void TForm1::spSkinCheckListBox1ListBoxClick() {
@@ -40,14 +36,11 @@ void TForm1::spSkinCheckListBox1ListBoxClick() {
   // One parse of the catalogue for the write and the reads; the write is
   // made durable as every write of the catalogue is.
   TIniFile ini(dir_, std::string(kModList), TIniFile::Durability::kSyncRename);
-  ini.WriteBool(name, "Enabled", spSkinCheckListBox1->IsMarked(row));
-  ReadInto(ini, name, "ModAuthor", spSkinStdLabel14);
-  ReadInto(ini, name, "ModVer", spSkinStdLabel15);
-  ReadInto(ini, name, "GameVer", spSkinStdLabel16);
-  ReadInto(ini, name, "ModType", spSkinStdLabel20);
+  ini.WriteBool(name, kEnabledKey, spSkinCheckListBox1->IsMarked(row));
+  ShowValues(installed_details_, ini, name);
 
-  const std::string picture = std::string(kPicturesFolder) +
-                              ini.ReadString(name, "ModFName", "") + ".gif";
+  const std::string picture =
+      ModPicturePath(ini.ReadString(name, kFileNameKey, ""));
   std::string shown;
   if (FileExists(dir_, picture)) {
     shown = NativePath(picture);
@@ -57,10 +50,7 @@ void TForm1::spSkinCheckListBox1ListBoxClick() {
     shown = NativePath(kNoImage);
   }
   RxGIFAnimator1->LoadFromFile(shown);
-
-  const std::string stored = ini.ReadString(
-      name, "Description", EscapeDescription(MemoBytes(spSkinMemo22)));
-  SetMemoBytes(spSkinMemo22, UnescapeDescription(stored));
+  ShowDescription(installed_details_, ini, name, StoredDescription::kEscaped);
 }
 
 void TForm1::spSkinSpeedButton1Click() {

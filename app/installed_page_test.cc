@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/error_box.h"
 #include "app/form_fixture.h"
 #include "app/gif_view.h"
 #include "app/program_files.h"

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/error_box.h"
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
 #include "catalogue/profiles.h"
+#include "mirvald_version.h"
 #include "online/catalogues.h"
 #include "online/modpack.h"
 #include "platform/text.h"

@@ -11,7 +11,6 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
-#include "app/error_box.h"
 #include "mirvald_version.h"
 
 // Resources of a static library are registered by hand.

@@ -23,8 +23,6 @@ class SkinListBox : public QListWidget {
 
   explicit SkinListBox(bool with_marks, QWidget* parent = nullptr);
 
-  bool with_marks() const { return with_marks_; }
-
   // Appends an entry showing the bytes for display.
   void AddEntry(const std::string& name, bool marked = false);
   // The bytes of an entry's name.

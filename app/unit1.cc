@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "app/about_text.h"
-#include "app/error_box.h"
+#include "app/details_pane.h"
 #include "app/gif_view.h"
 #include "app/memo_scroll.h"
 #include "app/skin.h"
@@ -26,11 +26,18 @@
 #include "app/value_label.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
+#include "mirvald_version.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
 namespace mirvald {
 namespace {
+
+// The main window's own caption: the title and "v." with the version's
+// major and minor numbers.
+std::string WindowCaption() {
+  return std::string(kApplicationTitle) + " v." + std::string(kShortVersion);
+}
 
 constexpr int kClientWidth = 507;
 constexpr int kClientHeight = 422;
@@ -52,26 +59,6 @@ W* Make(QWidget* parent, const char* name) {
   return widget;
 }
 
-// A heading (bold, sized to its text) at a place.
-QLabel* Heading(QWidget* page, const char* name, const char* text, int x,
-                int y) {
-  QLabel* label = Make<QLabel>(page, name);
-  label->setTextFormat(Qt::PlainText);
-  label->setProperty("role", "heading");
-  label->setText(QString::fromUtf8(text));
-  label->move(x, y);
-  label->adjustSize();
-  return label;
-}
-
-// A value label of fixed size that does not grow with its text.
-QLabel* Value(QWidget* page, const char* name, int x, int y, int w, int h) {
-  QLabel* label = Make<ValueLabel>(page, name);
-  label->setProperty("role", "value");
-  label->setGeometry(x, y, w, h);
-  return label;
-}
-
 QToolButton* ToolButton(QWidget* page, const char* name, const char* picture,
                         const char* hint, int x, int y, int w, int h) {
   QToolButton* button = Make<QToolButton>(page, name);
@@ -81,20 +68,6 @@ QToolButton* ToolButton(QWidget* page, const char* name, const char* picture,
   button->setToolTip(QString::fromUtf8(hint));
   button->setFocusPolicy(Qt::TabFocus);
   return button;
-}
-
-QPlainTextEdit* Memo(QWidget* page, const char* name, const char* bar_name,
-                     QScrollBar** bar, int x, int y, int w, int h, int bar_x) {
-  QPlainTextEdit* memo = Make<QPlainTextEdit>(page, name);
-  // Tab moves on to the next control; it types no tab.
-  memo->setTabChangesFocus(true);
-  memo->setGeometry(x, y, w, h);
-  memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  *bar = Make<QScrollBar>(page, bar_name);
-  (*bar)->setGeometry(bar_x, y, 19, h);
-  (*bar)->setFocusPolicy(Qt::TabFocus);
-  AttachScrollBar(memo, *bar);
-  return memo;
 }
 
 }  // namespace
@@ -238,24 +211,23 @@ void TForm1::BuildInstalledPage() {
       ToolButton(page, "spSkinSpeedButton5", "invert.png",
                  "Инвертировать отметки модов", 165, 301, 25, 25);
 
-  spSkinStdLabel1 = Heading(page, "spSkinStdLabel1", "Скриншот мода:", 200, 2);
-  RxGIFAnimator1 = new GifView(true, page);
-  RxGIFAnimator1->setObjectName("RxGIFAnimator1");
-  RxGIFAnimator1->setGeometry(200, 16, 145, 145);
-
-  spSkinStdLabel10 = Heading(page, "spSkinStdLabel10", "Автор:", 352, 24);
-  spSkinStdLabel14 = Value(page, "spSkinStdLabel14", 435, 24, 66, 14);
-  spSkinStdLabel11 = Heading(page, "spSkinStdLabel11", "Версия:", 352, 40);
-  spSkinStdLabel15 = Value(page, "spSkinStdLabel15", 435, 40, 62, 14);
-  spSkinStdLabel12 = Heading(page, "spSkinStdLabel12", "Версия игры:", 352, 56);
-  spSkinStdLabel16 = Value(page, "spSkinStdLabel16", 435, 56, 62, 14);
-  spSkinStdLabel21 = Heading(page, "spSkinStdLabel21", "Тип мода:", 352, 72);
-  spSkinStdLabel20 = Value(page, "spSkinStdLabel20", 435, 72, 62, 14);
-
-  spSkinStdLabel13 =
-      Heading(page, "spSkinStdLabel13", "Доп. информация:", 200, 161);
-  spSkinMemo22 = Memo(page, "spSkinMemo22", "spSkinScrollBar4",
-                      &spSkinScrollBar4, 200, 178, 286, 151, 485);
+  BuildDetailsPane(page, installed_details_,
+                   {.picture_heading = "spSkinStdLabel1",
+                    .picture = "RxGIFAnimator1",
+                    .author_heading = "spSkinStdLabel10",
+                    .author = "spSkinStdLabel14",
+                    .version_heading = "spSkinStdLabel11",
+                    .version = "spSkinStdLabel15",
+                    .game_version_heading = "spSkinStdLabel12",
+                    .game_version = "spSkinStdLabel16",
+                    .type_heading = "spSkinStdLabel21",
+                    .type = "spSkinStdLabel20",
+                    .description_heading = "spSkinStdLabel13",
+                    .description = "spSkinMemo22",
+                    .description_bar = "spSkinScrollBar4",
+                    .transparent_picture = true,
+                    .author_width = 66,
+                    .value_width = 62});
 }
 
 void TForm1::BuildDownloadPage() {
@@ -268,25 +240,23 @@ void TForm1::BuildDownloadPage() {
   spSkinButton1->setGeometry(8, 304, 177, 25);
   spSkinButton1->setText(QString::fromUtf8("Установить"));
 
-  spSkinStdLabel9 = Heading(page, "spSkinStdLabel9", "Скриншот мода:", 200, 2);
-  RxGIFAnimator2 = new GifView(false, page);
-  RxGIFAnimator2->setObjectName("RxGIFAnimator2");
-  RxGIFAnimator2->setGeometry(200, 16, 145, 145);
-
-  spSkinStdLabel4 = Heading(page, "spSkinStdLabel4", "Автор:", 352, 24);
-  spSkinStdLabel3 = Value(page, "spSkinStdLabel3", 435, 24, 70, 14);
-  spSkinStdLabel5 = Heading(page, "spSkinStdLabel5", "Версия:", 352, 40);
-  spSkinStdLabel6 = Value(page, "spSkinStdLabel6", 435, 40, 70, 14);
-  spSkinStdLabel8 = Heading(page, "spSkinStdLabel8", "Версия игры:", 352, 56);
-  spSkinStdLabel7 = Value(page, "spSkinStdLabel7", 435, 56, 70, 14);
-  spSkinStdLabel18 = Heading(page, "spSkinStdLabel18", "Тип мода:", 352, 72);
-  // In line with the other values of the page.
-  spSkinStdLabel19 = Value(page, "spSkinStdLabel19", 435, 72, 70, 14);
-
-  spSkinStdLabel17 =
-      Heading(page, "spSkinStdLabel17", "Доп. информация:", 200, 161);
-  spSkinMemo21 = Memo(page, "spSkinMemo21", "spSkinScrollBar2",
-                      &spSkinScrollBar2, 200, 178, 286, 151, 485);
+  BuildDetailsPane(page, download_details_,
+                   {.picture_heading = "spSkinStdLabel9",
+                    .picture = "RxGIFAnimator2",
+                    .author_heading = "spSkinStdLabel4",
+                    .author = "spSkinStdLabel3",
+                    .version_heading = "spSkinStdLabel5",
+                    .version = "spSkinStdLabel6",
+                    .game_version_heading = "spSkinStdLabel8",
+                    .game_version = "spSkinStdLabel7",
+                    .type_heading = "spSkinStdLabel18",
+                    .type = "spSkinStdLabel19",
+                    .description_heading = "spSkinStdLabel17",
+                    .description = "spSkinMemo21",
+                    .description_bar = "spSkinScrollBar2",
+                    .transparent_picture = false,
+                    .author_width = 70,
+                    .value_width = 70});
 }
 
 void TForm1::BuildProfilesPage() {
@@ -431,8 +401,8 @@ void TForm1::unzip(std::string_view package_path) {
   mirvald::unzip(dir_, package_path);
 }
 
-void TForm1::InstallMod(std::string_view package_path, InstallMode mode) {
-  InstallResult result = mirvald::InstallMod(dir_, package_path, mode);
+void TForm1::InstallMod(std::string_view package_path) {
+  InstallResult result = mirvald::InstallMod(dir_, package_path);
   if (!result.report.empty()) ShowMessage(result.report);
   if (result.installed) RefreshModList();
 }

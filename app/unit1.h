@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/details_pane.h"
 #include "app/dialogs.h"
 #include "app/progress_window.h"
 #include "app/window_prompt.h"
@@ -121,8 +122,7 @@ class TForm1 : public QWidget {
   // Installs a package (a name of the game folder or a native path),
   // shows the core's report in a message box, refreshes the list after a
   // successful installation.
-  void InstallMod(std::string_view package_path,
-                  InstallMode mode = InstallMode::kNew);
+  void InstallMod(std::string_view package_path);
   // Rebuilds the installed-mods list from .\modlist.ini.
   void RefreshModList();
   // Rebuilds the profiles page's list, the active profile first.
@@ -173,11 +173,8 @@ class TForm1 : public QWidget {
 
   const GameFolder& game_folder() const { return dir_; }
   PatchEngine& engine() { return engine_; }
-  WindowShellPrompt& shell_prompt() { return prompt_; }
   // The progress window of the downloads and the launch.
   ProgressWindow& progress() { return progress_; }
-  Dialogs& dialogs() { return dialogs_; }
-  const std::string& catalogue_url() const { return catalogue_url_; }
 
   // The native path of a name of the game folder; a name that names
   // nothing comes back as written (opening it then fails).
@@ -209,6 +206,17 @@ class TForm1 : public QWidget {
 
   // The catalogue file of a download-page entry.
   const std::string& OfferFile(int row) const;
+  // Each page's details pane, over its controls above.
+  const DetailsPane installed_details_{
+      spSkinStdLabel1,  RxGIFAnimator1,   spSkinStdLabel10, spSkinStdLabel14,
+      spSkinStdLabel11, spSkinStdLabel15, spSkinStdLabel12, spSkinStdLabel16,
+      spSkinStdLabel21, spSkinStdLabel20, spSkinStdLabel13, spSkinMemo22,
+      spSkinScrollBar4};
+  const DetailsPane download_details_{
+      spSkinStdLabel9,  RxGIFAnimator2,   spSkinStdLabel4,  spSkinStdLabel3,
+      spSkinStdLabel5,  spSkinStdLabel6,  spSkinStdLabel8,  spSkinStdLabel7,
+      spSkinStdLabel18, spSkinStdLabel19, spSkinStdLabel17, spSkinMemo21,
+      spSkinScrollBar2};
 
   GameFolder dir_;
   Dialogs& dialogs_;

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "app/about_text.h"
-#include "app/error_box.h"
 #include "app/form_fixture.h"
 #include "app/gif_view.h"
 #include "app/skin_list_box.h"

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/bench_folder.h"
+#include "catalogue/catalogue_keys.h"
 #include "formats/ini_file.h"
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
@@ -55,8 +56,8 @@ void BM_ReadCatalogue(benchmark::State& state) {
     int enabled = 0;
     size_t names = 0;
     for (const std::string& section : ini.ReadSections()) {
-      enabled += ini.ReadBool(section, "Enabled", false) ? 1 : 0;
-      names += ini.ReadString(section, "ModFName", "").size();
+      enabled += ini.ReadBool(section, kEnabledKey, false) ? 1 : 0;
+      names += ini.ReadString(section, kFileNameKey, "").size();
     }
     if (enabled != 2500) throw std::runtime_error("wrong catalogue");
     benchmark::DoNotOptimize(names);

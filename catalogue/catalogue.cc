@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/catalogue_keys.h"
 #include "catalogue/package_file.h"
 #include "catalogue/profiles.h"
 #include "formats/file_ops.h"
@@ -53,6 +54,14 @@ TIniFile ModList(const GameFolder& dir) {
 }
 
 }  // namespace
+
+std::string ModPackagePath(std::string_view file_name) {
+  return Join(kModsFolder, file_name, ".mvmd");
+}
+
+std::string ModPicturePath(std::string_view file_name) {
+  return Join(kPicturesFolder, file_name, ".gif");
+}
 
 // Names from info.txt become file names inside .\mods\ and .\modpict\ and a
 // section of .\modlist.ini: they may not choose another folder, nor make a
@@ -159,7 +168,7 @@ std::vector<ModEntry> RefreshModList(const GameFolder& dir) {
   // A section without a readable Enabled takes the mark of the one before.
   bool running = false;
   for (std::string& name : ini.ReadSections()) {
-    running = ini.ReadBool(name, "Enabled", running);
+    running = ini.ReadBool(name, kEnabledKey, running);
     entries.push_back({std::move(name), running});
   }
   return entries;
@@ -206,10 +215,9 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
     const int error = !to ? ENOENT : StoreCatalogueCopy(*from, *to);
     if (error != 0) throw CannotCreateFile(dir.DisplayPath(target), error);
   };
-  store(PackageNative(dir, package_path),
-        Join(kModsFolder, file_name, ".mvmd"));
+  store(PackageNative(dir, package_path), ModPackagePath(file_name));
   if (own_preview && FileExists(dir, kPreviewFile)) {
-    store(dir.Resolve(kPreviewFile), Join(kPicturesFolder, file_name, ".gif"));
+    store(dir.Resolve(kPreviewFile), ModPicturePath(file_name));
   }
 
   TIniFile ini(dir, std::string(list_file), TIniFile::Durability::kSyncRename);
@@ -223,13 +231,13 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
   // section's place as they are.
   const std::string description_value = EscapeDescription(description);
   const TIniFile::KeyValue keys[] = {
-      {"Enabled", "1"},
-      {"ModFName", file_name},
-      {"ModType", head[2]},
-      {"ModAuthor", head[3]},
-      {"ModVer", head[4]},
-      {"GameVer", head[5]},
-      {"Description", description_value},
+      {kEnabledKey, "1"},
+      {kFileNameKey, file_name},
+      {kTypeKey, head[2]},
+      {kAuthorKey, head[3]},
+      {kVersionKey, head[4]},
+      {kGameVersionKey, head[5]},
+      {kDescriptionKey, description_value},
   };
   ini.WriteStrings(mod_name,
                    installed ? std::span(keys).subspan(1) : std::span(keys));
@@ -237,20 +245,20 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
 }
 
 void StoreMark(const GameFolder& dir, std::string_view name, bool marked) {
-  ModList(dir).WriteBool(name, "Enabled", marked);
+  ModList(dir).WriteBool(name, kEnabledKey, marked);
 }
 
 void MarkAll(const GameFolder& dir, const std::vector<ModEntry>& entries,
              bool marked) {
   // Every write reaches the file before the next one.
   TIniFile ini = ModList(dir);
-  for (const ModEntry& e : entries) ini.WriteBool(e.name, "Enabled", marked);
+  for (const ModEntry& e : entries) ini.WriteBool(e.name, kEnabledKey, marked);
 }
 
 void InvertMarks(const GameFolder& dir, const std::vector<ModEntry>& entries) {
   TIniFile ini = ModList(dir);
   for (const ModEntry& e : entries) {
-    ini.WriteBool(e.name, "Enabled", !e.marked);
+    ini.WriteBool(e.name, kEnabledKey, !e.marked);
   }
 }
 

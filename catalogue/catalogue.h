@@ -20,6 +20,11 @@ inline constexpr std::string_view kModsFolder = ".\\mods\\";
 inline constexpr std::string_view kPicturesFolder = ".\\modpict\\";
 inline constexpr std::string_view kNoImage = ".\\noimg.gif";
 
+// .\mods\ + file_name + ".mvmd": the stored copy of the package whose
+// ModFName is file_name; .\modpict\ + file_name + ".gif", its picture.
+std::string ModPackagePath(std::string_view file_name);
+std::string ModPicturePath(std::string_view file_name);
+
 // The program's own reports (message boxes in the window).
 inline constexpr std::string_view kBadPackage = "Неправильный патч!";
 inline constexpr std::string_view kAlreadyInstalled =

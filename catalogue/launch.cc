@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_keys.h"
 #include "catalogue/launch_journal.h"
 #include "catalogue/package_file.h"
 #include "formats/file_ops.h"
@@ -51,8 +52,7 @@ std::vector<LaunchJournal::Entry> PackagePaths(
   std::vector<LaunchJournal::Entry> entries;
   std::string package;
   for (const std::string& name : names) {
-    std::string file_name = ini.ReadString(name, "ModFName", package);
-    package = std::string(kModsFolder) + file_name + ".mvmd";
+    package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
     entries.push_back({name, package});
   }
   return entries;
@@ -514,8 +514,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     if (stop) return false;
     at.name = name;
     at.line = 0;
-    std::string file_name = ini.ReadString(name, "ModFName", package);
-    package = std::string(kModsFolder) + file_name + ".mvmd";
+    package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
     // Only this package's own script may run: one left over that cannot be
     // removed is not loaded in its place.
     if (!RemoveLeftOver(dir, kScript)) {
@@ -527,9 +526,8 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     // runs.
     std::unique_ptr<ExtractionAhead> current = std::move(ahead);
     if (fast && k + 1 < names.size()) {
-      ahead = UnzipAhead(
-          dir, std::string(kModsFolder) +
-                   ini.ReadString(names[k + 1], "ModFName", package) + ".mvmd");
+      ahead = UnzipAhead(dir, ModPackagePath(ini.ReadString(
+                                  names[k + 1], kFileNameKey, package)));
     }
     unzip(dir, package, current.get(), ahead.get());
     current.reset();

@@ -1,12 +1,12 @@
 #include "online/modpack.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_keys.h"
 #include "catalogue/profiles.h"
 #include "formats/convert.h"
 #include "formats/file_ops.h"
@@ -20,6 +20,7 @@
 #include "online/online_catalogue.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
+#include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_fs.h"
 #include "platform/text.h"
@@ -32,17 +33,13 @@ namespace {
 constexpr std::string_view kImportFolder = ".\\temp\\.modpack";
 constexpr std::string_view kImportList = ".\\temp\\.modpack\\list.ini";
 
-std::string PackageName(std::string_view file_name) {
-  return std::string(kModsFolder) + std::string(file_name) + ".mvmd";
-}
-
 // Sections with their marks as the installed-mods list reads them (a
 // section without a readable Enabled takes the mark of the one before).
 std::vector<ModEntry> Entries(const IniText& list) {
   std::vector<ModEntry> entries;
   bool running = false;
   for (std::string& name : list.Sections()) {
-    if (std::optional<std::string_view> v = list.Read(name, "Enabled")) {
+    if (std::optional<std::string_view> v = list.Read(name, kEnabledKey)) {
       running = TryStrToInt(*v).value_or(running ? 1 : 0) != 0;
     }
     entries.push_back({std::move(name), running});
@@ -66,7 +63,7 @@ bool HasControl(std::string_view s) {
 // The size and SHA-256 of a package in .\mods\; false when it is missing.
 bool MeasureInstalled(const GameFolder& dir, std::string_view file_name,
                       uint64_t* size, std::string* sha256) {
-  std::optional<std::string> native = dir.Resolve(PackageName(file_name));
+  std::optional<std::string> native = dir.Resolve(ModPackagePath(file_name));
   return native && IsFile(*native) && MeasureFile(*native, size, sha256);
 }
 
@@ -105,10 +102,10 @@ class EntryReader {
   bool Read(ModpackEntry* e) {
     if (!object_.is(JsonValue::Kind::kObject)) return Fail("no object");
     if (!Text("section", true, &e->section) ||
-        !Text("ModFName", true, &e->file_name) ||
-        !Text("ModVer", false, &e->version) ||
-        !Text("ModType", false, &e->type) ||
-        !Text("sha256", true, &e->sha256) || !Text("url", false, &e->url)) {
+        !Text(kFileNameKey, true, &e->file_name) ||
+        !Text(kVersionKey, false, &e->version) ||
+        !Text(kTypeKey, false, &e->type) || !Text("sha256", true, &e->sha256) ||
+        !Text("url", false, &e->url)) {
       return false;
     }
     if (!UsableModName(e->section) || TrimBlanks(e->section) != e->section) {
@@ -165,7 +162,7 @@ class Importer {
     std::string sha;
     if (MeasureInstalled(dir_, e.file_name, &size, &sha) && size == e.size &&
         sha == e.sha256) {
-      if (!CopyFile(dir_, PackageName(e.file_name), target, false)) {
+      if (!CopyFile(dir_, ModPackagePath(e.file_name), target, false)) {
         throw CannotCreateFile(dir_.DisplayPath(target), EIO);
       }
       ++result->reused;
@@ -257,9 +254,7 @@ class Importer {
 
 // The first bytes of a native file ("" when it cannot be read).
 std::string Head(const std::string& native, size_t n) {
-  std::ifstream in(
-      std::filesystem::path(std::u8string(native.begin(), native.end())),
-      std::ios::binary);
+  std::ifstream in(FsPath(native), std::ios::binary);
   std::string bytes(n, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(n));
   bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
@@ -280,7 +275,7 @@ bool HoldsExactly(const GameFolder& dir, const Profile& profile,
     std::string sha;
     if (UnicodeName(entries[i].name) != e.section ||
         entries[i].marked != e.marked ||
-        ReadKey(list, entries[i].name, "ModFName") != e.file_name ||
+        ReadKey(list, entries[i].name, kFileNameKey) != e.file_name ||
         !MeasureInstalled(dir, e.file_name, &size, &sha) || size != e.size ||
         sha != e.sha256) {
       return false;
@@ -399,9 +394,9 @@ Modpack MakeModpack(const GameFolder& dir, const Profile& profile,
   for (const ModEntry& m : Entries(list)) {
     ModpackEntry e;
     e.section = UnicodeName(m.name);
-    e.file_name = UnicodeName(ReadKey(list, m.name, "ModFName"));
-    e.version = DisplayUtf8(ReadKey(list, m.name, "ModVer"));
-    e.type = DisplayUtf8(ReadKey(list, m.name, "ModType"));
+    e.file_name = UnicodeName(ReadKey(list, m.name, kFileNameKey));
+    e.version = DisplayUtf8(ReadKey(list, m.name, kVersionKey));
+    e.type = DisplayUtf8(ReadKey(list, m.name, kTypeKey));
     e.marked = m.marked;
     if (!UsableFileName(e.file_name) ||
         !MeasureInstalled(dir, e.file_name, &e.size, &e.sha256)) {
@@ -434,7 +429,7 @@ void WriteModpack(const GameFolder& dir, const Modpack& pack,
   std::vector<ZipMember> members = {{std::string(kBundleJson), json_native}};
   for (const ModpackEntry& e : pack.entries) {
     members.push_back({"packages/" + e.file_name + ".mvmd",
-                       *dir.Resolve(PackageName(e.file_name))});
+                       *dir.Resolve(ModPackagePath(e.file_name))});
   }
   const std::string failed = WriteZip(out_native, members);
   RemoveFile(json_native);
@@ -555,7 +550,7 @@ ModpackImport ImportModpack(const GameFolder& dir,
   IniText list(list_bytes);
   for (const auto& [section, marked] : marks) {
     if (std::optional<std::string> out =
-            list.WithValue(section, "Enabled", marked ? "1" : "0")) {
+            list.WithValue(section, kEnabledKey, marked ? "1" : "0")) {
       list.Assign(std::move(*out));
     }
   }

@@ -7,10 +7,12 @@
 #include <optional>
 #include <unordered_map>
 
+#include "catalogue/catalogue_keys.h"
 #include "formats/ini_file.h"
 #include "formats/sha256.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
+#include "platform/fs_path.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
@@ -52,10 +54,7 @@ void AddKey(std::string& out, std::string_view key, std::string_view value) {
 }  // namespace
 
 bool MeasureFile(const std::string& path, uint64_t* size, std::string* sha256) {
-  const std::string& utf8 = path;
-  std::ifstream in(
-      std::filesystem::path(std::u8string(utf8.begin(), utf8.end())),
-      std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) return false;
   Sha256 sha;
   std::vector<char> buffer(1 << 20);
@@ -103,9 +102,9 @@ OfferedPackage ReadOfferedPackage(const GameFolder& dir,
                                   std::string_view section) {
   TIniFile ini(dir, std::string(catalogue));
   OfferedPackage offered;
-  offered.url = ini.ReadString(section, "ModURL", "");
-  offered.check = PackageCheck(ini.ReadString(section, "ModSize", ""),
-                               ini.ReadString(section, "ModSHA256", ""));
+  offered.url = ini.ReadString(section, kPackageUrlKey, "");
+  offered.check = PackageCheck(ini.ReadString(section, kPackageSizeKey, ""),
+                               ini.ReadString(section, kPackageSha256Key, ""));
   return offered;
 }
 
@@ -197,24 +196,25 @@ std::string CatalogueText(const CatalogueFolder& folder,
     const std::vector<std::string>& info = p.info;
     out += "[" + info[1] + "]";
     out.append(kCrLf);
-    AddKey(out, "ModAuthor", info[3]);
-    AddKey(out, "ModVer", info[4]);
-    AddKey(out, "GameVer", info[5]);
-    AddKey(out, "ModType", info[2]);
+    AddKey(out, kAuthorKey, info[3]);
+    AddKey(out, kVersionKey, info[4]);
+    AddKey(out, kGameVersionKey, info[5]);
+    AddKey(out, kTypeKey, info[2]);
     std::string description;
     for (size_t i = 6; i < info.size(); ++i) {
       if (i > 6) description.push_back(' ');
       description += info[i];
     }
-    AddKey(out, "Description", description);
+    AddKey(out, kDescriptionKey, description);
     if (p.has_preview) {
-      AddKey(out, "ImgURL",
+      AddKey(out, kPictureUrlKey,
              std::string(base_url) + PreviewUrlPath(p.file_name));
     }
-    AddKey(out, "ModURL", std::string(base_url) + PackageUrlPath(p.file_name));
+    AddKey(out, kPackageUrlKey,
+           std::string(base_url) + PackageUrlPath(p.file_name));
     if (!p.sha256.empty()) {
-      AddKey(out, "ModSize", std::to_string(p.size));
-      AddKey(out, "ModSHA256", p.sha256);
+      AddKey(out, kPackageSizeKey, std::to_string(p.size));
+      AddKey(out, kPackageSha256Key, p.sha256);
     }
   }
   return out;

@@ -71,8 +71,6 @@ struct CataloguePackage {
   // sha256 is empty otherwise.
   uint64_t size = 0;
   std::string sha256;
-
-  const std::string& mod_name() const { return info[1]; }
 };
 
 struct SkippedPackage {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_keys.h"
 #include "formats/ini_file.h"
 #include "online/online_catalogue.h"
 
@@ -22,9 +23,9 @@ std::vector<OfferedUpdate> FindUpdates(const GameFolder& dir,
   TIniFile local(dir, std::string(kModList));
   std::vector<OfferedUpdate> updates;
   for (std::string& name : online.ReadSections()) {
-    std::string offered = online.ReadString(name, "ModVer", kNoVersion);
+    std::string offered = online.ReadString(name, kVersionKey, kNoVersion);
     if (offered == kNoVersion) continue;
-    std::string installed = local.ReadString(name, "ModVer", kNoVersion);
+    std::string installed = local.ReadString(name, kVersionKey, kNoVersion);
     if (installed == kNoVersion || installed == offered) continue;
     updates.push_back(
         {std::move(name), std::move(installed), std::move(offered)});
@@ -35,7 +36,8 @@ std::vector<OfferedUpdate> FindUpdates(const GameFolder& dir,
 UpdateResult InstallOffered(const GameFolder& dir,
                             std::string_view online_catalogue,
                             std::string_view section,
-                            const DownloadProgress& progress) {
+                            const DownloadProgress& progress,
+                            InstallMode mode) {
   const OfferedPackage offered =
       ReadOfferedPackage(dir, online_catalogue, section);
   if (offered.url.empty() || !offered.check) {
@@ -52,7 +54,7 @@ UpdateResult InstallOffered(const GameFolder& dir,
     case DownloadOutcome::kWrongHash:
       return {UpdateOutcome::kWrongHash, ""};
   }
-  InstallResult result = InstallMod(dir, kInetPackage, InstallMode::kUpdate);
+  InstallResult result = InstallMod(dir, kInetPackage, mode);
   if (!result.installed) return {UpdateOutcome::kRefused, result.report};
   return {UpdateOutcome::kUpdated, ""};
 }

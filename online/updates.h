@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "online/download.h"
 
 namespace mirvald {
@@ -28,7 +29,7 @@ std::vector<OfferedUpdate> FindUpdates(const GameFolder& dir,
                                        std::string_view online_catalogue);
 
 enum class UpdateOutcome {
-  kUpdated,
+  kUpdated,         // installed (in kUpdate mode: in the installed one's place)
   kNotOffered,      // the section gives no ModURL, or its checks are malformed
   kDownloadFailed,  // the package could not be fetched
   kWrongSize,       // the package differs from the catalogue's ModSize
@@ -43,12 +44,13 @@ struct UpdateResult {
 
 // Fetches the package of an online catalogue section into
 // .\temp\tempmod.mvmd, checked against its ModSize and ModSHA256 where the
-// section gives them, and installs it with InstallMode::kUpdate. Nothing is
-// installed unless the whole package arrived and passed the checks. Errors
-// as DownloadFile and InstallMod.
+// section gives them, and installs it in mode (kUpdated: installed). Nothing
+// is installed unless the whole package arrived and passed the checks.
+// Errors as DownloadFile and InstallMod.
 UpdateResult InstallOffered(const GameFolder& dir,
                             std::string_view online_catalogue,
                             std::string_view section,
-                            const DownloadProgress& progress = {});
+                            const DownloadProgress& progress = {},
+                            InstallMode mode = InstallMode::kUpdate);
 
 }  // namespace mirvald

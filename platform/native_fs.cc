@@ -1,8 +1,13 @@
 #include "platform/native_fs.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <random>
+#include <string>
 
 #include "platform/native_path.h"
+#include "platform/process.h"
 
 namespace mirvald {
 
@@ -35,20 +40,33 @@ int MakeFolders(const std::string& path) {
   return error;
 }
 
-std::string TempNameBeside(const std::string& path, std::string_view suffix) {
+std::string NameLead(std::string_view name) {
   // A short prefix of the name keeps the result within the name length
   // limit however long the target's name is.
   constexpr size_t kKeep = 40;
-  std::string base = NativeBaseName(path);
-  if (base.size() > kKeep) {
-    // Never half a UTF-8 character.
-    size_t keep = kKeep;
-    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
-      --keep;
-    base.resize(keep);
+  size_t keep = std::min(kKeep, name.size());
+  while (keep > 0 && keep < name.size() &&
+         (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
+    --keep;
   }
-  return JoinNative(NativeDirName(path),
-                    "." + base + ".mirvald" + std::string(suffix));
+  return std::string(name.substr(0, keep));
+}
+
+std::string TempNameBeside(const std::string& path, std::string_view suffix) {
+  return JoinNative(NativeDirName(path), "." + NameLead(NativeBaseName(path)) +
+                                             ".mirvald" + std::string(suffix));
+}
+
+std::string UniqueNamePart() {
+  static std::atomic<unsigned> serial{0};
+  thread_local std::minstd_rand random(std::random_device{}());
+  return "-" + std::to_string(ProcessNumber()) + "-" +
+         std::to_string(serial.fetch_add(1, std::memory_order_relaxed)) + "-" +
+         std::to_string(random());
+}
+
+std::string StagedName(std::string_view lead) {
+  return "." + std::string(lead) + ".mirvald" + UniqueNamePart() + ".part";
 }
 
 bool IsTemporaryName(std::string_view name) {

@@ -95,9 +95,17 @@ int CopyTree(const std::string& from, const std::string& to);
 // the same time: "-<process>-<serial>-<random>".
 std::string UniqueNamePart();
 
+// The start of a file name that a temporary name keeps, so that it says
+// whose it is: at most 40 bytes, never half a UTF-8 character.
+std::string NameLead(std::string_view name);
+
 // A hidden name in the folder of `path` for a file that will be renamed
 // onto it: the start of its name, then ".mirvald" and suffix.
 std::string TempNameBeside(const std::string& path, std::string_view suffix);
+
+// A staged file's hidden name: "." + lead + ".mirvald", a UniqueNamePart
+// and ".part".
+std::string StagedName(std::string_view lead);
 
 // A name that this program gives its temporary files (TempNameBeside with
 // a UniqueNamePart, and the staged files'): ".NAME.mirvald[-link]-P-N-R"

@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -212,14 +210,6 @@ int RemoveEmptyFolder(const std::string& path) {
 
 bool RemoveTree(const std::string& path) {
   return RemoveAt(AT_FDCWD, path.c_str());
-}
-
-std::string UniqueNamePart() {
-  static std::atomic<unsigned> serial{0};
-  thread_local std::minstd_rand random(std::random_device{}());
-  return "-" + std::to_string(getpid()) + "-" +
-         std::to_string(serial.fetch_add(1, std::memory_order_relaxed)) + "-" +
-         std::to_string(random());
 }
 
 Fd CreateTempBeside(const std::string& path, std::string_view suffix,

@@ -1,7 +1,5 @@
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <random>
 #include <vector>
 
 #include "platform/native_fs.h"
@@ -248,14 +246,6 @@ int RemoveEmptyFolder(const std::string& path) {
 }
 
 bool RemoveTree(const std::string& path) { return RemoveTreeWide(Wide(path)); }
-
-std::string UniqueNamePart() {
-  static std::atomic<unsigned> serial{0};
-  thread_local std::minstd_rand random(std::random_device{}());
-  return "-" + std::to_string(GetCurrentProcessId()) + "-" +
-         std::to_string(serial.fetch_add(1, std::memory_order_relaxed)) + "-" +
-         std::to_string(random());
-}
 
 int CopyRegularFile(const std::string& from, const std::string& to,
                     bool replace, const CopyProgress& progress, int mode) {

@@ -17,6 +17,9 @@ bool StartDetached(const std::string& executable_native,
 // Empty when it cannot be found.
 std::string ProgramFileName();
 
+// This process's number, as the system gives it.
+unsigned long ProcessNumber();
+
 // The number of processors this process may run on (at least 1).
 unsigned UsableCores();
 

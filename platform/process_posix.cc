@@ -164,6 +164,8 @@ unsigned OpenFilesAllowed() {
   return static_cast<unsigned>(std::min<rlim_t>(limit.rlim_cur, 1u << 20));
 }
 
+unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }
+
 unsigned UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);

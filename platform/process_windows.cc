@@ -73,6 +73,8 @@ bool StartDetached(const std::string& executable_native,
 // for this.
 unsigned OpenFilesAllowed() { return 16384; }
 
+unsigned long ProcessNumber() { return GetCurrentProcessId(); }
+
 unsigned UsableCores() {
   DWORD_PTR process_mask = 0, system_mask = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask,

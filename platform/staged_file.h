@@ -76,9 +76,6 @@ class StagedFile {
   // what is there.
   bool CommitAs(std::string_view name, bool sync, int* error_number);
 
-  // The temporary file's native path ("" for a file that has no name).
-  const std::string& staged_path() const;
-
   struct Impl;
   explicit StagedFile(std::unique_ptr<Impl> impl);
 

@@ -42,7 +42,6 @@ struct StagedFile::Impl {
   std::shared_ptr<StagingFolder> folder;
   Fd fd;
   std::string temp_name;    // in the folder
-  std::string staged_path;  // the same as a path
   std::string target_name;  // Beside's or For's target, in the folder
   bool unnamed = false;     // no name until it is committed
   bool committed = false;
@@ -54,10 +53,6 @@ struct StagedFile::Impl {
 };
 
 namespace {
-
-std::string HiddenName(std::string_view lead) {
-  return "." + std::string(lead) + ".mirvald" + UniqueNamePart() + ".part";
-}
 
 // A new file without a name in the folder; invalid where the file system
 // cannot make one.
@@ -89,12 +84,11 @@ std::unique_ptr<StagedFile::Impl> CreateIn(
     std::shared_ptr<StagingFolder> folder, std::string_view lead,
     int* error_number) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = HiddenName(lead);
+    std::string name = StagedName(lead);
     Fd fd(openat(folder->fd(), name.c_str(),
                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.valid()) {
       auto impl = std::make_unique<StagedFile::Impl>();
-      impl->staged_path = JoinNative(folder->path(), name);
       impl->folder = std::move(folder);
       impl->fd = std::move(fd);
       impl->temp_name = std::move(name);
@@ -104,17 +98,6 @@ std::unique_ptr<StagedFile::Impl> CreateIn(
   }
   *error_number = errno;
   return nullptr;
-}
-
-// The start of a name, for a temporary name that says whose it is.
-std::string Lead(const std::string& name) {
-  constexpr size_t kKeep = 40;
-  size_t keep = std::min(kKeep, name.size());
-  while (keep > 0 && keep < name.size() &&
-         (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
-    --keep;
-  }
-  return name.substr(0, keep);
 }
 
 // Commits a file that For() made without a name as target.
@@ -133,7 +116,7 @@ bool CommitUnnamed(StagedFile::Impl& impl, const std::string& target,
   if (error == EEXIST) {
     std::string hidden;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-      hidden = HiddenName("");
+      hidden = StagedName("");
       error = LinkIn(impl.fd.get(), dir_fd, hidden);
     }
     if (error == 0 &&
@@ -175,7 +158,7 @@ bool StagingFolder::TakesUnnamedFiles() {
     }
     Fd probe = OpenUnnamed(fd());
     if (probe.valid()) {
-      const std::string name = HiddenName("");
+      const std::string name = StagedName("");
       if (LinkIn(probe.get(), fd(), name) == 0) {
         unlinkat(fd(), name.c_str(), 0);
         unnamed_ = true;
@@ -287,7 +270,7 @@ std::unique_ptr<StagedFile> StagedFile::Beside(const std::string& target_native,
   if (!folder) return nullptr;
   const std::string name = NativeBaseName(target);
   std::unique_ptr<Impl> impl =
-      CreateIn(std::move(folder), Lead(name), error_number);
+      CreateIn(std::move(folder), NameLead(name), error_number);
   if (!impl) return nullptr;
   if (exists && fchmod(impl->fd.get(), st.st_mode & 07777) != 0) {
     *error_number = errno;
@@ -330,10 +313,6 @@ bool StagedFile::CommitAs(std::string_view name, bool sync, int* error_number) {
   }
   impl.committed = true;
   return true;
-}
-
-const std::string& StagedFile::staged_path() const {
-  return impl_->staged_path;
 }
 
 }  // namespace mirvald

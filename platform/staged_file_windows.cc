@@ -25,9 +25,8 @@ class StagingFolder {
 struct StagedFile::Impl {
   std::shared_ptr<StagingFolder> folder;
   Handle file;
-  std::wstring temp;        // the temporary file's path
-  std::string staged_path;  // the same in UTF-8
-  std::string target;       // Beside's or For's target
+  std::wstring temp;   // the temporary file's path
+  std::string target;  // Beside's or For's target
   bool committed = false;
 
   ~Impl() {
@@ -42,9 +41,7 @@ std::unique_ptr<StagedFile::Impl> CreateIn(
     std::shared_ptr<StagingFolder> folder, std::string_view lead,
     DWORD attributes, int* error_number) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path =
-        JoinNative(folder->path(), "." + std::string(lead) + ".mirvald" +
-                                       UniqueNamePart() + ".part");
+    const std::string path = JoinNative(folder->path(), StagedName(lead));
     std::wstring wide = Wide(path);
     Handle file(CreateFileW(
         wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -56,7 +53,6 @@ std::unique_ptr<StagedFile::Impl> CreateIn(
       impl->folder = std::move(folder);
       impl->file = std::move(file);
       impl->temp = std::move(wide);
-      impl->staged_path = path;
       return impl;
     }
     DWORD error = GetLastError();
@@ -67,17 +63,6 @@ std::unique_ptr<StagedFile::Impl> CreateIn(
   }
   *error_number = EEXIST;
   return nullptr;
-}
-
-// The start of a name, for a temporary name that says whose it is.
-std::string Lead(const std::string& name) {
-  constexpr size_t kKeep = 40;
-  size_t keep = std::min(kKeep, name.size());
-  while (keep > 0 && keep < name.size() &&
-         (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
-    --keep;
-  }
-  return name.substr(0, keep);
 }
 
 // The file a link leads to, as a path; the path itself when it is no link
@@ -205,7 +190,7 @@ std::unique_ptr<StagedFile> StagedFile::Beside(const std::string& target_native,
     return nullptr;
   }
   std::unique_ptr<Impl> impl =
-      CreateIn(std::move(folder), Lead(NativeBaseName(target)), attributes,
+      CreateIn(std::move(folder), NameLead(NativeBaseName(target)), attributes,
                error_number);
   if (!impl) return nullptr;
   impl->target = target;
@@ -246,10 +231,6 @@ bool StagedFile::Commit(bool sync, int* error_number) {
 bool StagedFile::CommitAs(std::string_view name, bool sync, int* error_number) {
   impl_->target = JoinNative(impl_->folder->path(), name);
   return Commit(sync, error_number);
-}
-
-const std::string& StagedFile::staged_path() const {
-  return impl_->staged_path;
 }
 
 }  // namespace mirvald

@@ -23,6 +23,7 @@
 #include "patch/patch_engine.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
+#include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
@@ -40,10 +41,6 @@ constexpr std::string_view kPreview = "preview.gif";
 std::string Native(const fs::path& p) {
   const std::u8string u8 = p.u8string();
   return std::string(u8.begin(), u8.end());
-}
-
-fs::path PathOf(std::string_view native) {
-  return fs::path(std::u8string(native.begin(), native.end()));
 }
 
 std::optional<std::string> ReadFile(const std::string& native) {
@@ -122,7 +119,7 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
     return UsageError(ctx, "pack", "a folder and, if you like, the package");
   }
   std::error_code ec;
-  const fs::path folder = fs::absolute(PathOf(args[0]), ec);
+  const fs::path folder = fs::absolute(FsPath(args[0]), ec);
   if (ec || !fs::is_directory(folder, ec)) {
     return UsageError(ctx, "pack", "'" + args[0] + "' is no folder");
   }
@@ -183,11 +180,11 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
   }
 
   const fs::path out = args.size() == 2
-                           ? fs::absolute(PathOf(args[1]), ec)
-                           : fs::current_path(ec) / PathOf(file_name + ".mvmd");
+                           ? fs::absolute(FsPath(args[1]), ec)
+                           : fs::current_path(ec) / FsPath(file_name + ".mvmd");
   // The package must not pack itself.
   for (const PackFile& f : files) {
-    if (fs::equivalent(PathOf(f.native), out, ec)) {
+    if (fs::equivalent(FsPath(f.native), out, ec)) {
       std::erase_if(files,
                     [&](const PackFile& g) { return g.native == f.native; });
       break;
@@ -382,8 +379,8 @@ void CopyTouched(const GameFolder& game, const fs::path& scratch,
       std::optional<std::string> native = game.Resolve(path);
       if (!native || !IsWithinNative(*native, game.root())) continue;
       std::error_code ec;
-      fs::path real = PathOf(*native);
-      fs::path rel = real.lexically_relative(PathOf(game.root()));
+      fs::path real = FsPath(*native);
+      fs::path rel = real.lexically_relative(FsPath(game.root()));
       if (rel.empty() || rel == ".") continue;
       std::u8string first = rel.begin()->u8string();
       if (FoldedName(std::string(first.begin(), first.end())) == "gamedata" ||
@@ -408,7 +405,7 @@ void CopyTouched(const GameFolder& game, const fs::path& scratch,
 void CheckPackage(ToolContext& ctx, const std::string& package,
                   Findings& findings) {
   std::error_code ec;
-  const fs::path package_path = fs::absolute(PathOf(package), ec);
+  const fs::path package_path = fs::absolute(FsPath(package), ec);
   if (!fs::is_regular_file(package_path, ec)) {
     findings.Package("cannot read the package: no such file");
     return;
@@ -489,7 +486,7 @@ void CheckPackage(ToolContext& ctx, const std::string& package,
         const bool mask = name->find_first_of("*?") != std::string::npos;
         std::optional<std::string> now = scratch_dir.Resolve(fields[1]);
         std::error_code e;
-        const bool exists_now = now && fs::exists(PathOf(*now), e);
+        const bool exists_now = now && fs::exists(FsPath(*now), e);
         if (!mask && name->find_first_of("\\/") == std::string::npos &&
             !held.contains(FoldedName(*name)) && !exists_now) {
           findings.Line(line_number, "the package holds no " +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_keys.h"
 #include "catalogue/launch.h"
 #include "formats/ini_file.h"
 #include "formats/shell_ops.h"
@@ -80,7 +81,7 @@ std::optional<ModEntry> FindEntry(const GameFolder& dir,
   TIniFile ini(dir, std::string(kModList));
   std::vector<std::string> file_names;
   for (const ModEntry& e : entries) {
-    file_names.push_back(ini.ReadString(e.name, "ModFName", ""));
+    file_names.push_back(ini.ReadString(e.name, kFileNameKey, ""));
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!file_names[i].empty() && file_names[i] == name) return entries[i];
@@ -143,12 +144,12 @@ std::string HexBytes(std::string_view bytes) {
 // window shows it.
 void PrintJson(ToolContext& ctx, const std::vector<ModEntry>& entries) {
   TIniFile ini(ctx.dir, std::string(kModList));
-  constexpr std::pair<const char*, const char*> kFields[] = {
-      {"file_name", "ModFName"},
-      {"type", "ModType"},
-      {"author", "ModAuthor"},
-      {"version", "ModVer"},
-      {"game_version", "GameVer"}};
+  constexpr std::pair<const char*, std::string_view> kFields[] = {
+      {"file_name", kFileNameKey},
+      {"type", kTypeKey},
+      {"author", kAuthorKey},
+      {"version", kVersionKey},
+      {"game_version", kGameVersionKey}};
   ctx.out << '[';
   for (size_t i = 0; i < entries.size(); ++i) {
     const ModEntry& e = entries[i];
@@ -180,7 +181,7 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
     // folder is taken as the system writes it.
     std::string package = args[0];
     if (GameFolder::LeavesFolder(package)) {
-      package = ctx.dir.root() + "/" + package;
+      package = JoinNative(ctx.dir.root(), package);
     }
     ctx.status->Show("installing " + DisplayUtf8(NativeBaseName(package)),
                      true);

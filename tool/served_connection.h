@@ -39,6 +39,18 @@ class ServedConnection : public httplib::Stream {
   // Milliseconds left until the deadline, 0 when it has passed.
   int ReadBudget() const;
 
+  // The system calls, in served_connection_posix.cc and _windows.cc.
+  // Wait up to ms milliseconds until sock can be read (or the peer has
+  // closed) or written: true when it can.
+  static bool WaitReadable(socket_t sock, int ms);
+  static bool WaitWritable(socket_t sock, int ms);
+  // One recv or send, again when a signal interrupted it; a send to a peer
+  // that has gone raises no signal.
+  static ssize_t Receive(socket_t sock, char* ptr, size_t size);
+  static ssize_t Send(socket_t sock, const char* ptr, size_t size);
+  // Shuts sock down both ways and closes it.
+  static void Close(socket_t sock);
+
   socket_t sock_;
   std::chrono::milliseconds write_limit_;
   Clock::time_point deadline_;

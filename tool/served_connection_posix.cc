@@ -1,10 +1,7 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "tool/served_connection.h"
@@ -22,78 +19,33 @@ bool Poll(int sock, short events, int ms) {
   }
 }
 
-void Describe(const sockaddr_storage& addr, std::string& ip, int& port) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (addr.ss_family == AF_INET) {
-    const auto& a = reinterpret_cast<const sockaddr_in&>(addr);
-    inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
-    port = ntohs(a.sin_port);
-  } else if (addr.ss_family == AF_INET6) {
-    const auto& a = reinterpret_cast<const sockaddr_in6&>(addr);
-    inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
-    port = ntohs(a.sin6_port);
-  }
-  ip = text;
-}
-
 }  // namespace
 
-ServedConnection::ServedConnection(socket_t sock,
-                                   std::chrono::milliseconds write_limit)
-    : sock_(sock), write_limit_(write_limit), deadline_(Clock::now()) {}
-
-ServedConnection::~ServedConnection() {
-  shutdown(sock_, SHUT_RDWR);
-  close(sock_);
+bool ServedConnection::WaitReadable(socket_t sock, int ms) {
+  return Poll(sock, POLLIN, ms);
 }
 
-int ServedConnection::ReadBudget() const {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline_ - Clock::now());
-  return static_cast<int>(std::max<int64_t>(0, left.count()));
+bool ServedConnection::WaitWritable(socket_t sock, int ms) {
+  return Poll(sock, POLLOUT, ms);
 }
 
-bool ServedConnection::WaitForData() const {
-  return Poll(sock_, POLLIN, ReadBudget());
-}
-
-bool ServedConnection::is_readable() const { return WaitForData(); }
-
-bool ServedConnection::is_writable() const {
-  return Poll(sock_, POLLOUT, static_cast<int>(write_limit_.count()));
-}
-
-ssize_t ServedConnection::read(char* ptr, size_t size) {
-  if (!WaitForData()) return -1;
+ssize_t ServedConnection::Receive(socket_t sock, char* ptr, size_t size) {
   for (;;) {
-    ssize_t n = recv(sock_, ptr, size, 0);
+    ssize_t n = recv(sock, ptr, size, 0);
     if (n >= 0 || errno != EINTR) return n;
   }
 }
 
-ssize_t ServedConnection::write(const char* ptr, size_t size) {
-  if (!is_writable()) return -1;
+ssize_t ServedConnection::Send(socket_t sock, const char* ptr, size_t size) {
   for (;;) {
-    ssize_t n = send(sock_, ptr, size, MSG_NOSIGNAL);
+    ssize_t n = send(sock, ptr, size, MSG_NOSIGNAL);
     if (n >= 0 || errno != EINTR) return n;
   }
 }
 
-void ServedConnection::get_remote_ip_and_port(std::string& ip,
-                                              int& port) const {
-  sockaddr_storage addr{};
-  socklen_t len = sizeof addr;
-  if (getpeername(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    Describe(addr, ip, port);
-  }
-}
-
-void ServedConnection::get_local_ip_and_port(std::string& ip, int& port) const {
-  sockaddr_storage addr{};
-  socklen_t len = sizeof addr;
-  if (getsockname(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    Describe(addr, ip, port);
-  }
+void ServedConnection::Close(socket_t sock) {
+  shutdown(sock, SHUT_RDWR);
+  close(sock);
 }
 
 }  // namespace mirvald

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "app/dialogs.h"
-#include "app/error_box.h"
 #include "app/skin.h"
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
