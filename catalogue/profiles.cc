@@ -159,6 +159,24 @@ void MakeProfilesFolder(const GameFolder& dir) {
 
 std::string_view Trimmed(std::string_view name) { return TrimBlanks(name); }
 
+// A name that a note of mirvald.ini may give: a file of .\profiles\ itself.
+bool IsProfileFile(std::string_view name) {
+  if (name.size() <= kProfilesFolder.size() ||
+      !EqualsNoCase(name.substr(0, kProfilesFolder.size()), kProfilesFolder)) {
+    return false;
+  }
+  const std::string_view file = name.substr(kProfilesFolder.size());
+  return file.find_first_of("\\/") == std::string_view::npos && file != "." &&
+         file != "..";
+}
+
+// The notes of a switch, once it is complete.
+void ForgetNotes(const GameFolder& dir) {
+  TIniFile settings(dir, std::string(kSettingsFile));
+  settings.DeleteKey(kProfilesSection, kSwitchingKey);
+  settings.DeleteKey(kProfilesSection, kSavingKey);
+}
+
 bool IsDeviceName(std::string_view stem) {
   std::string base = FoldedCopy(stem.substr(0, stem.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
@@ -287,12 +305,12 @@ ProfileRefusal ReplaceProfileList(const GameFolder& dir, std::string_view name,
   return ProfileRefusal::kDone;
 }
 
-// The steps, each a whole replacement or removal: (1) the active list is
-// written to a new profile file under its name; (2) mirvald.ini names the
-// chosen profile active and the file being taken in; (3) .\modlist.ini gets
-// that file's list; (4) the file is removed; (5) the note of (2) goes.
-// FinishProfileSwitch redoes (3) to (5) after (2), and removes the file of
-// (1) when (2) was not reached.
+// The steps, each a whole replacement or removal: (0) mirvald.ini notes the
+// new profile file that (1) writes the active list to under its name; (2)
+// mirvald.ini names the chosen profile active and the file being taken in;
+// (3) .\modlist.ini gets that file's list; (4) the file is removed; (5) the
+// notes go. FinishProfileSwitch redoes (3) to (5) after (2), and removes the
+// file of (1) when (2) was not reached.
 ProfileRefusal SwitchProfile(const GameFolder& dir, std::string_view name) {
   FinishProfileSwitch(dir);
   const std::vector<Profile> profiles = ListProfiles(dir);
@@ -303,20 +321,23 @@ ProfileRefusal SwitchProfile(const GameFolder& dir, std::string_view name) {
   const std::string target_list = ProfileListText(dir, *target);
 
   MakeProfilesFolder(dir);
-  WriteSynced(dir, FreeProfileFile(dir, active.name),
+  const std::string saved = FreeProfileFile(dir, active.name);
+  TIniFile(dir, std::string(kSettingsFile), TIniFile::Durability::kSyncRename)
+      .WriteString(kProfilesSection, kSavingKey, saved);
+  WriteSynced(dir, saved,
               ProfileFileText(active.name, ReadIfThere(dir, kModList)));
   {
     TIniFile settings(dir, std::string(kSettingsFile),
                       TIniFile::Durability::kSyncRename);
     const std::string active_value = ActiveProfileValue(target->name);
     const TIniFile::KeyValue keys[] = {{kActiveProfileKey, active_value},
-                                       {kSwitchingKey, target->file}};
+                                       {kSwitchingKey, target->file},
+                                       {kSavingKey, ""}};
     settings.WriteStrings(kProfilesSection, keys);
   }
   WriteSynced(dir, kModList, target_list);
   RemoveProfileFile(dir, target->file);
-  TIniFile(dir, std::string(kSettingsFile))
-      .DeleteKey(kProfilesSection, kSwitchingKey);
+  ForgetNotes(dir);
   return ProfileRefusal::kDone;
 }
 
@@ -353,35 +374,29 @@ void FinishProfileSwitch(const GameFolder& dir) {
   TIniFile settings(dir, std::string(kSettingsFile));
   const std::string taking =
       settings.ReadString(kProfilesSection, kSwitchingKey, "");
+  const std::string saving =
+      settings.ReadString(kProfilesSection, kSavingKey, "");
+  if (taking.empty() && saving.empty()) return;
   if (!taking.empty()) {
-    // Only a file of .\profiles\ itself is ever taken in.
-    const std::string_view file = std::string_view(taking).substr(
-        std::min(taking.size(), kProfilesFolder.size()));
-    if (EqualsNoCase(std::string_view(taking).substr(0, kProfilesFolder.size()),
-                     kProfilesFolder) &&
-        !file.empty() && file.find_first_of("\\/") == std::string_view::npos &&
-        file != "." && file != "..") {
-      // ... and only while it is the profile that mirvald.ini names active.
+    // Only a file of .\profiles\ itself is ever taken in, and only while
+    // it is the profile that mirvald.ini names active.
+    if (IsProfileFile(taking)) {
       const ProfileFileParts parts = SplitProfileFile(ReadIfThere(dir, taking));
       if (parts.name && SameName(*parts.name, ActiveProfile(dir))) {
         WriteSynced(dir, kModList, parts.list);
         RemoveProfileFile(dir, taking);
       }
     }
-    settings.DeleteKey(kProfilesSection, kSwitchingKey);
-    return;
-  }
-  const std::string active = ActiveProfile(dir);
-  std::string current;
-  bool read = false;
-  for (const StoredProfile& s : StoredProfiles(dir)) {
-    if (!SameName(s.profile.name, active)) continue;
-    if (!read) {
-      current = ReadIfThere(dir, kModList);
-      read = true;
+  } else if (IsProfileFile(saving)) {
+    // The active list was being saved: a copy of it is no profile of its
+    // own.
+    const ProfileFileParts parts = SplitProfileFile(ReadIfThere(dir, saving));
+    if (parts.name && SameName(*parts.name, ActiveProfile(dir)) &&
+        parts.list == ReadIfThere(dir, kModList)) {
+      RemoveProfileFile(dir, saving);
     }
-    if (s.parts.list == current) RemoveProfileFile(dir, s.profile.file);
   }
+  ForgetNotes(dir);
 }
 
 }  // namespace mirvald

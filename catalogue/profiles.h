@@ -24,8 +24,10 @@ class GameFolder;
 inline constexpr std::string_view kProfilesFolder = ".\\profiles\\";
 inline constexpr std::string_view kProfileRecord = "MirvaldProfile";
 inline constexpr std::string_view kProfileNameKey = "Name";
-// [profiles] key of .\mirvald.ini naming the profile file that a switch is
-// taking into .\modlist.ini.
+// [profiles] keys of .\mirvald.ini that a switch writes while it runs: the
+// profile file it saves the active list to, and the one it takes into
+// .\modlist.ini.
+inline constexpr std::string_view kSavingKey = "Saving";
 inline constexpr std::string_view kSwitchingKey = "Switching";
 
 struct Profile {
@@ -91,9 +93,9 @@ ProfileRefusal RenameProfile(const GameFolder& dir, std::string_view from,
                              std::string_view to);
 ProfileRefusal DeleteProfile(const GameFolder& dir, std::string_view name);
 
-// Completes a switch that a killed process left unfinished, and removes
-// the copy of the active list that a switch killed at its first step
-// left. Nothing to do costs one read of .\mirvald.ini.
+// Completes a switch that a killed process left unfinished, or removes the
+// copy of the active list that one killed while saving it left. Nothing to
+// do costs one read of .\mirvald.ini.
 void FinishProfileSwitch(const GameFolder& dir);
 
 }  // namespace mirvald

@@ -209,8 +209,13 @@ TEST_F(ProfilesTest, FinishingASwitchFromEachStep) {
        kListA,
        {{"B.ini", record_b + kListB}},
        "A"},
+      {"saving noted",
+       "[profiles]\r\nActive=A\r\nSaving=.\\profiles\\A.ini\r\n",
+       kListA,
+       {{"B.ini", record_b + kListB}},
+       "A"},
       {"the active list saved",
-       "[profiles]\r\nActive=A\r\n",
+       "[profiles]\r\nActive=A\r\nSaving=.\\profiles\\A.ini\r\n",
        kListA,
        {{"A.ini", record_a + kListA}, {"B.ini", record_b + kListB}},
        "A"},
@@ -250,10 +255,12 @@ TEST_F(ProfilesTest, FinishingASwitchFromEachStep) {
     EXPECT_EQ(Listing(game / "profiles"),
               std::vector<std::string>{row.active == "A" ? "B.ini" : "A.ini"})
         << row.name;
-    EXPECT_EQ(TIniFile(dir, ".\\mirvald.ini")
-                  .ReadString(kProfilesSection, kSwitchingKey, "<none>"),
-              "<none>")
-        << row.name;
+    for (std::string_view key : {kSwitchingKey, kSavingKey}) {
+      EXPECT_EQ(TIniFile(dir, ".\\mirvald.ini")
+                    .ReadString(kProfilesSection, key, "<none>"),
+                "<none>")
+          << row.name << ": " << key;
+    }
     // Start-up finishes it too.
     CreateWorkFolders(dir);
     EXPECT_EQ(Summary(dir), expected) << row.name;

@@ -67,6 +67,11 @@ TEST(ProfileKillTest, SwitchKilledAtEachRenameAndFlush) {
           << where;
       ExpectWhole(game.path(), where + ", run again");
       EXPECT_EQ(game.Read("modlist.ini"), kLists.at("B")) << where;
+      // The notes of the switch are gone with it.
+      EXPECT_EQ(game.Read("mirvald.ini").find("Switching"), std::string::npos)
+          << where;
+      EXPECT_EQ(game.Read("mirvald.ini").find("Saving"), std::string::npos)
+          << where;
       ASSERT_LT(n, 50) << call << " never stops being called";
     }
   }
