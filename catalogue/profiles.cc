@@ -371,12 +371,15 @@ ProfileRefusal DeleteProfile(const GameFolder& dir, std::string_view name) {
 }
 
 void FinishProfileSwitch(const GameFolder& dir) {
-  TIniFile settings(dir, std::string(kSettingsFile));
-  const std::string taking =
-      settings.ReadString(kProfilesSection, kSwitchingKey, "");
-  const std::string saving =
-      settings.ReadString(kProfilesSection, kSavingKey, "");
-  if (taking.empty() && saving.empty()) return;
+  std::string taking, saving;
+  bool noted = false;
+  for (const auto& [key, value] : TIniFile(dir, std::string(kSettingsFile))
+                                      .ReadSection(kProfilesSection)) {
+    if (EqualsNoCase(key, kSwitchingKey)) taking = value;
+    if (EqualsNoCase(key, kSavingKey)) saving = value;
+    noted |= EqualsNoCase(key, kSwitchingKey) || EqualsNoCase(key, kSavingKey);
+  }
+  if (!noted) return;
   if (!taking.empty()) {
     // Only a file of .\profiles\ itself is ever taken in, and only while
     // it is the profile that mirvald.ini names active.
