@@ -16,6 +16,7 @@
 #include "app/skin.h"
 #include "app/start_options.h"
 #include "app/unit1.h"
+#include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
 #include "platform/program_arguments.h"
@@ -60,8 +61,8 @@ int main(int argc, char** argv) {
   if (options.game_folder) {
     std::error_code ec;
     const std::string& arg = *options.game_folder;
-    const std::filesystem::path given = std::filesystem::absolute(
-        std::filesystem::path(std::u8string(arg.begin(), arg.end())), ec);
+    const std::filesystem::path given =
+        std::filesystem::absolute(mirvald::FsPath(arg), ec);
     if (ec || !std::filesystem::is_directory(given, ec)) {
       return Usage("'" + arg + "' is not a folder");
     }

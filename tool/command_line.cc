@@ -10,6 +10,7 @@
 
 #include "mirvald_version.h"
 #include "platform/error.h"
+#include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
@@ -119,9 +120,7 @@ void PrintTable(std::ostream& out,
 // is no folder.
 std::optional<std::string> NativeFolder(const std::string& arg) {
   std::error_code ec;
-  // Native paths are UTF-8 text on every system.
-  std::filesystem::path path = std::filesystem::absolute(
-      std::filesystem::path(std::u8string(arg.begin(), arg.end())), ec);
+  std::filesystem::path path = std::filesystem::absolute(FsPath(arg), ec);
   if (ec || !std::filesystem::is_directory(path, ec)) return std::nullopt;
   const std::u8string normal = path.lexically_normal().u8string();
   std::string native(normal.begin(), normal.end());
@@ -427,8 +426,7 @@ int ToolMain(const std::vector<std::string>& args, std::ostream& out,
     // As if started there, as -C of make and git: relative operands are
     // taken from DIR too.
     std::error_code ec;
-    std::filesystem::current_path(
-        std::filesystem::path(std::u8string(root->begin(), root->end())), ec);
+    std::filesystem::current_path(FsPath(*root), ec);
     if (ec) {
       err << "mirvald-tool: -C: cannot work in '" << it->second
           << "': " << SystemReason(ec.value()) << '\n';

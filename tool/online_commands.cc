@@ -139,8 +139,7 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
 // is no folder.
 std::optional<std::string> FolderArgument(const std::string& arg) {
   std::error_code ec;
-  std::filesystem::path path = std::filesystem::absolute(
-      std::filesystem::path(std::u8string(arg.begin(), arg.end())), ec);
+  std::filesystem::path path = std::filesystem::absolute(FsPath(arg), ec);
   if (ec || !std::filesystem::is_directory(path, ec)) return std::nullopt;
   const std::u8string normal = path.lexically_normal().u8string();
   std::string native(normal.begin(), normal.end());
