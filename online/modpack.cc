@@ -516,8 +516,8 @@ ModpackImport ImportModpack(const GameFolder& dir,
     if (importer.Gather(e, bundle, target, &result, &reason)) {
       gathered.push_back({i, target});
     } else {
-      result.missing.push_back(e.section + " (" + e.file_name +
-                               ".mvmd): " + reason);
+      result.missing.push_back(e.section + " (" + e.file_name + ".mvmd)");
+      result.missing_reasons.push_back(reason);
     }
   }
   if (!result.missing.empty() && !options.partial) {

@@ -98,9 +98,10 @@ struct ModpackImport {
   ModpackOutcome outcome = ModpackOutcome::kBadFile;
   std::string profile;
   std::string report;
-  // "SECTION (FILE.mvmd): REASON" for each package not found or not
-  // verified.
+  // Each package not found or not verified: "SECTION (FILE.mvmd)", and
+  // why, in the same places of the two lists.
   std::vector<std::string> missing;
+  std::vector<std::string> missing_reasons;
   size_t reused = 0, downloaded = 0, bundled = 0;
   std::vector<std::string> unreadable_catalogues;  // their names
 };

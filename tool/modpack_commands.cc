@@ -119,8 +119,9 @@ int Import(ToolContext& ctx, const std::vector<std::string>& args) {
       ctx.err << "mirvald-tool modpack: cannot download the catalogue "
               << DisplayUtf8(name) << '\n';
     }
-    for (const std::string& m : result.missing) {
-      ctx.err << "mirvald-tool modpack: missing " << m << '\n';
+    for (size_t i = 0; i < result.missing.size(); ++i) {
+      ctx.err << "mirvald-tool modpack: missing " << result.missing[i] << ": "
+              << result.missing_reasons[i] << '\n';
     }
     switch (result.outcome) {
       case ModpackOutcome::kImported:
