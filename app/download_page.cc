@@ -79,14 +79,22 @@ DownloadProgress ProgressOf(ProgressWindow& window, const QString& what,
 
 }  // namespace
 
-bool TForm1::Fetch(std::string_view url, std::string_view target,
-                   const QString& what, const DownloadCheck& check) {
+DownloadOutcome TForm1::Fetch(std::string_view url, std::string_view target,
+                              const QString& what, const DownloadCheck& check) {
   progress_.Begin();
-  const bool done = DownloadChecked(dir_, url, target, check, {},
-                                    ProgressOf(progress_, what, url)) ==
-                    DownloadOutcome::kDone;
+  DownloadOutcome outcome = DownloadChecked(dir_, url, target, check, {},
+                                            ProgressOf(progress_, what, url));
   progress_.Finish();
-  return done;
+  return outcome;
+}
+
+void TForm1::ShowDownloadFailure(std::string_view text,
+                                 const DownloadOutcome& outcome) {
+  // What the player cancelled is no failure.
+  if (outcome == DownloadOutcome::kCancelled) return;
+  std::string shown(text);
+  if (!outcome.reason.empty()) shown += "\n" + outcome.reason;
+  ShowMessage(shown);
 }
 
 void TForm1::spSkinPageControl1Change() {
@@ -104,6 +112,7 @@ void TForm1::spSkinPageControl1Change() {
       ConfiguredCatalogues(dir_, catalogue_url_);
   std::vector<FetchedCatalogue> fetched;
   std::vector<std::string> unread;
+  DownloadOutcome failure;
   for (size_t i = 0; i < configured.size(); ++i) {
     FetchedCatalogue f;
     f.source = std::move(configured[i]);
@@ -112,15 +121,21 @@ void TForm1::spSkinPageControl1Change() {
     if (configured.size() > 1) {
       what += " " + QString::fromStdString(DisplayUtf8(f.source.name));
     }
-    f.read = Fetch(f.source.url, f.file, what);
+    const DownloadOutcome outcome = Fetch(f.source.url, f.file, what);
+    // Cancelled: the list stays as it was.
+    if (outcome == DownloadOutcome::kCancelled) return;
+    f.read = static_cast<bool>(outcome);
     if (!f.read) {
-      unread.push_back(DisplayUtf8(f.source.name) + " (" + f.source.url + ")");
+      failure = outcome;
+      std::string line = DisplayUtf8(f.source.name) + " (" + f.source.url + ")";
+      if (!outcome.reason.empty()) line += ": " + outcome.reason;
+      unread.push_back(line);
     }
     fetched.push_back(std::move(f));
   }
   // None read: the list stays as it was, its files being untouched.
   if (unread.size() == fetched.size()) {
-    ShowMessage(kCatalogueFailed);
+    ShowDownloadFailure(kCatalogueFailed, failure);
     return;
   }
   catalogues_ = std::move(fetched);
@@ -229,10 +244,14 @@ void TForm1::spSkinButton1Click() {
       RefreshModList();
       break;
     case UpdateOutcome::kRefused:
-      ShowMessage(result.report);
+      ShowMessage(result.Shown());
+      break;
+    case UpdateOutcome::kCancelled:
+      // The player asked for it: no failure.
       break;
     default:
-      ShowMessage(kModDownloadFailed);
+      ShowMessage(std::string(kModDownloadFailed) +
+                  (result.reason.empty() ? "" : "\n" + result.reason));
       break;
   }
   LabelUpdates();

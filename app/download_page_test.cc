@@ -520,19 +520,32 @@ TEST_F(DownloadPageTest, PackageThatCannotBeFetched) {
   struct Row {
     const char* name;
     std::vector<std::pair<std::string, std::string>> keys;
+    std::string reason;  // how the box's second line begins
   };
   Serve("/pkg/404.mvmd", Answer{404, "<html>not found</html>", false});
   Serve("/pkg/500.mvmd", Answer{500, "PK\x03\x04", false});
   Serve("/pkg/cut.mvmd", Answer{200, std::string(5000, 'P'), true});
   const Row rows[] = {
-      {"no keys", {}},
-      {"no ModURL", {{"ModAuthor", "x"}, {"ImgURL", FileUrl("/pic/x.gif")}}},
-      {"empty ModURL", {{"ModURL", ""}}},
-      {"not found", {{"ModURL", FileUrl("/pkg/404.mvmd")}}},
-      {"server error", {{"ModURL", FileUrl("/pkg/500.mvmd")}}},
-      {"cut", {{"ModURL", FileUrl("/pkg/cut.mvmd")}}},
-      {"refused", {{"ModURL", "http://127.0.0.1:1/a.mvmd"}}},
-      {"ftp", {{"ModURL", "ftp://127.0.0.1/a.mvmd"}}},
+      {"no keys", {}, "В каталоге нет адреса пакета (ModURL)."},
+      {"no ModURL",
+       {{"ModAuthor", "x"}, {"ImgURL", FileUrl("/pic/x.gif")}},
+       "В каталоге нет адреса пакета (ModURL)."},
+      {"empty ModURL",
+       {{"ModURL", ""}},
+       "В каталоге нет адреса пакета (ModURL)."},
+      {"not found",
+       {{"ModURL", FileUrl("/pkg/404.mvmd")}},
+       "сервер ответил кодом HTTP 404"},
+      {"server error",
+       {{"ModURL", FileUrl("/pkg/500.mvmd")}},
+       "сервер ответил кодом HTTP 500"},
+      {"cut", {{"ModURL", FileUrl("/pkg/cut.mvmd")}}, "передача оборвалась ("},
+      {"refused",
+       {{"ModURL", "http://127.0.0.1:1/a.mvmd"}},
+       "не удалось соединиться с сервером ("},
+      {"ftp",
+       {{"ModURL", "ftp://127.0.0.1/a.mvmd"}},
+       "адрес не http:// и не https://: ftp://127.0.0.1/a.mvmd"},
   };
   std::vector<Section> sections;
   for (const Row& row : rows) sections.push_back({row.name, row.keys});
@@ -544,9 +557,11 @@ TEST_F(DownloadPageTest, PackageThatCannotBeFetched) {
     Select(i);
     dialogs.shown.clear();
     PressInstall();
-    EXPECT_EQ(dialogs.Messages(),
-              (std::vector<std::string>{std::string(kModDownloadFailed)}))
-        << rows[i].name;
+    const std::vector<std::string> messages = dialogs.Messages();
+    ASSERT_EQ(messages.size(), 1u) << rows[i].name;
+    EXPECT_TRUE(messages[0].starts_with(std::string(kModDownloadFailed) + "\n" +
+                                        rows[i].reason))
+        << rows[i].name << ": " << messages[0];
     EXPECT_TRUE(dialogs.Errors().empty()) << rows[i].name;
     EXPECT_EQ(dir.Read("temp/tempmod.mvmd"), "earlier package") << rows[i].name;
   }
@@ -567,8 +582,10 @@ TEST_F(DownloadPageTest, SectionWithoutKeysKeepsEverything) {
     EXPECT_EQ(Requests("/pic/a.gif"), 1) << row;
     dialogs.shown.clear();
     PressInstall();
-    EXPECT_EQ(dialogs.Messages(),
-              (std::vector<std::string>{std::string(kModDownloadFailed)}))
+    EXPECT_EQ(
+        dialogs.Messages(),
+        (std::vector<std::string>{std::string(kModDownloadFailed) +
+                                  "\nВ каталоге нет адреса пакета (ModURL)."}))
         << row;
   }
   EXPECT_EQ(Requests("/pkg/a.mvmd"), 0);
@@ -582,7 +599,10 @@ TEST_F(DownloadPageTest, ServedThingThatIsNoPackageGoesToTheInstallation) {
   Select(0);
   PressInstall();
   EXPECT_EQ(dialogs.Messages(),
-            (std::vector<std::string>{"Неправильный патч!"}));
+            (std::vector<std::string>{
+                "Неправильный патч!\n\"" +
+                *GameFolder(dir.str()).Resolve(".\\temp\\tempmod.mvmd") +
+                "\" — не zip-архив."}));
   EXPECT_TRUE(Installed().empty());
 }
 
@@ -619,19 +639,28 @@ TEST_F(DownloadPageTest, FirstFetchThatFailsShowsTheMessageAndNoList) {
   struct Row {
     const char* name;
     Answer answer;
+    std::string reason;  // how the box's second line begins
   };
   const Row rows[] = {
-      {"not found with a body", {404, "[Injected]\r\nModURL=x\r\n", false}},
-      {"server error with a body", {500, "[Injected]\r\nModURL=x\r\n", false}},
-      {"cut part-way", {200, "[Injected]\r\nModURL=x\r\n", true}},
+      {"not found with a body",
+       {404, "[Injected]\r\nModURL=x\r\n", false},
+       "сервер ответил кодом HTTP 404"},
+      {"server error with a body",
+       {500, "[Injected]\r\nModURL=x\r\n", false},
+       "сервер ответил кодом HTTP 500"},
+      {"cut part-way",
+       {200, "[Injected]\r\nModURL=x\r\n", true},
+       "передача оборвалась ("},
   };
   StartWindow();
   for (const Row& row : rows) {
     Serve(std::string(kCataloguePath), row.answer);
     OpenDownloadPage();
-    EXPECT_EQ(dialogs.Messages(),
-              (std::vector<std::string>{std::string(kCatalogueFailed)}))
-        << row.name;
+    const std::vector<std::string> messages = dialogs.Messages();
+    ASSERT_EQ(messages.size(), 1u) << row.name;
+    EXPECT_TRUE(messages[0].starts_with(std::string(kCatalogueFailed) + "\n" +
+                                        row.reason))
+        << row.name << ": " << messages[0];
     EXPECT_EQ(mods()->count(), 0) << row.name;
     EXPECT_FALSE(dir.Exists("temp/modlist_inet.ini")) << row.name;
     dialogs.shown.clear();
@@ -651,7 +680,7 @@ TEST_F(DownloadPageTest, CatalogueAddressThatCannotBeOpened) {
     ShowPage(kDownloadPage);
     ShowPage(kInstalledPage);
     ShowPage(kDownloadPage);
-    EXPECT_EQ(dialogs.Messages(),
+    EXPECT_EQ(dialogs.FirstLines(dialogs.Messages()),
               (std::vector<std::string>(2, std::string(kCatalogueFailed))))
         << url;
     EXPECT_EQ(mods()->count(), 0) << url;
@@ -691,8 +720,9 @@ TEST_P(FailedRefetchTest, KeepsTheEarlierListAndFileUsable) {
   }
   for (int attempt = 1; attempt <= 2; ++attempt) {
     OpenDownloadPage();
-    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>(
-                                      attempt, std::string(kCatalogueFailed))));
+    EXPECT_EQ(
+        dialogs.FirstLines(dialogs.Messages()),
+        (std::vector<std::string>(attempt, std::string(kCatalogueFailed))));
     EXPECT_EQ(Shown(), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(InetCatalogue(), earlier);
     EXPECT_EQ(Details(), FullDetails("a"));
@@ -783,8 +813,10 @@ TEST_F(DownloadPageTest, WorkFileThatCannotBeWrittenEndsInTheErrorBox) {
   EXPECT_EQ(Details(), FullDetails("a"));
   EXPECT_TRUE(dialogs.shown.empty());
   PressInstall();
-  EXPECT_EQ(dialogs.Messages(),
-            (std::vector<std::string>{std::string(kModDownloadFailed)}));
+  EXPECT_EQ(
+      dialogs.Messages(),
+      (std::vector<std::string>{std::string(kModDownloadFailed) +
+                                "\nВ каталоге нет адреса пакета (ModURL)."}));
 }
 
 }  // namespace

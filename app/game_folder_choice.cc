@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "app/dialogs.h"
+#include "catalogue/catalogue.h"
 #include "formats/file_ops.h"
 #include "mirvald_version.h"
 #include "platform/game_folder.h"
@@ -31,10 +32,8 @@ bool IsFolder(const std::string& native) {
 }  // namespace
 
 bool LooksLikeGameFolder(const std::string& native_folder) {
-  if (!IsFolder(native_folder)) return false;
-  const GameFolder dir(native_folder);
-  return FileExists(dir, ".\\bin\\XR_3DA.exe") ||
-         FileExists(dir, ".\\modlist.ini");
+  return IsFolder(native_folder) &&
+         LooksLikeGameFolder(GameFolder(native_folder));
 }
 
 std::optional<std::string> ChooseGameFolder(const std::string& current_folder,
@@ -51,7 +50,10 @@ std::optional<std::string> ChooseGameFolder(const std::string& current_folder,
   QString start = IsFolder(remembered) ? Display(remembered) : QDir::homePath();
   for (;;) {
     const std::optional<QString> chosen = dialogs.ChooseFolder(
-        nullptr, QString::fromUtf8("Укажите папку игры"), start);
+        nullptr,
+        QString::fromUtf8("Укажите папку игры: в ней лежат bin\\XR_3DA.exe "
+                          "и gamedata (или modlist.ini и mods)"),
+        start);
     if (!chosen) return std::nullopt;
     const std::string folder = Native(*chosen);
     if (LooksLikeGameFolder(folder)) {
@@ -61,8 +63,9 @@ std::optional<std::string> ChooseGameFolder(const std::string& current_folder,
     }
     dialogs.ShowMessage(
         nullptr, caption,
-        QString::fromUtf8("В папке %1 нет ни bin\\XR_3DA.exe, ни modlist.ini.\n"
-                          "Укажите папку, в которую установлена игра.")
+        QString::fromUtf8(
+            "В папке %1 нет ни bin\\XR_3DA.exe, ни modlist.ini, ни mods.\n"
+            "Укажите папку, в которую установлена игра.")
             .arg(Display(folder)));
     start = *chosen;
   }

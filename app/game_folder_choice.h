@@ -10,9 +10,8 @@ namespace mirvald {
 
 class Dialogs;
 
-// True when the folder (a native path) holds bin\XR_3DA.exe or modlist.ini,
-// the names found without regard to letter case as everywhere in a game
-// folder.
+// True when the folder (a native path) is one and looks like a game folder
+// (catalogue's LooksLikeGameFolder: bin\XR_3DA.exe, modlist.ini or mods\).
 bool LooksLikeGameFolder(const std::string& native_folder);
 
 // The game folder for a start without one on the command line:

@@ -97,7 +97,10 @@ TEST_F(ChoiceTest, AskedOnceThenRememberedForTheNextStart) {
   EXPECT_EQ(Choose(), game.str());
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].kind, Kind::kChooseFolder);
-  EXPECT_EQ(dialogs.shown[0].caption.toStdString(), "Укажите папку игры");
+  // It says what a game folder holds.
+  EXPECT_EQ(dialogs.shown[0].caption.toStdString(),
+            "Укажите папку игры: в ней лежат bin\\XR_3DA.exe и gamedata (или "
+            "modlist.ini и mods)");
   EXPECT_EQ(dialogs.shown[0].text, QDir::homePath()) << "starts at home";
   EXPECT_EQ(Remembered(), Q(game.path()));
 
@@ -118,7 +121,7 @@ TEST_F(ChoiceTest, AFolderThatIsNoGamesIsRefusedAndAskedAgain) {
             "M.I.R.V.A.L.D. Mod Manager");
   EXPECT_EQ(dialogs.shown[1].text.toStdString(),
             "В папке " + other.str() +
-                " нет ни bin\\XR_3DA.exe, ни modlist.ini.\n"
+                " нет ни bin\\XR_3DA.exe, ни modlist.ini, ни mods.\n"
                 "Укажите папку, в которую установлена игра.");
   EXPECT_EQ(dialogs.shown[2].kind, Kind::kChooseFolder);
   EXPECT_EQ(dialogs.shown[2].text, Q(other.path())) << "asks from there";

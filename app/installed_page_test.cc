@@ -520,14 +520,15 @@ TEST_F(InstalledPageTest, InstallButtonUsesTheFileDialog) {
        QString::fromStdString(bad),
        {"good", "other"},
        1,
-       {std::string(kBadPackage)},
+       {std::string(kBadPackage) + "\nВ пакете \"" + bad + "\" нет info.txt."},
        {}},
       {"five lines",
        QString::fromStdString(short_info),
        {"good", "other"},
        1,
        {},
-       {"List index out of bounds (0)"}},
+       {"List index out of bounds (0)\nВ info.txt строк: 5, а нужно не меньше "
+        "шести (имя файла, название, тип, автор, версия, версия игры)."}},
   };
   for (const Step& step : steps) {
     if (list()->count() == 2) ClickEntry(1);

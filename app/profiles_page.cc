@@ -174,8 +174,9 @@ void TForm1::spSkinButton8Click() {
     FetchedCatalogue f;
     f.source = std::move(configured[i]);
     f.file = FetchedCatalogueFile(i);
-    f.read = Fetch(f.source.url, f.file,
-                   QString::fromUtf8("Каталог модов ") + Shown(f.source.name));
+    f.read = static_cast<bool>(
+        Fetch(f.source.url, f.file,
+              QString::fromUtf8("Каталог модов ") + Shown(f.source.name)));
     catalogues.push_back(std::move(f));
   }
   std::vector<std::string> missing;

@@ -185,13 +185,13 @@ TEST_F(SlowDownloadTest, ProgressWindowShowsAndTheWindowStaysAlive) {
   EXPECT_FALSE(form->progress().running());
 }
 
-TEST_F(SlowDownloadTest, CancelIsAFailedDownloadThatInstallsNothing) {
+TEST_F(SlowDownloadTest, CancelIsNoFailureAndInstallsNothing) {
   StartOnTheDownloadPage();
   Seen seen = Install(true);
   ASSERT_TRUE(seen.cancelled);
   EXPECT_LT(std::chrono::duration<double>(elapsed_).count(), 2.5);
-  EXPECT_EQ(dialogs.Messages(),
-            std::vector<std::string>{"Немогу скачать выбранный мод!"});
+  // The player asked for it: no failure to report.
+  EXPECT_TRUE(dialogs.Messages().empty());
   EXPECT_EQ(list()->count(), 0);
   EXPECT_FALSE(dir.Exists("modlist.ini"));
   EXPECT_FALSE(dir.Exists("mods/big.mvmd"));

@@ -4,19 +4,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "app/dialogs.h"
+#include "app/display.h"
 #include "app/game_folder_choice.h"
 #include "app/program_files.h"
 #include "app/skin.h"
 #include "app/start_options.h"
 #include "app/unit1.h"
-#include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
 #include "platform/program_arguments.h"
@@ -49,6 +47,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Qt aborts where its window system cannot be reached: say how to get a
+  // display instead.
+  if (!mirvald::DisplayAvailable(mirvald::ProgramArguments(argc, argv))) {
+    std::cerr << mirvald::NoDisplayText();
+    return 1;
+  }
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   const StartOptions options =
       mirvald::ParseStartArguments(mirvald::ProgramArguments(argc, argv));
@@ -59,19 +63,12 @@ int main(int argc, char** argv) {
   mirvald::QtDialogs dialogs;
   std::string root;
   if (options.game_folder) {
-    std::error_code ec;
     const std::string& arg = *options.game_folder;
-    const std::filesystem::path given =
-        std::filesystem::absolute(mirvald::FsPath(arg), ec);
-    if (ec || !std::filesystem::is_directory(given, ec)) {
-      return Usage("'" + arg + "' is not a folder");
-    }
-    const std::u8string normal = given.lexically_normal().u8string();
-    root.assign(normal.begin(), normal.end());
-    while (root.size() > mirvald::NativeRootLength(root) &&
-           mirvald::IsNativeSeparator(root.back())) {
-      root.pop_back();
-    }
+    int error_number = 0;
+    std::optional<std::string> folder = mirvald::FolderArgument(
+        mirvald::CurrentFolder(&error_number).value_or(""), arg);
+    if (!folder) return Usage("'" + arg + "' is not a folder");
+    root = *folder;
   } else {
     int error_number = 0;
     const std::string current =

@@ -116,6 +116,11 @@ class ScriptedDialogs : public Dialogs {
     return texts;
   }
   std::vector<std::string> Messages() const { return Texts(Kind::kMessage); }
+  // The first line of each text: the report itself, without its reason.
+  static std::vector<std::string> FirstLines(std::vector<std::string> texts) {
+    for (std::string& text : texts) text = text.substr(0, text.find('\n'));
+    return texts;
+  }
   std::vector<std::string> Errors() const { return Texts(Kind::kError); }
 
   std::vector<Shown> shown;

@@ -87,9 +87,11 @@ TEST_F(SeveralCataloguesTest, OneUnreadableHidesNoneOfTheOthers) {
                         "Каталог: first (" + first_url + ")",
                         "Каталог: Сообщество (" + second_url + ")",
                         "Каталог: Сообщество (" + second_url + ")"}));
-  EXPECT_EQ(dialogs.Messages(),
-            std::vector<std::string>{"Не удалось прочитать каталоги:\ndead (" +
-                                     std::string(kDead) + ")"});
+  // Which one could not be read, and why.
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_TRUE(dialogs.Messages()[0].starts_with(
+      "Не удалось прочитать каталоги:\ndead (" + std::string(kDead) + "): "))
+      << dialogs.Messages()[0];
 
   // The second entry of one name shows and installs its own catalogue's.
   dialogs.shown.clear();
@@ -110,8 +112,10 @@ TEST_F(SeveralCataloguesTest, NoneReadableKeepsTheMessageOfOne) {
   StartWith(kDead);
   ShowPage(kDownloadPage);
   EXPECT_EQ(mods()->count(), 0);
-  EXPECT_EQ(dialogs.Messages(),
-            std::vector<std::string>{std::string(kCatalogueFailed)});
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_TRUE(
+      dialogs.Messages()[0].starts_with(std::string(kCatalogueFailed) + "\n"))
+      << dialogs.Messages()[0];
 }
 
 }  // namespace

@@ -45,16 +45,15 @@ std::string VersionText() { return "mirvald " + std::string(kVersion) + "\n"; }
 std::string HelpText() {
   return "usage: mirvald [GAME_FOLDER]\n"
          "Opens the mod manager's window on the game folder: GAME_FOLDER when\n"
-         "given; otherwise the current folder when it holds bin\\XR_3DA.exe "
-         "or\n"
-         "modlist.ini; otherwise the game folder chosen at an earlier start,\n"
-         "or one asked for in a folder dialog (and remembered).\n"
+         "given; otherwise the current folder when it holds bin\\XR_3DA.exe,\n"
+         "modlist.ini or mods; otherwise the game folder chosen at an earlier\n"
+         "start, or one asked for in a folder dialog (and remembered).\n"
          "\n"
          "  -h, --help   show this help and exit\n"
          "  --version    show the version and exit\n"
          "\n"
          "Exit status: 0 when the window was closed or the folder dialog\n"
-         "cancelled, 2 on a usage error.\n";
+         "cancelled, 1 when no display can be reached, 2 on a usage error.\n";
 }
 
 }  // namespace mirvald

@@ -348,15 +348,15 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::RunGuarded(const std::function<void()>& handler) {
-  std::optional<std::string> failure;
+  std::optional<Error> failure;
   try {
     handler();
   } catch (const Error& e) {
-    failure = e.message();
+    failure = e;
   } catch (const std::exception& e) {
-    failure = e.what();
+    failure = Error(e.what());
   } catch (...) {
-    failure = "Unknown failure";
+    failure = Error("Unknown failure");
   }
   progress_.Finish();
   prompt_.Finish();
@@ -375,20 +375,18 @@ void TForm1::ShowMessage(std::string_view text) {
                        QString::fromStdString(DisplayUtf8(text)));
 }
 
-void TForm1::ShowError(std::string_view message) {
-  dialogs_.ShowError(
-      this, Qs(kApplicationTitle),
-      QString::fromStdString(DisplayUtf8(ErrorBoxText(message))));
+void TForm1::ShowError(const Error& error) {
+  dialogs_.ShowError(this, Qs(kApplicationTitle),
+                     QString::fromStdString(DisplayUtf8(ErrorBoxText(error))));
 }
 
-void TForm1::ShowLaunchError(std::string_view message,
-                             const LaunchPosition& at) {
+void TForm1::ShowLaunchError(const Error& error, const LaunchPosition& at) {
   std::string where = "mod '" + DisplayUtf8(at.name) + "', ";
   where += at.line > 0 ? "main.patch line " + std::to_string(at.line)
                        : std::string("its package");
-  dialogs_.ShowError(this, Qs(kApplicationTitle),
-                     QString::fromStdString(DisplayUtf8(ErrorBoxText(message)) +
-                                            "\n" + where));
+  dialogs_.ShowError(
+      this, Qs(kApplicationTitle),
+      QString::fromStdString(DisplayUtf8(ErrorBoxText(error)) + "\n" + where));
 }
 
 std::string TForm1::NativePath(std::string_view name) const {
@@ -403,7 +401,7 @@ void TForm1::unzip(std::string_view package_path) {
 
 void TForm1::InstallMod(std::string_view package_path) {
   InstallResult result = mirvald::InstallMod(dir_, package_path);
-  if (!result.report.empty()) ShowMessage(result.report);
+  if (!result.report.empty()) ShowMessage(result.Shown());
   if (result.installed) RefreshModList();
 }
 
@@ -453,7 +451,7 @@ void TForm1::spSkinButton2Click() {
     progress_.Finish();
     prompt_.Finish();
     stopping_shown_ = false;
-    ShowLaunchError(e.message(), at);
+    ShowLaunchError(e, at);
     return;
   }
   stopping_shown_ = false;

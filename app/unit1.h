@@ -25,6 +25,7 @@
 #include "online/download.h"
 #include "online/online_catalogue.h"
 #include "patch/patch_engine.h"
+#include "platform/error.h"
 #include "platform/game_folder.h"
 
 class QLabel;
@@ -159,17 +160,21 @@ class TForm1 : public QWidget {
 
   // A message box with the program's report (bytes, shown as DisplayUtf8).
   void ShowMessage(std::string_view text);
-  // The error box for a failure's message (bytes).
-  void ShowError(std::string_view message);
-  // The error box for a failure of the launch: the message, and a second
-  // line naming where it happened ("mod 'NAME', main.patch line N").
-  void ShowLaunchError(std::string_view message, const LaunchPosition& at);
+  // The error box for a failure (its message and reason are bytes).
+  void ShowError(const Error& error);
+  // The error box for a failure of the launch: the message and its reason,
+  // and a line naming where it happened ("mod 'NAME', main.patch line N").
+  void ShowLaunchError(const Error& error, const LaunchPosition& at);
 
   // DownloadChecked with the progress window (what: the first line of its
-  // text, the address below it, then the bytes and the rate). True when the
-  // body is in place; cancel makes it a failed download.
-  bool Fetch(std::string_view url, std::string_view target, const QString& what,
-             const DownloadCheck& check = {});
+  // text, the address below it, then the bytes and the rate); its cancel
+  // button makes it kCancelled.
+  DownloadOutcome Fetch(std::string_view url, std::string_view target,
+                        const QString& what, const DownloadCheck& check = {});
+  // The message box text (bytes) for a download that did not end in place,
+  // its reason on a second line; nothing for one the player cancelled.
+  void ShowDownloadFailure(std::string_view text,
+                           const DownloadOutcome& outcome);
 
   const GameFolder& game_folder() const { return dir_; }
   PatchEngine& engine() { return engine_; }

@@ -522,6 +522,11 @@ TEST(AboutTextTest, HasEveryBlockInOrder) {
   EXPECT_NE(lines[previous + 3].find("Пожелания, предложения и замечания"),
             std::string::npos);
   EXPECT_GT(lines.size(), previous + 4);
+  // A way to reach the developers: who they are and where.
+  const std::string contact = AboutText().substr(AboutText().rfind("\n\n\n"));
+  EXPECT_NE(contact.find("The M.I.R.V.A.L.D. Mod Manager developers"),
+            std::string::npos);
+  EXPECT_NE(contact.find("(issues)"), std::string::npos);
 }
 
 TEST_F(WindowTest, AboutPageShowsTheText) {
@@ -718,8 +723,11 @@ TEST_F(LaunchButtonTest, FailingScriptShowsTheErrorAndTheWindowStays) {
       "Cannot open file \"" +
       *form->game_folder().Resolve(".\\temp\\main.patch") + "\". " +
       SystemReason(ENOENT);
+  const std::string reason =
+      "В пакете \"" + *form->game_folder().Resolve(".\\mods\\broken.mvmd") +
+      "\" нет main.patch.";
   EXPECT_EQ(dialogs.Errors(),
-            std::vector<std::string>{ErrorBoxText(missing) +
+            std::vector<std::string>{ErrorBoxText(missing) + "\n" + reason +
                                      "\nmod 'broken', its package"});
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(dir.Exists("temp"));

@@ -99,7 +99,7 @@ TEST_F(VerifiedDownloadTest, PackageMustMatchTheCataloguesSizeAndHash) {
       ASSERT_EQ(list()->count(), 1);
       EXPECT_EQ(dir.Read("mods/mod.mvmd"), package_);
     } else {
-      EXPECT_EQ(dialogs.Messages(),
+      EXPECT_EQ(dialogs.FirstLines(dialogs.Messages()),
                 std::vector<std::string>{"Немогу скачать выбранный мод!"});
       EXPECT_EQ(list()->count(), 0);
       EXPECT_FALSE(dir.Exists("modlist.ini"));

@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
       rss_before = StatusKb("VmRSS");
       bool reset = ResetPeakResident();
       Clock::time_point start = Clock::now();
-      bool ok = mirvald::DownloadFile(dir, url, "ours.bin");
+      const bool ok =
+          static_cast<bool>(mirvald::DownloadFile(dir, url, "ours.bin"));
       our_times.push_back(Seconds(Clock::now() - start));
       long rss_after = StatusKb("VmRSS");
       long peak = StatusKb("VmHWM");

@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue_keys.h"
 #include "catalogue/package_file.h"
+#include "catalogue/package_info.h"
 #include "catalogue/profiles.h"
 #include "formats/file_ops.h"
 #include "formats/ini_file.h"
@@ -48,6 +49,21 @@ std::optional<std::string> PackageNative(const GameFolder& dir,
   return std::nullopt;
 }
 
+// The failure of reading info.txt's six head lines one after the other,
+// each time the first line taken and deleted: the line list's index error
+// for line 0, with how many lines there were.
+[[noreturn]] void ThrowShortInfo(int count) {
+  try {
+    TStringList().Get(0);
+  } catch (const Error& e) {
+    throw Error(e.message(),
+                "В info.txt строк: " + std::to_string(count) +
+                    ", а нужно не меньше шести (имя файла, название, тип, "
+                    "автор, версия, версия игры).");
+  }
+  throw Error("List index out of bounds (0)");
+}
+
 TIniFile ModList(const GameFolder& dir) {
   return TIniFile(dir, std::string(kModList),
                   TIniFile::Durability::kSyncRename);
@@ -55,35 +71,18 @@ TIniFile ModList(const GameFolder& dir) {
 
 }  // namespace
 
+bool LooksLikeGameFolder(const GameFolder& dir) {
+  std::optional<std::string> mods = dir.Resolve(kModsFolder);
+  return FileExists(dir, ".\\bin\\XR_3DA.exe") || FileExists(dir, kModList) ||
+         (mods && IsFolder(*mods));
+}
+
 std::string ModPackagePath(std::string_view file_name) {
   return Join(kModsFolder, file_name, ".mvmd");
 }
 
 std::string ModPicturePath(std::string_view file_name) {
   return Join(kPicturesFolder, file_name, ".gif");
-}
-
-// Names from info.txt become file names inside .\mods\ and .\modpict\ and a
-// section of .\modlist.ini: they may not choose another folder, nor make a
-// section that cannot be found again.
-// Blanks around either are dropped, as the profile file drops them when
-// the value or section name is read back.
-bool UsableFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name) {
-    auto u = static_cast<unsigned char>(c);
-    // Separators, the drive colon, the characters that Windows file names
-    // cannot hold, and control characters.
-    if (u < 0x20 ||
-        std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool UsableModName(std::string_view name) {
-  return !name.empty() && name.find('\0') == std::string_view::npos;
 }
 
 void CreateWorkFolders(const GameFolder& dir) {
@@ -181,30 +180,42 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
 
 InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
                          InstallMode mode, std::string_view list_file) {
+  auto refuse = [](std::string reason) {
+    return InstallResult{false, false, std::string(kBadPackage),
+                         std::move(reason)};
+  };
   // Only this package's own files count: a left-over that cannot be
   // removed is not taken for one.
   if (!RemoveLeftOver(dir, kInfoFile)) {
-    return {false, false, std::string(kBadPackage)};
+    const int error = errno;
+    return refuse("Не удаётся удалить \"" + dir.DisplayPath(kInfoFile) +
+                  "\", оставшийся от прежнего пакета: " + SystemReason(error) +
+                  ".");
   }
   const bool own_preview = RemoveLeftOver(dir, kPreviewFile);
+  const std::optional<std::string> archive = PackageNative(dir, package_path);
   unzip(dir, package_path);
-  if (!FileExists(dir, kInfoFile))
-    return {false, false, std::string(kBadPackage)};
+  if (!FileExists(dir, kInfoFile)) {
+    return refuse(archive ? MissingMemberReason(dir, *archive, "info.txt")
+                          : "Нет файла \"" + std::string(package_path) + "\".");
+  }
 
-  TStringList info;
-  info.LoadFromFile(dir, kInfoFile);
-  std::string head[6];
-  for (std::string& line : head) {
-    line = info.Get(0);
-    info.Delete(0);
+  TStringList lines;
+  lines.LoadFromFile(dir, kInfoFile);
+  std::optional<PackageInfo> info = ReadPackageInfo(lines.lines());
+  if (!info) ThrowShortInfo(lines.Count());
+  lines.Clear();
+  const std::string file_name(TrimBlanks(info->file_name));
+  const std::string mod_name(TrimBlanks(info->mod_name));
+  if (!UsableFileName(file_name)) {
+    return refuse(
+        "Строка 1 info.txt (имя файла пакета) пуста или содержит \\ / : * ? "
+        "\" < > | либо управляющие символы.");
   }
-  const std::string file_name(TrimBlanks(head[0]));
-  const std::string mod_name(TrimBlanks(head[1]));
-  if (!UsableFileName(file_name) || !UsableModName(mod_name)) {
-    return {false, false, std::string(kBadPackage)};
+  if (!UsableModName(mod_name)) {
+    return refuse("Строка 2 info.txt (название мода) пуста.");
   }
-  std::string description = info.Text();
-  info.Clear();
+  const std::string description = info->DescriptionText();
 
   // The package and its picture must be stored before the catalogue names
   // them; a copy that fails (a name too long, a full disk) ends the
@@ -215,7 +226,7 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
     const int error = !to ? ENOENT : StoreCatalogueCopy(*from, *to);
     if (error != 0) throw CannotCreateFile(dir.DisplayPath(target), error);
   };
-  store(PackageNative(dir, package_path), ModPackagePath(file_name));
+  store(archive, ModPackagePath(file_name));
   if (own_preview && FileExists(dir, kPreviewFile)) {
     store(dir.Resolve(kPreviewFile), ModPicturePath(file_name));
   }
@@ -223,7 +234,7 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
   TIniFile ini(dir, std::string(list_file), TIniFile::Durability::kSyncRename);
   const bool installed = ini.SectionExists(mod_name);
   if (installed && mode == InstallMode::kNew) {
-    return {false, false, std::string(kAlreadyInstalled)};
+    return {false, false, std::string(kAlreadyInstalled), ""};
   }
   // The keys reach the file in one replacement: a crash leaves the
   // catalogue without the section or with all of it, or (an update) with
@@ -233,15 +244,15 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
   const TIniFile::KeyValue keys[] = {
       {kEnabledKey, "1"},
       {kFileNameKey, file_name},
-      {kTypeKey, head[2]},
-      {kAuthorKey, head[3]},
-      {kVersionKey, head[4]},
-      {kGameVersionKey, head[5]},
+      {kTypeKey, info->type},
+      {kAuthorKey, info->author},
+      {kVersionKey, info->version},
+      {kGameVersionKey, info->game_version},
       {kDescriptionKey, description_value},
   };
   ini.WriteStrings(mod_name,
                    installed ? std::span(keys).subspan(1) : std::span(keys));
-  return {true, installed, ""};
+  return {true, installed, "", ""};
 }
 
 void StoreMark(const GameFolder& dir, std::string_view name, bool marked) {

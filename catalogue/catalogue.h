@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/package_info.h"
 #include "formats/zip.h"
 
 namespace mirvald {
@@ -29,6 +30,10 @@ std::string ModPicturePath(std::string_view file_name);
 inline constexpr std::string_view kBadPackage = "Неправильный патч!";
 inline constexpr std::string_view kAlreadyInstalled =
     "Данный мод уже установлен!";
+
+// The folder holds what a game folder holds: a file bin\XR_3DA.exe, a file
+// modlist.ini or a folder mods\ (letter case aside).
+bool LooksLikeGameFolder(const GameFolder& dir);
 
 // Creates .\temp\, .\modpict\ and .\mods\ as start-up does (results not
 // consulted), then RemoveStaleTemporaries and FinishProfileSwitch (its
@@ -81,6 +86,12 @@ struct InstallResult {
   bool installed = false;  // added, or (kUpdate) replaced
   bool updated = false;    // an installed mod's entry was replaced
   std::string report;      // message box text when refused, else empty
+  std::string reason;      // why, the box's second line (or empty)
+
+  // The report, with the reason on a line of its own when there is one.
+  std::string Shown() const {
+    return reason.empty() ? report : report + "\n" + reason;
+  }
 };
 
 enum class InstallMode {
@@ -93,14 +104,6 @@ enum class InstallMode {
   kUpdate,
 };
 
-// The head lines of info.txt that InstallMod accepts, blanks around them
-// dropped first: a file name (line 1) that names a file of its own in
-// .\mods\ and .\modpict\ (not empty, '.' or '..', no separator, no
-// character that Windows file names cannot hold, no control character),
-// and a mod name (line 2) that is not empty.
-bool UsableFileName(std::string_view name);
-bool UsableModName(std::string_view name);
-
 // Installs a package into the local catalogue: a left-over .\temp\info.txt
 // and .\temp\preview.gif are removed (any spelling, read-only or not; an
 // info.txt that cannot be removed refuses the package, a picture that
@@ -111,9 +114,12 @@ bool UsableModName(std::string_view name);
 // came out, or its file name (line 1) is empty, '.', '..' or holds a
 // separator, a character that Windows file names cannot hold or a control
 // character, or its mod name (line 2) is blank; blanks around both are
-// dropped. Refused with kAlreadyInstalled after the copies. Errors (a short
-// info.txt: "List index out of bounds (0)", with nothing copied or
-// written; a package or picture that cannot be stored in .\mods\ or
+// dropped; the reason then says which of these it was (for no info.txt:
+// the package missing, a folder, no zip archive, cut short or damaged, or
+// the work folder not writable). Refused with kAlreadyInstalled after the
+// copies. Errors (a short info.txt: "List index out of bounds (0)", its
+// reason giving the number of lines, with nothing copied or written; a package
+// or picture that cannot be stored in .\mods\ or
 // .\modpict\: "Cannot create file" with the system's reason, before any
 // key is written; a failed write of modlist.ini) are raised as Error. The
 // seven keys reach modlist.ini in one replacement of the file. The caller

@@ -44,6 +44,19 @@ constexpr std::string_view kScript = ".\\temp\\main.patch";
 constexpr std::string_view kGameProgram = ".\\bin\\XR_3DA.exe";
 constexpr std::string_view kGameFolder = ".\\bin\\";
 
+// The package gave no main.patch: a package missing from .\mods\ is named
+// as the file that cannot be opened; otherwise the script's load error, with
+// what is wrong with the package as its reason.
+[[noreturn]] void RaiseNoScript(const GameFolder& dir,
+                                const std::string& package) {
+  std::optional<std::string> native = dir.Resolve(package);
+  if (!native || !EntryExists(*native)) {
+    throw CannotOpenFile(dir.DisplayPath(package), ENOENT);
+  }
+  throw Error(CannotOpenFile(dir.DisplayPath(kScript), ENOENT).message(),
+              MissingMemberReason(dir, *native, "main.patch"));
+}
+
 // The package path of every entry: a section without ModFName takes the
 // path built for the entry before.
 std::vector<LaunchJournal::Entry> PackagePaths(
@@ -531,6 +544,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     }
     unzip(dir, package, current.get(), ahead.get());
     current.reset();
+    if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
     script.LoadFromFile(dir, kScript);
     const int count = script.Count();
     for (int i = 0; i < count; ++i) {

@@ -130,14 +130,31 @@ TEST_F(LaunchTest, LeftOverScriptIsNeverRun) {
     std::string entry;
     std::vector<std::string> stale;  // left-over scripts in .\temp
     bool read_only;
+    std::string error;
   };
+  // A missing package is named itself; the others fail to load the script.
+  const std::string no_package = "Cannot open file \"" +
+                                 *dir_.Resolve(".\\mods\\missing.mvmd") +
+                                 "\". " + SystemReason(ENOENT);
   const Case cases[] = {
-      {"package file missing", "Missing", {"main.patch"}, false},
-      {"not a zip archive", "Broken", {"main.patch"}, false},
-      {"package without a script", "Bare", {"main.patch"}, false},
-      {"read-only left-over", "Bare", {"main.patch"}, true},
-      {"left-over under another letter case", "Bare", {"MAIN.PATCH"}, false},
-      {"two spellings left over", "Bare", {"Main.Patch", "main.patch"}, true},
+      {"package file missing", "Missing", {"main.patch"}, false, no_package},
+      {"not a zip archive", "Broken", {"main.patch"}, false, MissingScript()},
+      {"package without a script",
+       "Bare",
+       {"main.patch"},
+       false,
+       MissingScript()},
+      {"read-only left-over", "Bare", {"main.patch"}, true, MissingScript()},
+      {"left-over under another letter case",
+       "Bare",
+       {"MAIN.PATCH"},
+       false,
+       MissingScript()},
+      {"two spellings left over",
+       "Bare",
+       {"Main.Patch", "main.patch"},
+       true,
+       MissingScript()},
   };
   for (const Case& c : cases) {
     fs::remove_all(game_ / "temp");
@@ -150,7 +167,7 @@ TEST_F(LaunchTest, LeftOverScriptIsNeverRun) {
       }
     }
     std::string error = ApplyError({c.entry});
-    EXPECT_EQ(error, MissingScript()) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
     EXPECT_FALSE(game_.Exists("gamedata/stale")) << c.name;
   }
 }

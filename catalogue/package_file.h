@@ -25,3 +25,16 @@ int StoreCatalogueCopy(const std::string& from_native,
 bool RemoveLeftOver(const GameFolder& dir, std::string_view name);
 
 }  // namespace mirvald
+
+namespace mirvald {
+
+// Why extracting the package (a native path) left no file `member`
+// ("info.txt") in the work folder, as a line for the user: the package is
+// missing, a folder, unreadable, no zip archive, cut short or damaged,
+// lacks the member or holds it damaged; or the work folder cannot be
+// written (with the system's reason).
+std::string MissingMemberReason(const GameFolder& dir,
+                                const std::string& package_native,
+                                std::string_view member);
+
+}  // namespace mirvald

@@ -2,9 +2,13 @@
 include(GNUInstallDirs)
 
 set(MIRVALD_APP_ID org.mirvald.ModManager)
-# Made by the tool's generators (from its command table) as part of `all`.
-set(MIRVALD_MAN_PAGES ${PROJECT_BINARY_DIR}/man/mirvald-tool.1
-                      ${PROJECT_BINARY_DIR}/man/mirvald.1)
+# Made by the tool's generators (from its command table) as part of `all`,
+# and installed compressed.
+set(MIRVALD_MAN_PAGES ${PROJECT_BINARY_DIR}/man/mirvald-tool.1.gz
+                      ${PROJECT_BINARY_DIR}/man/mirvald.1.gz)
+# The package's maintainer, as the repository's commits name them.
+set(MIRVALD_MAINTAINER
+    "The M.I.R.V.A.L.D. Mod Manager developers <maintainers@users.noreply.c-seed-d45084a5.example>")
 set(MIRVALD_BASH_COMPLETION ${PROJECT_BINARY_DIR}/completion/mirvald-tool)
 
 # The programs install to MIRVALD_INSTALL_BINDIR (app/, tool/); the
@@ -34,6 +38,22 @@ endif()
 if(UNIX AND NOT APPLE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # What a Debian system looks for beside it: the licence in its copyright
+  # format, and the changelog, compressed.
+  install(FILES ${PROJECT_SOURCE_DIR}/res/linux/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  configure_file(${PROJECT_SOURCE_DIR}/res/linux/changelog.in
+                 ${PROJECT_BINARY_DIR}/changelog @ONLY)
+  add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+    COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/changelog
+            > ${PROJECT_BINARY_DIR}/changelog.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/changelog
+    COMMENT "Compressed changelog")
+  add_custom_target(mirvald_changelog ALL
+                    DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # Desktop integration of the window: entry, AppStream metainfo, icons.
   if(MIRVALD_BUILD_GUI)
@@ -61,13 +81,20 @@ if(UNIX AND NOT APPLE)
     add_test(NAME InstalledTreeTest
              COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-install
                      ${PROJECT_BINARY_DIR})
+    # The Debian package, as lintian sees it.
+    add_test(NAME DebianPackageLintTest
+             COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-lintian
+                     ${PROJECT_BINARY_DIR})
+    set_tests_properties(DebianPackageLintTest PROPERTIES
+                         SKIP_RETURN_CODE 77)
   endif()
 
   # The Debian package: cpack -G DEB in the build folder.
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME mirvald)
   set(CPACK_PACKAGE_VENDOR "The M.I.R.V.A.L.D. Mod Manager developers")
-  set(CPACK_PACKAGE_CONTACT "The M.I.R.V.A.L.D. Mod Manager developers")
+  set(CPACK_PACKAGE_CONTACT "${MIRVALD_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MIRVALD_MAINTAINER}")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
       "mod manager for the game: install mods and start the game with them")
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -79,13 +106,16 @@ if(UNIX AND NOT APPLE)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  # A tool beside the game, which is no Debian game of its own.
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # The libraries that the programs link come from dpkg-shlibdeps. What Qt
   # loads at run time, the X11 platform and the GIF reader, comes with
   # libqt6gui6, which that names.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # Russian texts of Qt's own dialogs; the fonts the skin asks for.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation")
+  # Russian texts of Qt's own dialogs (the window's file and folder dialogs
+  # and standard buttons); the fonts the skin asks for.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
   # The game is a Windows program; Qt's native Wayland platform.
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine, qt6-wayland")
   include(CPack)

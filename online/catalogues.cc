@@ -136,7 +136,10 @@ std::vector<FetchedCatalogue> FetchCatalogues(
     FetchedCatalogue f;
     f.source = catalogues[i];
     f.file = FetchedCatalogueFile(i);
-    f.read = DownloadFile(dir, f.source.url, f.file, limits);
+    const DownloadOutcome outcome =
+        DownloadFile(dir, f.source.url, f.file, limits);
+    f.read = static_cast<bool>(outcome);
+    f.reason = outcome.reason;
     fetched.push_back(std::move(f));
   }
   return fetched;

@@ -62,6 +62,7 @@ struct FetchedCatalogue {
   ConfiguredCatalogue source;
   std::string file;  // kInetModList for the first, then modlist_inet_N.ini
   bool read = false;
+  std::string reason;  // why it could not be read
 };
 
 // The file in .\temp of the catalogue at index (0 up) of a list:

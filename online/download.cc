@@ -137,9 +137,13 @@ class Transfer {
     return static_cast<Transfer*>(self)->Body(data, size * count);
   }
   static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
-    static_cast<Transfer*>(self)->last_activity_ = Clock::now();
+    auto* transfer = static_cast<Transfer*>(self);
+    transfer->last_activity_ = Clock::now();
     // Returning less than given ends the transfer as failed.
-    if (!AcceptableHeader(std::string_view(data, size * count))) return 0;
+    if (!AcceptableHeader(std::string_view(data, size * count))) {
+      transfer->bad_header_ = true;
+      return 0;
+    }
     return size * count;
   }
   // Each new connection (the first and after a redirect) restarts the clock.
@@ -151,10 +155,17 @@ class Transfer {
                         curl_off_t) {
     auto* transfer = static_cast<Transfer*>(self);
     if (Clock::now() - transfer->last_activity_ > transfer->stall_timeout_) {
+      transfer->stalled_ = true;
       return 1;
     }
-    return transfer->Report(total) ? 0 : 1;
+    if (transfer->Report(total)) return 0;
+    transfer->cancelled_ = true;
+    return 1;
   }
+
+  bool bad_header() const { return bad_header_; }
+  bool stalled() const { return stalled_; }
+  bool cancelled() const { return cancelled_; }
 
  private:
   size_t Body(const char* data, size_t size) {
@@ -216,6 +227,9 @@ class Transfer {
   Clock::time_point last_activity_;
   uint64_t received_ = 0;
   bool too_long_ = false;
+  bool bad_header_ = false;
+  bool stalled_ = false;
+  bool cancelled_ = false;
   Sha256 sha256_;
   std::unique_ptr<StagedFile> file_;
   int file_error_ = 0;
@@ -236,13 +250,64 @@ std::string EncodeSpaces(std::string_view url) {
   return out;
 }
 
+// Why curl gave up, in the user's words, with curl's own detail.
+std::string FailureReason(CURLcode result, const char* detail) {
+  std::string what;
+  switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      what = "имя сервера не найдено";
+      break;
+    case CURLE_COULDNT_CONNECT:
+      what = "не удалось соединиться с сервером";
+      break;
+    case CURLE_OPERATION_TIMEDOUT:
+      what = "сервер не ответил вовремя";
+      break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+      what = "ошибка TLS";
+      break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      what = "адрес не http:// и не https://";
+      break;
+    case CURLE_TOO_MANY_REDIRECTS:
+      what = "слишком много перенаправлений";
+      break;
+    case CURLE_URL_MALFORMAT:
+      what = "неправильный адрес";
+      break;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+      what = "передача оборвалась";
+      break;
+    default:
+      what = "ошибка загрузки";
+      break;
+  }
+  std::string shown = detail != nullptr && detail[0] != '\0'
+                          ? std::string(detail)
+                          : std::string(curl_easy_strerror(result));
+  return what + " (" + shown + ")";
+}
+
 }  // namespace
 
-bool DownloadFile(const GameFolder& dir, std::string_view url,
-                  std::string_view target, const DownloadLimits& limits,
-                  const DownloadProgress& progress) {
-  return DownloadChecked(dir, url, target, {}, limits, progress) ==
-         DownloadOutcome::kDone;
+DownloadOutcome DownloadFile(const GameFolder& dir, std::string_view url,
+                             std::string_view target,
+                             const DownloadLimits& limits,
+                             const DownloadProgress& progress) {
+  return DownloadChecked(dir, url, target, {}, limits, progress);
 }
 
 DownloadOutcome DownloadChecked(const GameFolder& dir, std::string_view url,
@@ -250,11 +315,14 @@ DownloadOutcome DownloadChecked(const GameFolder& dir, std::string_view url,
                                 const DownloadCheck& check,
                                 const DownloadLimits& limits,
                                 const DownloadProgress& progress) {
-  constexpr DownloadOutcome kFailed = DownloadOutcome::kFailed;
-  if (!IsHttpUrl(url)) return kFailed;
+  constexpr DownloadOutcome::Kind kFailed = DownloadOutcome::kFailed;
+  if (url.empty()) return {kFailed, "адрес пуст"};
+  if (!IsHttpUrl(url)) {
+    return {kFailed, "адрес не http:// и не https://: " + std::string(url)};
+  }
   InitCurlOnce();
   CurlHandle curl(curl_easy_init());
-  if (curl == nullptr) return kFailed;
+  if (curl == nullptr) return {kFailed, "curl не запустился"};
   CURL* c = curl.get();
 
   const std::string url_text = EncodeSpaces(url);
@@ -265,8 +333,10 @@ DownloadOutcome DownloadChecked(const GameFolder& dir, std::string_view url,
       curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
       curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") !=
           CURLE_OK) {
-    return kFailed;
+    return {kFailed, "неправильный адрес"};
   }
+  char detail[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS,
                    static_cast<long>(limits.max_redirects));
@@ -289,10 +359,25 @@ DownloadOutcome DownloadChecked(const GameFolder& dir, std::string_view url,
   CURLcode result = curl_easy_perform(c);
   transfer.RaiseFileError();
   if (transfer.too_long()) return DownloadOutcome::kWrongSize;
-  if (result != CURLE_OK) return kFailed;
+  if (transfer.cancelled()) return DownloadOutcome::kCancelled;
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (!IsSuccessStatus(status)) return kFailed;
+  // An error answer ends the transfer at its first byte of body.
+  if ((result == CURLE_OK || result == CURLE_WRITE_ERROR) &&
+      !IsSuccessStatus(status) && !transfer.bad_header()) {
+    return {kFailed, "сервер ответил кодом HTTP " + std::to_string(status)};
+  }
+  if (transfer.bad_header()) {
+    return {kFailed,
+            "ответ сервера с размером, которому нельзя следовать "
+            "(Content-Length или Transfer-Encoding)"};
+  }
+  if (transfer.stalled()) {
+    return {kFailed, "сервер ничего не присылает " +
+                         std::to_string(limits.stall_timeout.count() / 1000) +
+                         " с"};
+  }
+  if (result != CURLE_OK) return {kFailed, FailureReason(result, detail)};
   const DownloadOutcome verdict = transfer.Verdict();
   if (verdict != DownloadOutcome::kDone) return verdict;
   transfer.Finish();

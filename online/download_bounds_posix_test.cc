@@ -116,7 +116,8 @@ TEST(DownloadBoundsTest, SizesThatCannotBeKeptToFail) {
     TempDir game;
     game.Write("old.bin", "old");
     GameFolder dir(game.str());
-    EXPECT_EQ(DownloadFile(dir, server.Url(), "old.bin"), row.stored)
+    EXPECT_EQ(static_cast<bool>(DownloadFile(dir, server.Url(), "old.bin")),
+              row.stored)
         << row.name;
     EXPECT_EQ(game.Read("old.bin"), row.stored ? body : "old") << row.name;
     // Nothing else is left in the folder.

@@ -211,40 +211,72 @@ TEST_F(DownloadTest, StoresTheWholeBodyByteForByte) {
   }
 }
 
-TEST_F(DownloadTest, FailureLeavesAnExistingTargetAsItWas) {
+TEST_F(DownloadTest, FailureLeavesAnExistingTargetAsItWasAndSaysWhy) {
   struct Row {
     const char* name;
     std::string url;
+    std::string reason;          // how the failure's reason begins
+    std::string or_reason = "";  // ... or this, where systems differ
   };
   const std::string port = std::to_string(server_.port());
+  const std::string kScheme = "адрес не http:// и не https://";
   const Row rows[] = {
-      {"404 with a body", Url("/status/404")},
-      {"500 with a body", Url("/status/500")},
-      {"final 301 without Location", Url("/moved-nowhere")},
-      {"11 redirects", Url("/redirect/11")},
-      {"redirect to file://", Url("/to-file")},
-      {"redirect to ftp://", Url("/to-ftp")},
-      {"body cut short of its Content-Length", Url("/cut")},
-      {"chunked body cut before its end", Url("/cut-chunked")},
-      {"empty URL", ""},
-      {"ftp scheme", "ftp://127.0.0.1:" + port + "/body/10"},
-      {"file scheme", "file://" + secret_},
-      {"unknown scheme", "gopher://127.0.0.1:" + port + "/body/10"},
-      {"no scheme", "127.0.0.1:" + port + "/body/10"},
-      {"no host", "http:///body/10"},
-      {"refused connection", "http://127.0.0.1:1/body/10"},
-      {"host that does not resolve", "http://no-such-host.invalid/body/10"},
-      {"NUL inside the URL", Url("/body/10") + std::string(1, '\0') + "x"},
+      {"404 with a body", Url("/status/404"), "сервер ответил кодом HTTP 404"},
+      {"500 with a body", Url("/status/500"), "сервер ответил кодом HTTP 500"},
+      {"final 301 without Location", Url("/moved-nowhere"),
+       "сервер ответил кодом HTTP 301"},
+      {"11 redirects", Url("/redirect/11"), "слишком много перенаправлений ("},
+      // A Windows path makes no file:// address curl takes.
+      {"redirect to file://", Url("/to-file"), kScheme + " (",
+       "неправильный адрес ("},
+      {"redirect to ftp://", Url("/to-ftp"), kScheme + " ("},
+      {"body cut short of its Content-Length", Url("/cut"),
+       "передача оборвалась ("},
+      {"chunked body cut before its end", Url("/cut-chunked"),
+       "передача оборвалась ("},
+      {"empty URL", "", "адрес пуст"},
+      {"ftp scheme", "ftp://127.0.0.1:" + port + "/body/10", kScheme + ": ftp"},
+      {"file scheme", "file://" + secret_, kScheme + ": file"},
+      {"unknown scheme", "gopher://127.0.0.1:" + port + "/body/10",
+       kScheme + ": gopher"},
+      {"no scheme", "127.0.0.1:" + port + "/body/10", kScheme + ": 127"},
+      // curl takes "body" for the host.
+      {"no host", "http:///body/10", "имя сервера не найдено ("},
+      {"refused connection", "http://127.0.0.1:1/body/10",
+       "не удалось соединиться с сервером ("},
+      {"host that does not resolve", "http://no-such-host.invalid/body/10",
+       "имя сервера не найдено ("},
+      {"TLS to a server that speaks none", "https://127.0.0.1:" + port + "/x",
+       "ошибка TLS ("},
+      {"NUL inside the URL", Url("/body/10") + std::string(1, '\0') + "x",
+       kScheme},
   };
   for (const Row& row : rows) {
     temp_.Write("temp/old.bin", kOldContent);
-    EXPECT_FALSE(DownloadFile(dir_, row.url, ".\\temp\\old.bin")) << row.name;
+    const DownloadOutcome outcome =
+        DownloadFile(dir_, row.url, ".\\temp\\old.bin");
+    EXPECT_EQ(outcome.kind, DownloadOutcome::kFailed) << row.name;
+    EXPECT_TRUE(
+        outcome.reason.starts_with(row.reason) ||
+        (!row.or_reason.empty() && outcome.reason.starts_with(row.or_reason)))
+        << row.name << ": " << outcome.reason;
     EXPECT_EQ(temp_.Read("temp/old.bin"), kOldContent) << row.name;
     EXPECT_EQ(Entries(), std::vector<std::string>{"old.bin"}) << row.name;
     // Nothing is created where there was nothing.
     EXPECT_FALSE(DownloadFile(dir_, row.url, ".\\temp\\new.bin")) << row.name;
     EXPECT_FALSE(temp_.Exists("temp/new.bin")) << row.name;
   }
+}
+
+TEST_F(DownloadTest, ACancelledDownloadIsNoFailure) {
+  temp_.Write("temp/old.bin", kOldContent);
+  const DownloadOutcome outcome =
+      DownloadFile(dir_, Url("/generated"), ".\\temp\\old.bin", {},
+                   [](uint64_t received, uint64_t) { return received == 0; });
+  EXPECT_EQ(outcome.kind, DownloadOutcome::kCancelled);
+  EXPECT_EQ(outcome.reason, "");
+  EXPECT_EQ(temp_.Read("temp/old.bin"), kOldContent);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"old.bin"});
 }
 
 TEST_F(DownloadTest, AStalledServerFailsAtTheStallLimit) {
@@ -254,8 +286,10 @@ TEST_F(DownloadTest, AStalledServerFailsAtTheStallLimit) {
     temp_.Write("temp/old.bin", kOldContent);
     // Without the limit the gate would open after 30 s and the download
     // would succeed.
-    EXPECT_FALSE(DownloadFile(dir_, Url(path), ".\\temp\\old.bin", limits))
-        << path;
+    const DownloadOutcome outcome =
+        DownloadFile(dir_, Url(path), ".\\temp\\old.bin", limits);
+    EXPECT_EQ(outcome.kind, DownloadOutcome::kFailed) << path;
+    EXPECT_EQ(outcome.reason, "сервер ничего не присылает 1 с") << path;
     EXPECT_EQ(temp_.Read("temp/old.bin"), kOldContent) << path;
     EXPECT_EQ(Entries(), std::vector<std::string>{"old.bin"}) << path;
   }
@@ -271,9 +305,12 @@ TEST_F(DownloadTest, AConnectionThatCannotBeMadeFailsAtTheConnectLimit) {
   // this would wait for curl's own default of 300 s.
   limits.stall_timeout = std::chrono::hours(1);
   temp_.Write("temp/old.bin", kOldContent);
-  EXPECT_FALSE(DownloadFile(
+  const DownloadOutcome outcome = DownloadFile(
       dir_, "http://127.0.0.1:" + std::to_string(backlog.port()) + "/x",
-      ".\\temp\\old.bin", limits));
+      ".\\temp\\old.bin", limits);
+  EXPECT_EQ(outcome.kind, DownloadOutcome::kFailed);
+  EXPECT_TRUE(outcome.reason.starts_with("сервер не ответил вовремя ("))
+      << outcome.reason;
   EXPECT_EQ(temp_.Read("temp/old.bin"), kOldContent);
 }
 
@@ -472,7 +509,7 @@ TEST_F(DownloadTest, ChecksOfSizeAndHashDecideWhetherTheBodyIsStored) {
   struct Row {
     const char* name;
     DownloadCheck check;
-    DownloadOutcome outcome;
+    DownloadOutcome::Kind outcome;
   };
   const Row rows[] = {
       {"no checks", {}, DownloadOutcome::kDone},
@@ -492,7 +529,8 @@ TEST_F(DownloadTest, ChecksOfSizeAndHashDecideWhetherTheBodyIsStored) {
   for (const Row& row : rows) {
     temp_.Write("temp/old.bin", kOldContent);
     EXPECT_EQ(DownloadChecked(dir_, Url("/body/300000"), ".\\temp\\old.bin",
-                              row.check),
+                              row.check)
+                  .kind,
               row.outcome)
         << row.name;
     EXPECT_TRUE(temp_.Read("temp/old.bin") ==
@@ -501,9 +539,9 @@ TEST_F(DownloadTest, ChecksOfSizeAndHashDecideWhetherTheBodyIsStored) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"old.bin"}) << row.name;
   }
   // A failed transfer stays a failure, whatever the checks.
-  EXPECT_EQ(DownloadChecked(dir_, Url("/status/404"), "x.bin", {0, ""}),
+  EXPECT_EQ(DownloadChecked(dir_, Url("/status/404"), "x.bin", {0, ""}).kind,
             DownloadOutcome::kFailed);
-  EXPECT_EQ(DownloadChecked(dir_, Url("/cut"), "x.bin", {400, ""}),
+  EXPECT_EQ(DownloadChecked(dir_, Url("/cut"), "x.bin", {400, ""}).kind,
             DownloadOutcome::kFailed);
   EXPECT_FALSE(temp_.Exists("x.bin"));
 }
@@ -514,7 +552,8 @@ TEST_F(DownloadTest, ABodyLongerThanItsSizeIsGivenUpAtOnce) {
                             [&](uint64_t got, uint64_t) {
                               received = got;
                               return true;
-                            }),
+                            })
+                .kind,
             DownloadOutcome::kWrongSize);
   EXPECT_LE(received, 1000u);
   EXPECT_FALSE(temp_.Exists("big.bin"));

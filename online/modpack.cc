@@ -194,14 +194,19 @@ class Importer {
       DownloadCheck check;
       check.size = e.size;
       check.sha256 = e.sha256;
-      switch (
-          DownloadChecked(dir_, url, target, check, {}, options_.progress)) {
+      const DownloadOutcome outcome =
+          DownloadChecked(dir_, url, target, check, {}, options_.progress);
+      switch (outcome.kind) {
         case DownloadOutcome::kDone:
           ++result->downloaded;
           return true;
         case DownloadOutcome::kFailed:
           *reason = "cannot download " + url;
+          if (!outcome.reason.empty()) *reason += " (" + outcome.reason + ")";
           break;
+        case DownloadOutcome::kCancelled:
+          *reason = "the download was cancelled";
+          return false;
         case DownloadOutcome::kWrongSize:
           *reason = url + " is not the size the modpack gives";
           break;

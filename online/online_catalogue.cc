@@ -155,16 +155,16 @@ CatalogueFolder ScanCatalogueFolder(const std::string& folder_native,
       folder.skipped.push_back({name, "no info.txt"});
       continue;
     }
-    std::vector<std::string> lines = SplitLines(*info);
-    if (lines.size() < 6) {
+    std::optional<PackageInfo> fields = ReadPackageInfo(*info);
+    if (!fields) {
       folder.skipped.push_back({name, "info.txt has fewer than six lines"});
       continue;
     }
-    if (TrimBlanks(lines[1]).empty()) {
+    if (TrimBlanks(fields->mod_name).empty()) {
       folder.skipped.push_back({name, "the mod name (line 2) is blank"});
       continue;
     }
-    std::string key = FoldedCopy(TrimBlanks(lines[1]));
+    std::string key = FoldedCopy(TrimBlanks(fields->mod_name));
     if (auto it = taken.find(key); it != taken.end()) {
       folder.skipped.push_back(
           {name, "the mod name is already used by " + it->second});
@@ -180,7 +180,7 @@ CatalogueFolder ScanCatalogueFolder(const std::string& folder_native,
     taken.emplace(std::move(key), name);
     package.has_preview = ReadMemberByBaseName(path, "preview.gif").has_value();
     package.file_name = std::move(name);
-    package.info = std::move(lines);
+    package.info = std::move(*fields);
     folder.packages.push_back(std::move(package));
   }
   return folder;
@@ -193,19 +193,14 @@ std::string CatalogueText(const CatalogueFolder& folder,
   }
   std::string out;
   for (const CataloguePackage& p : folder.packages) {
-    const std::vector<std::string>& info = p.info;
-    out += "[" + info[1] + "]";
+    const PackageInfo& info = p.info;
+    out += "[" + info.mod_name + "]";
     out.append(kCrLf);
-    AddKey(out, kAuthorKey, info[3]);
-    AddKey(out, kVersionKey, info[4]);
-    AddKey(out, kGameVersionKey, info[5]);
-    AddKey(out, kTypeKey, info[2]);
-    std::string description;
-    for (size_t i = 6; i < info.size(); ++i) {
-      if (i > 6) description.push_back(' ');
-      description += info[i];
-    }
-    AddKey(out, kDescriptionKey, description);
+    AddKey(out, kAuthorKey, info.author);
+    AddKey(out, kVersionKey, info.version);
+    AddKey(out, kGameVersionKey, info.game_version);
+    AddKey(out, kTypeKey, info.type);
+    AddKey(out, kDescriptionKey, info.DescriptionLine());
     if (p.has_preview) {
       AddKey(out, kPictureUrlKey,
              std::string(base_url) + PreviewUrlPath(p.file_name));

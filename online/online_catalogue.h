@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/package_info.h"
 #include "online/download.h"
 
 namespace mirvald {
@@ -64,9 +65,9 @@ OfferedPackage ReadOfferedPackage(const GameFolder& dir,
 
 // A package of a catalogue folder.
 struct CataloguePackage {
-  std::string file_name;          // as in the folder, e.g. "weapons.mvmd"
-  std::vector<std::string> info;  // the lines of its info.txt (6 or more)
-  bool has_preview = false;       // it holds a preview.gif
+  std::string file_name;     // as in the folder, e.g. "weapons.mvmd"
+  PackageInfo info;          // its info.txt
+  bool has_preview = false;  // it holds a preview.gif
   // The package file's size and SHA-256 (hex), when the scan measured them;
   // sha256 is empty otherwise.
   uint64_t size = 0;

@@ -40,23 +40,35 @@ UpdateResult InstallOffered(const GameFolder& dir,
                             InstallMode mode) {
   const OfferedPackage offered =
       ReadOfferedPackage(dir, online_catalogue, section);
-  if (offered.url.empty() || !offered.check) {
-    return {UpdateOutcome::kNotOffered, ""};
+  if (offered.url.empty()) {
+    return {UpdateOutcome::kNotOffered, "",
+            "В каталоге нет адреса пакета (ModURL)."};
   }
-  switch (DownloadChecked(dir, offered.url, kInetPackage, *offered.check, {},
-                          progress)) {
+  if (!offered.check) {
+    return {UpdateOutcome::kNotOffered, "",
+            "Размер или SHA-256 пакета в каталоге записаны неверно."};
+  }
+  DownloadOutcome download = DownloadChecked(dir, offered.url, kInetPackage,
+                                             *offered.check, {}, progress);
+  switch (download.kind) {
     case DownloadOutcome::kDone:
       break;
     case DownloadOutcome::kFailed:
-      return {UpdateOutcome::kDownloadFailed, ""};
+      return {UpdateOutcome::kDownloadFailed, "", std::move(download.reason)};
+    case DownloadOutcome::kCancelled:
+      return {UpdateOutcome::kCancelled, "", ""};
     case DownloadOutcome::kWrongSize:
-      return {UpdateOutcome::kWrongSize, ""};
+      return {UpdateOutcome::kWrongSize, "",
+              "Размер пакета не тот, что указан в каталоге."};
     case DownloadOutcome::kWrongHash:
-      return {UpdateOutcome::kWrongHash, ""};
+      return {UpdateOutcome::kWrongHash, "",
+              "SHA-256 пакета не та, что указана в каталоге."};
   }
   InstallResult result = InstallMod(dir, kInetPackage, mode);
-  if (!result.installed) return {UpdateOutcome::kRefused, result.report};
-  return {UpdateOutcome::kUpdated, ""};
+  if (!result.installed) {
+    return {UpdateOutcome::kRefused, result.report, result.reason};
+  }
+  return {UpdateOutcome::kUpdated, "", ""};
 }
 
 }  // namespace mirvald

@@ -32,6 +32,7 @@ enum class UpdateOutcome {
   kUpdated,         // installed (in kUpdate mode: in the installed one's place)
   kNotOffered,      // the section gives no ModURL, or its checks are malformed
   kDownloadFailed,  // the package could not be fetched
+  kCancelled,       // progress cancelled the download
   kWrongSize,       // the package differs from the catalogue's ModSize
   kWrongHash,       // ... or from its ModSHA256
   kRefused,         // InstallMod refused the package (report says why)
@@ -40,6 +41,15 @@ enum class UpdateOutcome {
 struct UpdateResult {
   UpdateOutcome outcome = UpdateOutcome::kNotOffered;
   std::string report;  // InstallMod's report for kRefused
+  // Why, one line for the user: InstallMod's reason for kRefused (may be
+  // empty); for the others but kUpdated and kCancelled, what is wrong with
+  // the offer or its download.
+  std::string reason;
+
+  // The report, with the reason on a line of its own when there is one.
+  std::string Shown() const {
+    return reason.empty() ? report : report + "\n" + reason;
+  }
 };
 
 // Fetches the package of an online catalogue section into

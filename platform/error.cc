@@ -29,6 +29,12 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
+std::string ErrorBoxText(const Error& error) {
+  std::string text = ErrorBoxText(error.message());
+  if (!error.reason().empty()) text += "\n" + error.reason();
+  return text;
+}
+
 Error FileError(std::string_view pattern, std::string_view path,
                 int error_number) {
   return Error(Format(pattern, {path, SystemReason(error_number)}));

@@ -5,19 +5,26 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace mirvald {
 
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message)
-      : std::runtime_error(message), message_(message) {}
+  // reason: why it happened, in the user's terms, for a second line after
+  // the message (empty: the message says it all).
+  explicit Error(const std::string& message, std::string reason = {})
+      : std::runtime_error(message),
+        message_(message),
+        reason_(std::move(reason)) {}
 
   // The whole message; unlike what(), it keeps bytes after a NUL.
   const std::string& message() const { return message_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   std::string message_;
+  std::string reason_;
 };
 
 // Replaces each "%s" / "%d" of pattern, in order, by the next argument.
@@ -28,6 +35,10 @@ std::string Format(std::string_view pattern,
 // the last byte sorts after '.' (as an unsigned byte), so ")" or "!" stay as
 // they are and a letter, a digit or any non-ASCII byte gets one.
 std::string ErrorBoxText(std::string_view message);
+
+// What the error box shows for a failure: ErrorBoxText of its message, then
+// its reason (when it has one) on a line of its own.
+std::string ErrorBoxText(const Error& error);
 
 // The system's description of an errno value ("No such file or directory").
 std::string SystemReason(int error_number);

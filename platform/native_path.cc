@@ -1,5 +1,10 @@
 #include "platform/native_path.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "platform/fs_path.h"
+
 namespace mirvald {
 namespace {
 
@@ -70,6 +75,44 @@ std::string AbsoluteNative(std::string_view path) {
   std::optional<std::string> cwd = CurrentFolder(&error_number);
   if (!cwd) return std::string(path);
   return JoinNative(*cwd, path);
+}
+
+namespace {
+
+std::string NativeOf(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::string AbsoluteNativeFrom(std::string_view base, std::string_view path) {
+  if (IsNativeAbsolute(path) && NativeRootLength(path) > 1 &&
+      IsNativeSeparator(path[NativeRootLength(path) - 1])) {
+    return std::string(path);
+  }
+  // operator/ keeps base's drive for "\x" and replaces base by "D:x".
+  std::filesystem::path joined =
+      FsPath(std::string(base)) / FsPath(std::string(path));
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(joined, ec);
+  if (ec) absolute = joined;
+  absolute.make_preferred();
+  return NativeOf(absolute);
+}
+
+std::optional<std::string> FolderArgument(std::string_view base,
+                                          std::string_view arg) {
+  if (arg.empty()) return std::nullopt;
+  std::filesystem::path path = FsPath(AbsoluteNativeFrom(base, arg));
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) return std::nullopt;
+  std::string native = NativeOf(path.lexically_normal());
+  while (native.size() > NativeRootLength(native) &&
+         IsNativeSeparator(native.back())) {
+    native.pop_back();
+  }
+  return native;
 }
 
 }  // namespace mirvald

@@ -47,4 +47,17 @@ std::optional<std::string> CurrentFolder(int* error_number);
 // path taken against the current folder when it is relative.
 std::string AbsoluteNative(std::string_view path);
 
+// path taken against base (a native absolute folder) when it is not
+// absolute: a relative path is joined to base; on Windows one rooted
+// without a drive ("\x", "/x") takes base's drive, and one with a drive but
+// no root ("D:x") is taken in that drive's current folder.
+std::string AbsoluteNativeFrom(std::string_view base, std::string_view path);
+
+// The folder that an argument of a command line names (taken against base,
+// a native absolute folder, when it is not absolute), as the absolute,
+// lexically normal native path of a game folder: no separator at its end
+// unless it is a root ("/", "C:\"). nullopt when it names no folder.
+std::optional<std::string> FolderArgument(std::string_view base,
+                                          std::string_view arg);
+
 }  // namespace mirvald

@@ -13,6 +13,13 @@
 
 namespace mirvald::testing {
 
+// A temporary folder that looks like a game folder (it holds mods\), as
+// the commands that change a game folder require.
+class TempGameDir : public TempDir {
+ public:
+  TempGameDir() { std::filesystem::create_directory(path() / "mods"); }
+};
+
 struct ToolRun {
   int exit_code = -1;  // -1: it did not start; 128 + N: ended by signal N
   std::string out;

@@ -53,22 +53,23 @@ std::optional<std::string> ReadFile(const std::string& native) {
 // What install requires of info.txt, as one message per problem ("info.txt
 // line 2: ..."); empty when install would take it.
 std::vector<std::string> InfoProblems(std::string_view bytes) {
-  const std::vector<std::string> lines = SplitLines(bytes);
-  if (lines.size() < 6) {
-    return {"info.txt has " + std::to_string(lines.size()) +
-            (lines.size() == 1 ? " line" : " lines") +
+  const std::optional<PackageInfo> info = ReadPackageInfo(bytes);
+  if (!info) {
+    const size_t count = SplitLines(bytes).size();
+    return {"info.txt has " + std::to_string(count) +
+            (count == 1 ? " line" : " lines") +
             ", not the six head lines (file name, mod name, type, author, "
             "version, game version): install fails with \"List index out "
             "of bounds (0)\""};
   }
   std::vector<std::string> problems;
-  if (!UsableFileName(TrimBlanks(lines[0]))) {
+  if (!UsableFileName(TrimBlanks(info->file_name))) {
     problems.push_back(
-        "info.txt line 1: the file name '" + DisplayUtf8(lines[0]) +
+        "info.txt line 1: the file name '" + DisplayUtf8(info->file_name) +
         "' cannot name the package's copy (empty, '.', '..', or holding \\ / "
         ": * ? \" < > | or a control character): install refuses it");
   }
-  if (!UsableModName(TrimBlanks(lines[1]))) {
+  if (!UsableModName(TrimBlanks(info->mod_name))) {
     problems.push_back(
         "info.txt line 2: the mod name is blank: install refuses it");
   }
@@ -119,7 +120,7 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
     return UsageError(ctx, "pack", "a folder and, if you like, the package");
   }
   std::error_code ec;
-  const fs::path folder = fs::absolute(FsPath(args[0]), ec);
+  const fs::path folder = FsPath(AbsoluteNativeFrom(ctx.dir.root(), args[0]));
   if (ec || !fs::is_directory(folder, ec)) {
     return UsageError(ctx, "pack", "'" + args[0] + "' is no folder");
   }
@@ -157,7 +158,9 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
                        std::string(kBadPackage) + ")");
   } else if (std::optional<std::string> bytes = ReadFile(info->native)) {
     refusals = InfoProblems(*bytes);
-    if (refusals.empty()) file_name = TrimBlanks(SplitLines(*bytes)[0]);
+    if (refusals.empty()) {
+      file_name = TrimBlanks(ReadPackageInfo(*bytes)->file_name);
+    }
   } else {
     refusals.push_back("cannot read " + DisplayUtf8(info->member));
   }
@@ -179,9 +182,8 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
     }
   }
 
-  const fs::path out = args.size() == 2
-                           ? fs::absolute(FsPath(args[1]), ec)
-                           : fs::current_path(ec) / FsPath(file_name + ".mvmd");
+  const fs::path out = FsPath(AbsoluteNativeFrom(
+      ctx.dir.root(), args.size() == 2 ? args[1] : file_name + ".mvmd"));
   // The package must not pack itself.
   for (const PackFile& f : files) {
     if (fs::equivalent(FsPath(f.native), out, ec)) {
@@ -405,7 +407,8 @@ void CopyTouched(const GameFolder& game, const fs::path& scratch,
 void CheckPackage(ToolContext& ctx, const std::string& package,
                   Findings& findings) {
   std::error_code ec;
-  const fs::path package_path = fs::absolute(FsPath(package), ec);
+  const fs::path package_path =
+      FsPath(AbsoluteNativeFrom(ctx.dir.root(), package));
   if (!fs::is_regular_file(package_path, ec)) {
     findings.Package("cannot read the package: no such file");
     return;

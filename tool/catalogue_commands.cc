@@ -54,11 +54,12 @@ class Session {
 // stderr and exit code 1.
 template <typename Body>
 int InSession(ToolContext& ctx, Body&& body) {
+  if (int refused = RefuseOutsideGameFolder(ctx)) return refused;
   Session session(ctx.dir);
   try {
     return body();
   } catch (const Error& e) {
-    ctx.err << ErrorBoxText(e.message()) << '\n';
+    ctx.err << ErrorBoxText(e) << '\n';
     return kExitFailure;
   }
 }
@@ -177,17 +178,12 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
   if (args.size() != 1)
     return UsageError(ctx, "install", "one package, please");
   return InSession(ctx, [&] {
-    // A path typed by the user is the user's own: one above the game
-    // folder is taken as the system writes it.
-    std::string package = args[0];
-    if (GameFolder::LeavesFolder(package)) {
-      package = JoinNative(ctx.dir.root(), package);
-    }
+    const std::string package = ToolPath(ctx, args[0]);
     ctx.status->Show("installing " + DisplayUtf8(NativeBaseName(package)),
                      true);
     InstallResult result = InstallMod(ctx.dir, package);
     if (!result.installed) {
-      ctx.err << result.report << '\n';
+      ctx.err << result.Shown() << '\n';
       return kExitRefused;
     }
     return kExitDone;
@@ -379,6 +375,15 @@ constexpr ToolCommand kCatalogueCommands[] = {
 
 std::span<const ToolCommand> CatalogueToolCommands() {
   return kCatalogueCommands;
+}
+
+int RefuseOutsideGameFolder(ToolContext& ctx) {
+  if (LooksLikeGameFolder(ctx.dir)) return kExitDone;
+  ctx.err << "mirvald-tool: " << ctx.dir.root()
+          << " does not look like a game folder (it has no bin\\XR_3DA.exe, "
+             "no modlist.ini and no mods\\); run the command in the game "
+             "folder, or name it: mirvald-tool -C GAME_FOLDER ...\n";
+  return kExitRefused;
 }
 
 int RunInSession(ToolContext& ctx, const std::function<int()>& body) {

@@ -21,6 +21,7 @@ using testing::AwaitFile;
 using testing::InfoText;
 using testing::RunTool;
 using testing::TempDir;
+using testing::TempGameDir;
 using testing::ToolRun;
 using testing::WriteFolderReporter;
 using testing::ZipBuilder;
@@ -49,7 +50,7 @@ class CatalogueToolTest : public ::testing::Test {
     return rel;
   }
 
-  TempDir game_;
+  TempGameDir game_;
 };
 
 TEST_F(CatalogueToolTest, InstallListMarkRemove) {
@@ -71,7 +72,8 @@ TEST_F(CatalogueToolTest, InstallListMarkRemove) {
        {"install", "none.mvmd"},
        2,
        "",
-       "Неправильный патч!\n"},
+       "Неправильный патч!\nНет файла \"" +
+           testing::NativeBelow(game_.str(), "none.mvmd") + "\".\n"},
       {"mark off", {"mark", "weapons [hd]", "off"}, 0, ""},
       {"list after mark", {"list"}, 0, "[ ] Weapons [HD]\n[x] Armour\n"},
       {"invert", {"invert"}, 0, ""},
@@ -205,6 +207,9 @@ TEST_F(CatalogueToolTest, UsageErrors) {
 }
 
 TEST_F(CatalogueToolTest, EveryCommandCreatesTheFolders) {
+  // A game folder by its catalogue alone.
+  fs::remove(game_ / "mods");
+  game_.Write("modlist.ini", "");
   game_.Write("temp/left-over.txt", "from a killed run");
   ToolRun run = Tool({"list"});
   EXPECT_EQ(run.exit_code, 0);
@@ -221,7 +226,10 @@ TEST_F(CatalogueToolTest, FailuresPrintTheErrorBoxText) {
   ToolRun shortinfo = Tool({"install", "downloads/short.mvmd"});
   EXPECT_EQ(shortinfo.exit_code, 1);
   EXPECT_EQ(shortinfo.out, "");
-  EXPECT_EQ(shortinfo.err, "List index out of bounds (0)\n");
+  EXPECT_EQ(shortinfo.err,
+            "List index out of bounds (0)\nВ info.txt строк: 5, а нужно не "
+            "меньше шести (имя файла, название, тип, автор, версия, версия "
+            "игры).\n");
 
   ASSERT_EQ(Tool({"install", Package("ok", "Ok", "x")}).exit_code, 0);
   fs::permissions(game_ / "modlist.ini", fs::perms::owner_read,
@@ -253,8 +261,9 @@ TEST_F(CatalogueToolTest, ApplyFailureNamesTheModAndEndsWithTheMessage) {
   fs::remove(game_ / "mods/a.mvmd");
   ToolRun run = Tool({"apply"});
   EXPECT_EQ(run.exit_code, 1);
+  // The missing package itself, not the script it would have given.
   std::string message = "Cannot open file \"" +
-                        testing::NativeBelow(game_.str(), "temp/main.patch") +
+                        testing::NativeBelow(game_.str(), "mods/a.mvmd") +
                         "\". No such file or directory.\n";
   EXPECT_EQ(run.err,
             "rebuilding gamedata: no record of an earlier launch\n"

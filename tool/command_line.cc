@@ -2,15 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <sstream>
-#include <system_error>
 
 #include "mirvald_version.h"
 #include "platform/error.h"
-#include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
@@ -116,20 +113,6 @@ void PrintTable(std::ostream& out,
   }
 }
 
-// A native folder named on the command line, made absolute; nullopt when it
-// is no folder.
-std::optional<std::string> NativeFolder(const std::string& arg) {
-  std::error_code ec;
-  std::filesystem::path path = std::filesystem::absolute(FsPath(arg), ec);
-  if (ec || !std::filesystem::is_directory(path, ec)) return std::nullopt;
-  const std::u8string normal = path.lexically_normal().u8string();
-  std::string native(normal.begin(), normal.end());
-  while (native.size() > 1 && (native.back() == '/' || native.back() == '\\')) {
-    native.pop_back();
-  }
-  return native;
-}
-
 // CLI11 reads its arguments from the back.
 std::vector<std::string> Reversed(std::vector<std::string>::const_iterator from,
                                   std::vector<std::string>::const_iterator to) {
@@ -160,12 +143,58 @@ struct ParsedOptions {
 
 // Parses args against a table of options; all else is an operand.
 // Throws CLI::ParseError, its reason readable through ParseErrorReason.
+// "--json=yes" as "--json", "--json=no" as nothing: the values a flag
+// takes (yes, no, true, false, 1, 0, letter case aside). Returns false, with
+// *reason set, for another value.
+bool FlagValues(std::span<const ToolOption> table,
+                const std::vector<std::string>& args, bool stop_at_operand,
+                std::vector<std::string>* out, std::string* reason) {
+  bool options_end = false;
+  for (const std::string& arg : args) {
+    // Before the command, the first operand ends the options.
+    if (stop_at_operand && !arg.starts_with("-")) options_end = true;
+    const size_t equals = arg.find('=');
+    if (options_end || arg == "--" || !arg.starts_with("--") ||
+        equals == std::string::npos) {
+      options_end = options_end || arg == "--";
+      out->push_back(arg);
+      continue;
+    }
+    const std::string name = arg.substr(0, equals);
+    const ToolOption* flag = nullptr;
+    for (const ToolOption& o : table) {
+      for (const std::string& n : OptionNames(o)) {
+        if (n == name && o.value_name.empty()) flag = &o;
+      }
+    }
+    if (flag == nullptr) {
+      out->push_back(arg);
+      continue;
+    }
+    const std::string value = FoldedCopy(arg.substr(equals + 1));
+    if (value == "yes" || value == "true" || value == "1") {
+      out->push_back(name);
+    } else if (value != "no" && value != "false" && value != "0") {
+      *reason = name + " takes yes, no, true, false, 1 or 0, not '" +
+                arg.substr(equals + 1) + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
 ParsedOptions ParseOptions(std::span<const ToolOption> table,
-                           const std::vector<std::string>& args,
+                           const std::vector<std::string>& given,
                            bool stop_at_operand, std::string* reason) {
+  std::vector<std::string> args;
+  if (!FlagValues(table, given, stop_at_operand, &args, reason)) {
+    throw CLI::ValidationError(*reason);
+  }
   CLI::App app;
   app.set_help_flag();
   app.allow_extras();
+  // "/x" is a path on every system, never an option.
+  app.allow_windows_style_options(false);
   if (stop_at_operand) app.prefix_command();
   std::vector<CLI::Option*> options;
   for (const ToolOption& o : table) {
@@ -416,29 +445,20 @@ int ToolMain(const std::vector<std::string>& args, std::ostream& out,
     return kExitDone;
   }
 
-  std::optional<std::string> root;
+  int error_number = 0;
+  std::optional<std::string> root = CurrentFolder(&error_number);
+  if (!root) {
+    err << "mirvald-tool: cannot read the current folder: "
+        << SystemReason(error_number) << '\n';
+    return kExitFailure;
+  }
+  // -C names the game folder; the process stays where it was started, and
+  // relative operands are taken from the game folder (ToolPath).
   if (auto it = global.values.find("game-dir"); it != global.values.end()) {
-    root = NativeFolder(it->second);
+    root = FolderArgument(*root, it->second);
     if (!root) {
       err << "mirvald-tool: -C: '" << it->second << "' is no folder\n";
       return kExitRefused;
-    }
-    // As if started there, as -C of make and git: relative operands are
-    // taken from DIR too.
-    std::error_code ec;
-    std::filesystem::current_path(FsPath(*root), ec);
-    if (ec) {
-      err << "mirvald-tool: -C: cannot work in '" << it->second
-          << "': " << SystemReason(ec.value()) << '\n';
-      return kExitFailure;
-    }
-  } else {
-    int error_number = 0;
-    root = CurrentFolder(&error_number);
-    if (!root) {
-      err << "mirvald-tool: cannot read the current folder: "
-          << SystemReason(error_number) << '\n';
-      return kExitFailure;
     }
   }
   GameFolder dir(*root);
@@ -448,6 +468,7 @@ int ToolMain(const std::vector<std::string>& args, std::ostream& out,
     return command->run(ctx, parsed.operands);
   } catch (const Error& e) {
     ctx.err << e.message() << '\n';
+    if (!e.reason().empty()) ctx.err << e.reason() << '\n';
     return kExitFailure;
   }
 }
@@ -458,6 +479,11 @@ ReplaceAnswer ReplacingPrompt::AskReplace(const std::string& target_native) {
   if (shown.starts_with(prefix)) shown.erase(0, prefix.size());
   err_ << "replacing " << shown << '\n';
   return ReplaceAnswer::kReplace;
+}
+
+std::string ToolPath(const ToolContext& ctx, const std::string& arg) {
+  if (ctx.dir.Resolve(arg)) return arg;
+  return AbsoluteNativeFrom(ctx.dir.root(), arg);
 }
 
 int UsageError(ToolContext& ctx, std::string_view command,

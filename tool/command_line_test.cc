@@ -12,6 +12,7 @@
 #include "testsupport/file_modes.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/zip_builder.h"
 
 namespace mirvald {
 namespace {
@@ -239,13 +240,56 @@ TEST(CommandLineTest, Conventions) {
        {"install", "none.mvmd"},
        2,
        kNothing,
-       Exactly("Неправильный патч!\n")},
+       StartsWith("Неправильный патч!\nНет файла \"")},
       {"an error goes to stderr with exit 1",
        "game",
        {"run", "none.patch"},
        1,
        kNothing,
        StartsWith("Cannot open file \"")},
+      {"a flag's value yes",
+       "game",
+       {"list", "--json=yes"},
+       0,
+       StartsWith("[\n  {\"name\": \"Alpha\""),
+       kNothing},
+      {"a flag's value no",
+       "game",
+       {"list", "--json=no"},
+       0,
+       Exactly(listing),
+       kNothing},
+      {"a flag's value 1",
+       "game",
+       {"list", "--json=1"},
+       0,
+       StartsWith("[\n  {\"name\": \"Alpha\""),
+       kNothing},
+      {"a flag's value FALSE",
+       "game",
+       {"list", "--json=FALSE"},
+       0,
+       Exactly(listing),
+       kNothing},
+      {"a flag's value that is none",
+       "game",
+       {"list", "--json=maybe"},
+       2,
+       kNothing,
+       Exactly("mirvald-tool list: --json takes yes, no, true, false, 1 or 0, "
+               "not 'maybe'\nusage: mirvald-tool list [--json]\n")},
+      {"a command that changes a game folder, outside one",
+       "",
+       {"list"},
+       2,
+       kNothing,
+       Contains("does not look like a game folder")},
+      {"... and with -C",
+       "",
+       {"-C", "game", "list"},
+       0,
+       Exactly(listing),
+       kNothing},
       {"a usage error goes to stderr",
        "game",
        {"list", "x"},
@@ -280,10 +324,74 @@ TEST(CommandLineTest, DoubleDashReachesTheCommand) {
 
 // -C DIR is as if the tool were started in DIR: relative paths of every
 // command are taken from there.
+// A command that would change a game folder changes nothing in a folder
+// that is none, and says how to name one.
+TEST(CommandLineTest, CommandsRefuseOutsideAGameFolder) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"install", "p.mvmd"},
+      {"list"},
+      {"mark", "A", "on"},
+      {"mark-all"},
+      {"invert"},
+      {"remove", "A"},
+      {"apply"},
+      {"launch"},
+      {"run", "s.patch"},
+      {"outdated", "--catalogue", "http://127.0.0.1:1/"}};
+  for (const auto& args : commands) {
+    TempDir folder;
+    folder.Write("s.patch", "CreateDir@.\\made@\r\n");
+    ToolRun run = RunTool(folder.path(), args);
+    EXPECT_EQ(run.exit_code, 2) << args[0];
+    EXPECT_EQ(run.err, "mirvald-tool: " + folder.str() +
+                           " does not look like a game folder (it has no "
+                           "bin\\XR_3DA.exe, no modlist.ini and no mods\\); "
+                           "run the command in the game folder, or name it: "
+                           "mirvald-tool -C GAME_FOLDER ...\n")
+        << args[0];
+    EXPECT_EQ(testing::Listing(folder.path()),
+              std::vector<std::string>{"s.patch"})
+        << args[0];
+  }
+  // Each of the three marks is enough.
+  for (const char* mark : {"bin/XR_3DA.exe", "modlist.ini", "mods/"}) {
+    TempDir folder;
+    if (std::string_view(mark).ends_with("/")) {
+      fs::create_directories(folder / mark);
+    } else {
+      folder.Write(mark, "");
+    }
+    EXPECT_EQ(RunTool(folder.path(), {"list"}).exit_code, 0) << mark;
+  }
+}
+
+// A path that begins with '/' names a file, on Windows too (where '/x' could
+// be taken for an option): there it is rooted on the game folder's drive.
+TEST(CommandLineTest, SlashFormPathIsAPath) {
+  testing::TempGameDir game;
+  TempDir elsewhere;
+  testing::ZipBuilder()
+      .File("info.txt", testing::InfoText({"p", "P", "t", "a", "1", "1"}))
+      .Write(elsewhere / "p.mvmd");
+  const fs::path package = elsewhere / "p.mvmd";
+  const std::u8string slashed =
+      package.relative_path().generic_u8string();  // no drive, '/' separated
+  const std::string arg = "/" + std::string(slashed.begin(), slashed.end());
+  ToolRun run = RunTool(game.path(), {"install", arg});
+  EXPECT_EQ(run.exit_code, 0) << arg << "\n" << run.err;
+  EXPECT_TRUE(game.Exists("mods/p.mvmd")) << arg;
+  // An operand, never an unknown option.
+  run = RunTool(game.path(), {"list", arg});
+  EXPECT_EQ(run.err,
+            "mirvald-tool list: takes no arguments\n"
+            "usage: mirvald-tool list [--json]\n");
+}
+
 TEST(CommandLineTest, DashCTakesRelativePathsFromDir) {
   TempDir root;
   root.Write("game/src/info.txt", "m\r\nM\r\nt\r\na\r\n1\r\n1\r\n");
   root.Write("game/src/main.patch", "");
+  root.Write("game/modlist.ini", "");
   ToolRun run = RunTool(root.path(), {"-C", "game", "pack", "src", "m.mvmd"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "wrote " +

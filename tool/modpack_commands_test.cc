@@ -73,6 +73,10 @@ class Served {
 class ModpackToolTest : public ::testing::Test {
  protected:
   ModpackToolTest() {
+    // Game folders as the tool knows them.
+    for (const TempDir* game : {&first_, &second_}) {
+      fs::create_directories(*game / "mods");
+    }
     WritePackage(site_ / "zeta.mvmd", "zeta", "Зета", "1.0");
     WritePackage(site_ / "alpha.mvmd", "alpha", "Alpha", "2.1");
     WritePackage(site_ / "mid.mvmd", "mid", "Mid [HD]", "3");
@@ -216,6 +220,7 @@ TEST_F(ModpackToolTest, AllOrNothing) {
   };
   for (const auto& row : rows) {
     TempDir site, game;
+    fs::create_directories(game / "mods");
     for (const char* file : {"zeta.mvmd", "alpha.mvmd", "mid.mvmd"}) {
       fs::copy_file(site_ / file, site / file);
     }
@@ -231,11 +236,9 @@ TEST_F(ModpackToolTest, AllOrNothing) {
                            "nothing installed (--partial installs the "
                            "others)\n")
         << row.name;
-    // The session's own folders aside, nothing was made.
+    // The session's own folder aside, nothing was made.
     std::vector<std::string> after = Tree(game.path());
-    std::erase_if(after, [](const std::string& e) {
-      return e == "mods/" || e == "modpict/";
-    });
+    std::erase_if(after, [](const std::string& e) { return e == "modpict/"; });
     EXPECT_EQ(after, before) << row.name;
 
     ToolRun partial = Tool(game, {"modpack", "import", pack, "--catalogue",
@@ -406,6 +409,7 @@ TEST_F(ModpackToolTest, HostileFilesAreRefusedBeforeAnyDownload) {
       {"too large", std::string(5 << 20, ' '), "larger than 4 MiB: no modpack"},
   };
   TempDir game;
+  fs::create_directories(game / "mods");
   ASSERT_EQ(Tool(game, {"catalogue", "add", server.Url("/mirvald/modlist.php")})
                 .exit_code,
             0);

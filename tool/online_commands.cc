@@ -70,10 +70,7 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
   std::string name = target;
   // A path typed by the user is the user's own: one above the game folder
   // is taken as the system writes it.
-  std::string native = target;
-  if (GameFolder::LeavesFolder(target)) {
-    native = JoinNative(ctx.dir.root(), target);
-  }
+  std::string native = ToolPath(ctx, target);
   if (IsNativeAbsolute(native)) {
     elsewhere.emplace(NativeDirName(native));
     name = NativeBaseName(native);
@@ -117,9 +114,12 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
     ctx.err << "mirvald-tool download: interrupted\n";
     return 128 + stopped;
   }
-  switch (outcome) {
+  switch (outcome.kind) {
     case DownloadOutcome::kDone:
       return kExitDone;
+    case DownloadOutcome::kCancelled:
+      ctx.err << "mirvald-tool download: interrupted\n";
+      return kExitRefused;
     case DownloadOutcome::kWrongSize:
       ctx.err << "mirvald-tool download: " << url << " is not " << *check.size
               << " bytes long; " << target << " was not written\n";
@@ -131,23 +131,9 @@ int Download(ToolContext& ctx, const std::vector<std::string>& args) {
     case DownloadOutcome::kFailed:
       break;
   }
-  ctx.err << "mirvald-tool download: cannot download " << url << '\n';
+  ctx.err << "mirvald-tool download: cannot download " << url << '\n'
+          << outcome.reason << '\n';
   return kExitRefused;
-}
-
-// A native folder named on the command line, made absolute; nullopt when it
-// is no folder.
-std::optional<std::string> FolderArgument(const std::string& arg) {
-  std::error_code ec;
-  std::filesystem::path path = std::filesystem::absolute(FsPath(arg), ec);
-  if (ec || !std::filesystem::is_directory(path, ec)) return std::nullopt;
-  const std::u8string normal = path.lexically_normal().u8string();
-  std::string native(normal.begin(), normal.end());
-  while (native.size() > NativeRootLength(native) &&
-         IsNativeSeparator(native.back())) {
-    native.pop_back();
-  }
-  return native;
 }
 
 // The path of a package of the folder that a request names, or nullopt.
@@ -303,7 +289,8 @@ int Serve(ToolContext& ctx, const std::vector<std::string>& args) {
     }
   }
   const std::string* folder_arg = &args[0];
-  std::optional<std::string> folder = FolderArgument(*folder_arg);
+  std::optional<std::string> folder =
+      FolderArgument(ctx.dir.root(), *folder_arg);
   if (!folder) {
     return UsageError(ctx, "serve", "'" + *folder_arg + "' is no folder");
   }
@@ -422,7 +409,7 @@ int MakeCatalogue(ToolContext& ctx, const std::vector<std::string>& args) {
   if (args.size() != 2) {
     return UsageError(ctx, "make-catalogue", "expects a folder and a base URL");
   }
-  std::optional<std::string> folder = FolderArgument(args[0]);
+  std::optional<std::string> folder = FolderArgument(ctx.dir.root(), args[0]);
   if (!folder) {
     return UsageError(ctx, "make-catalogue", "'" + args[0] + "' is no folder");
   }

@@ -19,12 +19,12 @@ namespace mirvald {
 namespace {
 
 std::string NativeScriptPath(const GameFolder& dir, const std::string& name) {
-  if (IsNativeAbsolute(name)) return name;
-  return JoinNative(dir.root(), name);
+  return AbsoluteNativeFrom(dir.root(), name);
 }
 
 int Run(ToolContext& ctx, const std::vector<std::string>& args) {
   if (args.empty()) return UsageError(ctx, "run", "no script given");
+  if (int refused = RefuseOutsideGameFolder(ctx)) return refused;
   ReplacingPrompt prompt(ctx.dir, ctx.err);
   // One engine for every script, so the LTX selection and the text buffer
   // carry from one script to the next.
@@ -52,6 +52,7 @@ int Run(ToolContext& ctx, const std::vector<std::string>& args) {
         engine.CMD(lines[i]);
       } catch (const Error& e) {
         ctx.err << script << ':' << i + 1 << ": " << e.message() << '\n';
+        if (!e.reason().empty()) ctx.err << e.reason() << '\n';
         return kExitFailure;
       }
     }

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ToolRunTest, RunsEveryLineOfAScript) {
-  TempDir game;
+  TempGameDir game;
   game.Write("temp/a.txt", "A");
   game.Write("s.patch",
              "CreateDir@.\\gamedata\\config@\r\n"
@@ -64,7 +64,7 @@ TEST(ToolRunTest, FailureNamesScriptAndLine) {
        "s.patch:4: Division by zero\n"},
   };
   for (const Row& row : rows) {
-    TempDir game;
+    TempGameDir game;
     game.Write("s.patch", row.script);
     ToolRun r = RunTool(game.path(), {"run", "s.patch"});
     EXPECT_EQ(r.exit_code, 1) << row.name;
@@ -75,7 +75,7 @@ TEST(ToolRunTest, FailureNamesScriptAndLine) {
 }
 
 TEST(ToolRunTest, StateCarriesFromOneScriptToTheNext) {
-  TempDir game;
+  TempGameDir game;
   game.Write("gamedata/t.txt", "alpha\nbeta\n");
   game.Write("first.patch",
              "CreateDir@.\\gamedata\\config@\n"
@@ -98,7 +98,7 @@ TEST(ToolRunTest, StateCarriesFromOneScriptToTheNext) {
 }
 
 TEST(ToolRunTest, ScriptsAreReadWhenTheirTurnComes) {
-  TempDir game;
+  TempGameDir game;
   game.Write("first.patch", "CreateDir@.\\made@\n");
   ToolRun r = RunTool(game.path(),
                       {"run", "first.patch", "missing.patch", "first.patch"});
@@ -109,7 +109,7 @@ TEST(ToolRunTest, ScriptsAreReadWhenTheirTurnComes) {
 }
 
 TEST(ToolRunTest, ScriptsBySubfolderAndAbsolutePath) {
-  TempDir game;
+  TempGameDir game;
   TempDir elsewhere;
   game.Write("temp/main.patch", "CreateDir@.\\one@\n");
   elsewhere.Write("x.patch", "CreateDir@.\\two@\n");
@@ -152,7 +152,7 @@ TEST(ToolRunTest, HostileScripts) {
       {"an empty script", "", 0, ""},
   };
   for (const Row& row : rows) {
-    TempDir game;
+    TempGameDir game;
     game.Write("s.patch", row.script);
     ToolRun r = RunTool(game.path(), {"run", "s.patch"});
     EXPECT_EQ(r.exit_code, row.exit_code) << row.name;
@@ -179,7 +179,7 @@ TEST(ToolRunTest, UsageErrors) {
       {"commands with an argument", {"commands", "x"}, 2},
   };
   for (const Row& row : rows) {
-    TempDir game;
+    TempGameDir game;
     game.Write("s.patch", "CreateDir@.\\one@\n");
     ToolRun r = RunTool(game.path(), row.args);
     EXPECT_EQ(r.exit_code, row.exit_code) << row.name;
@@ -192,14 +192,14 @@ TEST(ToolRunTest, UsageErrors) {
 
 TEST(ToolRunTest, Help) {
   for (const char* command : {"run", "commands"}) {
-    TempDir game;
+    TempGameDir game;
     ToolRun r = RunTool(game.path(), {command, "--help"});
     EXPECT_EQ(r.exit_code, 0) << command;
     EXPECT_TRUE(
         r.out.starts_with(std::string("usage: mirvald-tool ") + command))
         << command << ": " << r.out;
   }
-  TempDir game;
+  TempGameDir game;
   ToolRun r = RunTool(game.path(), {"--help"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("run [--strict] SCRIPT..."), std::string::npos) << r.out;
@@ -207,7 +207,7 @@ TEST(ToolRunTest, Help) {
 }
 
 TEST(ToolRunTest, CommandsListsTheTable) {
-  TempDir game;
+  TempGameDir game;
   ToolRun r = RunTool(game.path(), {"commands"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   for (const CommandInfo& c : CommandTable()) {
@@ -223,7 +223,7 @@ TEST(ToolRunTest, CommandsListsTheTable) {
 }
 
 TEST(ToolRunTest, ReplacedFilesAreNamed) {
-  TempDir game;
+  TempGameDir game;
   game.Write("temp/mod/a.ltx", "new");
   game.Write("temp/mod/b.ltx", "b");
   game.Write("gamedata/mod/a.ltx", "old");
@@ -241,6 +241,7 @@ TEST(ToolRunTest, WarnsOfPathsLeavingTheGameFolder) {
   TempDir outer;
   outer.Write("sentinel.txt", "above");
   outer.Write("game/keep.txt", "keep");
+  fs::create_directory(outer / "game" / "mods");
   outer.Write("game/s.patch",
               "CopyFile@keep.txt@..\\sentinel.txt@0@\r\n"
               "CreateDir@.\\inside@\r\n"
@@ -290,7 +291,7 @@ TEST(ToolRunTest, WarningsAndStrict) {
        warnings + "mirvald-tool: 2 warnings under --strict\n"},
   };
   for (const Row& row : rows) {
-    TempDir game;
+    TempGameDir game;
     game.Write("a.txt", "A");
     game.Write("s.patch", script);
     ToolRun r = RunTool(game.path(), row.args);
@@ -300,7 +301,7 @@ TEST(ToolRunTest, WarningsAndStrict) {
     EXPECT_TRUE(fs::is_directory(game / "made")) << row.name;
     EXPECT_FALSE(game.Exists("b.txt")) << row.name;
   }
-  TempDir clean;
+  TempGameDir clean;
   clean.Write("s.patch", "CreateDir@.\\made@\r\n");
   ToolRun r = RunTool(clean.path(), {"run", "--strict", "s.patch"});
   EXPECT_EQ(r.exit_code, 0) << r.err;

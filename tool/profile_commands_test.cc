@@ -125,6 +125,7 @@ TEST(ProfileToolTest, MakeSwitchRenameDelete) {
 
 TEST(CatalogueListToolTest, AddListRemove) {
   TempDir game;
+  std::filesystem::create_directories(game / "mods");
   const std::string built_in =
       "default = http://" MIRVALD_TEST_CATALOGUE_HOST "/mirvald/modlist.php\n";
   RunSteps(

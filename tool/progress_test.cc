@@ -21,6 +21,7 @@ using testing::PseudoTerminal;
 using testing::RunTool;
 using testing::RunToolOnTerminal;
 using testing::TempDir;
+using testing::TempGameDir;
 using testing::ToolRun;
 using testing::ZipBuilder;
 
@@ -52,7 +53,7 @@ class ProgressTest : public ::testing::Test {
     }
   }
 
-  TempDir game_;
+  TempGameDir game_;
 };
 
 TEST_F(ProgressTest, ApplyShowsEachPackageOnATerminal) {
@@ -115,7 +116,7 @@ TEST(DownloadProgressTest, BytesOnATerminal) {
     res.set_content(body, "application/octet-stream");
   });
   server.Start();
-  TempDir game;
+  TempGameDir game;
   ToolRun run = RunToolOnTerminal(game.path(),
                                   {"download", server.Url("/big"), "got.bin"});
   EXPECT_EQ(run.exit_code, 0) << run.err;

@@ -3,6 +3,7 @@
 // unreadable one is named, and the exit code says that one was missing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ void Offer(HttpServer& server, const std::string& name,
 
 TEST(SeveralCataloguesToolTest, OneUnreadableHidesNoneOfTheOthers) {
   TempDir site, game;
+  std::filesystem::create_directories(game / "mods");
   for (const auto& [file, name] :
        {std::pair<std::string, std::string>{"a", "Mod A"}, {"b", "Mod B"}}) {
     Package(site, file, name, "1.0");
@@ -85,9 +87,11 @@ TEST(SeveralCataloguesToolTest, OneUnreadableHidesNoneOfTheOthers) {
   EXPECT_EQ(outdated.out,
             "Mod A: installed 1.0, offered 2.0 (one)\n"
             "Mod B: installed 1.0, offered 3.0 (two)\n");
-  EXPECT_EQ(outdated.err, std::string("mirvald-tool outdated: cannot download "
-                                      "the catalogue ") +
-                              kDead + " (dead)\n");
+  // The unreadable one named, with the reason on the next line.
+  EXPECT_TRUE(outdated.err.starts_with(
+      std::string("mirvald-tool outdated: cannot download the catalogue ") +
+      kDead + " (dead)\n"))
+      << outdated.err;
 
   // --catalogue names the one to look at.
   ToolRun one = RunTool(game.path(), {"outdated", "--catalogue", second_url});

@@ -80,8 +80,13 @@ std::span<const ToolCommand> UpdateToolCommands();
 
 // Runs body as one session of the window would (the three folders created
 // first, the work folder removed at the end); an Error becomes the error
-// box's text on err and kExitFailure (tool/catalogue_commands.cc).
+// box's text on err and kExitFailure (tool/catalogue_commands.cc). Refused
+// first (RefuseOutsideGameFolder) outside a game folder.
 int RunInSession(ToolContext& ctx, const std::function<int()>& body);
+// For a command that changes the game folder: kExitRefused, with a line on
+// err that says how to name the game folder, when the folder does not look
+// like one (LooksLikeGameFolder); else kExitDone.
+int RefuseOutsideGameFolder(ToolContext& ctx);
 // pack, check (tool/author_commands.cc)
 std::span<const ToolCommand> AuthorToolCommands();
 // profile (tool/profile_commands.cc)
@@ -129,6 +134,13 @@ inline constexpr ToolOption kStrictOption = {
 // Under --strict, warnings end the command as a failure: prints the count
 // and returns kExitFailure; otherwise returns kExitDone.
 int StrictOutcome(ToolContext& ctx, const ScriptWarnings& warnings);
+
+// A file path typed on the command line, as the core takes package and
+// target paths: a name of the game folder stays as typed (the core finds
+// it there, letter case aside); one that the game folder cannot name (its
+// '..' climbs out, it has a root or drive of its own) becomes the system's
+// absolute path, taken from the game folder.
+std::string ToolPath(const ToolContext& ctx, const std::string& arg);
 
 // Prints "mirvald-tool NAME: REASON" and the usage line on ctx.err and
 // returns kExitRefused.

@@ -43,9 +43,10 @@ std::vector<FetchedCatalogue> FetchAll(ToolContext& ctx,
     if (!f.read) {
       ctx.err << "mirvald-tool " << command
               << ": cannot download the catalogue " << f.source.url;
-      if (f.source.name != f.source.url)
+      if (f.source.name != f.source.url) {
         ctx.err << " (" << f.source.name << ")";
-      ctx.err << '\n';
+      }
+      ctx.err << '\n' << f.reason << '\n';
     }
   }
   return fetched;
@@ -134,7 +135,10 @@ bool InstallOne(ToolContext& ctx, const Offer& offer) {
       reason = "the catalogue gives no usable package address, size or hash";
       break;
     case UpdateOutcome::kDownloadFailed:
-      reason = "cannot download its package";
+      reason = "cannot download its package: " + result.reason;
+      break;
+    case UpdateOutcome::kCancelled:
+      reason = "its download was cancelled";
       break;
     case UpdateOutcome::kWrongSize:
       reason = "its package is not the size the catalogue gives";
@@ -143,7 +147,9 @@ bool InstallOne(ToolContext& ctx, const Offer& offer) {
       reason = "its package does not have the SHA-256 the catalogue gives";
       break;
     case UpdateOutcome::kRefused:
-      reason = Shown(result.report);
+      reason =
+          Shown(result.reason.empty() ? result.report
+                                      : result.report + " " + result.reason);
       break;
   }
   ctx.err << "mirvald-tool update: " << name << ": " << reason

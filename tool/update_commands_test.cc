@@ -21,6 +21,7 @@ using testing::HttpServer;
 using testing::InfoText;
 using testing::RunTool;
 using testing::TempDir;
+using testing::TempGameDir;
 using testing::ToolRun;
 using testing::ZipBuilder;
 
@@ -85,7 +86,8 @@ class ToolUpdateTest : public ::testing::Test {
     return TIniFile(dir, ".\\modlist.ini").ReadString(section, key, "<none>");
   }
 
-  TempDir game_, site_;
+  TempGameDir game_;
+  TempDir site_;
   HttpServer server_;
   std::string b2_, c2_, catalogue_;
 };

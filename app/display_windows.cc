@@ -1,0 +1,7 @@
+#include "app/display.h"
+
+namespace mirvald {
+
+bool DisplayAvailable(const std::vector<std::string>&) { return true; }
+
+}  // namespace mirvald
