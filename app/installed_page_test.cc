@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -383,8 +384,11 @@ TEST_F(InstalledPageTest, CatalogueThatCannotBeWrittenStopsTheClick) {
 
   // The press on the mark box changes the mark, so the click has to write.
   ClickMarkBox(1);
-  EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{ErrorBoxText(
-                                  "Unable to write to .\\modlist.ini")});
+  // The system's reason on the second line.
+  EXPECT_EQ(dialogs.Errors(),
+            std::vector<std::string>{ErrorBoxText("Unable to write to "
+                                                  ".\\modlist.ini") +
+                                     "\n" + SystemReason(EACCES)});
   // No details of the second mod are shown.
   EXPECT_EQ(Labels(), (std::vector<std::string>{"one", "vfirst", "gfirst",
                                                 "type first"}));

@@ -513,7 +513,7 @@ TEST(AboutTextTest, HasEveryBlockInOrder) {
     previous = at;
   }
   EXPECT_EQ(comments, 3);
-  EXPECT_EQ(CommandTable().size(), 20u);
+  EXPECT_EQ(CommandTable().size(), 21u);
 
   // Two empty lines, then wishes and contact lines.
   ASSERT_LT(previous + 3, lines.size());

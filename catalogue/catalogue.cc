@@ -10,12 +10,14 @@
 #include "catalogue/package_info.h"
 #include "catalogue/profiles.h"
 #include "formats/file_ops.h"
+#include "formats/info_text.h"
 #include "formats/ini_file.h"
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
+#include "platform/file_io.h"
 #include "platform/game_folder.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -200,11 +202,22 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
                           : "Нет файла \"" + std::string(package_path) + "\".");
   }
 
-  TStringList lines;
-  lines.LoadFromFile(dir, kInfoFile);
-  std::optional<PackageInfo> info = ReadPackageInfo(lines.lines());
-  if (!info) ThrowShortInfo(lines.Count());
-  lines.Clear();
+  // Read no further than its head and a description of a sane length.
+  std::optional<std::string> info_native = dir.Resolve(kInfoFile);
+  if (!info_native) throw CannotOpenFile(dir.DisplayPath(kInfoFile), ENOENT);
+  std::string info_bytes;
+  bool more = false;
+  int read_error = 0;
+  if (!ReadFileHead(*info_native, kInfoReadLimit, &info_bytes, &more,
+                    &read_error)) {
+    throw CannotOpenFile(*info_native, read_error);
+  }
+  InfoLines read = SplitInfo(info_bytes, more);
+  info_bytes.clear();
+  info_bytes.shrink_to_fit();
+  std::optional<PackageInfo> info = ReadPackageInfo(read.lines);
+  if (!info) ThrowShortInfo(static_cast<int>(read.lines.size()));
+  read.lines.clear();
   const std::string file_name(TrimBlanks(info->file_name));
   const std::string mod_name(TrimBlanks(info->mod_name));
   if (!UsableFileName(file_name)) {
@@ -252,7 +265,9 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
   };
   ini.WriteStrings(mod_name,
                    installed ? std::span(keys).subspan(1) : std::span(keys));
-  return {true, installed, "", ""};
+  InstallResult done{true, installed, "", ""};
+  done.info_cut = read.cut;
+  return done;
 }
 
 void StoreMark(const GameFolder& dir, std::string_view name, bool marked) {

@@ -87,6 +87,9 @@ struct InstallResult {
   bool updated = false;    // an installed mod's entry was replaced
   std::string report;      // message box text when refused, else empty
   std::string reason;      // why, the box's second line (or empty)
+  // info.txt was longer than what is read of it: a description beyond
+  // kMaxDescription (or a head line beyond it) was cut.
+  bool info_cut = false;
 
   // The report, with the reason on a line of its own when there is one.
   std::string Shown() const {

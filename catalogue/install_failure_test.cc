@@ -154,6 +154,15 @@ TEST_F(InstallFailureTest, EachErrorNamesItsCause) {
        "Cannot create file \"" + Native(".\\mods\\mod.mvmd") + "\". " +
            SystemReason(ENOTDIR),
        ""},
+      {"a read-only modlist.ini",
+       [&] {
+         fs::remove_all(game_ / "mods");
+         fs::create_directory(game_ / "mods");
+         game_.Write("modlist.ini", "");
+         fs::permissions(game_ / "modlist.ini", fs::perms::owner_read,
+                         fs::perm_options::replace);
+       },
+       "Unable to write to .\\modlist.ini", SystemReason(EACCES)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -164,11 +173,13 @@ TEST_F(InstallFailureTest, EachErrorNamesItsCause) {
     } catch (const Error& e) {
       EXPECT_EQ(e.message(), row.message);
       EXPECT_EQ(e.reason(), row.reason);
-      EXPECT_EQ(ErrorBoxText(e), row.reason.empty()
-                                     ? ErrorBoxText(row.message)
-                                     : row.message + "\n" + row.reason);
+      // The full stop after the message, the reason on a line of its own.
+      EXPECT_EQ(ErrorBoxText(e),
+                ErrorBoxText(row.message) +
+                    (row.reason.empty() ? "" : "\n" + row.reason));
     }
-    EXPECT_FALSE(game_.Exists("modlist.ini"));
+    // No key was written.
+    EXPECT_EQ(game_.Exists("modlist.ini") ? game_.Read("modlist.ini") : "", "");
   }
 }
 

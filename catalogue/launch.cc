@@ -22,6 +22,7 @@
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
 #include "patch/patch_engine.h"
+#include "patch/script_limits.h"
 #include "platform/content_hash.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
@@ -545,7 +546,11 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     unzip(dir, package, current.get(), ahead.get());
     current.reset();
     if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
-    script.LoadFromFile(dir, kScript);
+    {
+      std::optional<std::string> native = dir.Resolve(kScript);
+      if (!native) throw CannotOpenFile(dir.DisplayPath(kScript), ENOENT);
+      script.SetText(ReadScript(*native, package + "\\main.patch"));
+    }
     const int count = script.Count();
     for (int i = 0; i < count; ++i) {
       at.line = i + 1;

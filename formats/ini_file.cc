@@ -61,8 +61,11 @@ TIniFile::Content& TIniFile::Load() {
 
 namespace {
 
-[[noreturn]] void ThrowUnableToWrite(const std::string& file_name) {
-  throw Error(Format("Unable to write to %s", {file_name}));
+// error_number: the system's reason, for the error's second line (0: none).
+[[noreturn]] void ThrowUnableToWrite(const std::string& file_name,
+                                     int error_number = 0) {
+  throw Error(Format("Unable to write to %s", {file_name}),
+              error_number != 0 ? SystemReason(error_number) : "");
 }
 
 }  // namespace
@@ -76,14 +79,15 @@ TIniFile::Content& TIniFile::LoadForWrite() {
 
 void TIniFile::Store(std::string bytes) {
   Content& c = *content_;
-  if (!c.native || c.read_error != 0) ThrowUnableToWrite(file_name_);
+  if (!c.native) ThrowUnableToWrite(file_name_);
+  if (c.read_error != 0) ThrowUnableToWrite(file_name_, c.read_error);
   int error_number = 0;
   if (!ReplaceFileContent(*c.native, bytes,
                           durability_ == Durability::kSyncRename,
                           &error_number)) {
     // The file may have been replaced all the same (a failed folder sync).
     content_.reset();
-    ThrowUnableToWrite(file_name_);
+    ThrowUnableToWrite(file_name_, error_number);
   }
   c.text.Assign(std::move(bytes));
   c.have_stamp = GetFileStamp(*c.native, &c.stamp);
@@ -156,7 +160,7 @@ void TIniFile::EraseSection(std::string_view section) {
   Content& c = LoadForWrite();
   // A file that is there but cannot be read may hold the section: that is a
   // failure to erase it, not a section that is missing.
-  if (c.read_error != 0) ThrowUnableToWrite(file_name_);
+  if (c.read_error != 0) ThrowUnableToWrite(file_name_, c.read_error);
   std::optional<std::string> out = c.text.WithoutSection(section);
   if (!out) return;
   Store(std::move(*out));

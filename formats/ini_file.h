@@ -48,7 +48,8 @@ class TIniFile {
 
   // Creates the file (its folder must exist), the section or the key when
   // missing; new names are written trimmed, a new key line as "key=value".
-  // Raises "Unable to write to %s" (the file name as given). Refused with the
+  // Raises "Unable to write to %s" (the file name as given; the system's
+  // reason, where there is one, as the error's reason). Refused with the
   // same message, before anything is written: CR or LF in any of the three
   // texts, and a key that would not read back as that key (holding '=',
   // starting with ';' or '['). A file that exists but cannot be read is

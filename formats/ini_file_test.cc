@@ -395,6 +395,16 @@ TEST(IniWriteTest, SeveralKeysAtOnceWriteAsEachInTurnOrNone) {
 // a write must read back, and must change no other key and no section list.
 // Small random files over the bytes that matter to the parser, and the
 // names and values the random write tests use.
+// Whether the text's first line is a header: no lines before it.
+bool StartsWithHeader(const std::string& text) {
+  size_t p = text.find_first_not_of(" \t");
+  if (p == std::string::npos || text[p] != '[') return false;
+  const size_t end = text.find_first_of("\r\n", p);
+  const size_t close =
+      text.rfind(']', end == std::string::npos ? end : end - 1);
+  return close != std::string::npos && close > p;
+}
+
 class RandomIni {
  public:
   explicit RandomIni(unsigned seed) : random_(seed) {}
@@ -450,7 +460,9 @@ TEST(IniWriteTest, RandomFilesKeepEverythingButTheKeyWritten) {
     TIniFile after = f.Open();
     ASSERT_EQ(after.ReadString(section, key, "<none>"), value) << row;
     std::vector<std::string> sections_after = after.ReadSections();
-    if (!had_section) sections_before.push_back(section);
+    // The empty name is the lines before the first header: it is never
+    // listed.
+    if (!had_section && !section.empty()) sections_before.push_back(section);
     ASSERT_EQ(sections_after, sections_before) << row;
     size_t i = 0;
     for (const std::string& s : names) {
@@ -489,7 +501,12 @@ TEST(IniWriteTest, RandomFilesLoseOnlyWhatIsRemoved) {
       auto first = std::find_if(
           sections.begin(), sections.end(),
           [&](const std::string& n) { return EqualsNoCase(n, section); });
-      if (first != sections.end()) sections.erase(first);
+      // The empty name erases the lines before the first header, and an
+      // empty header only where there are none.
+      if (first != sections.end() &&
+          (!section.empty() || StartsWithHeader(file))) {
+        sections.erase(first);
+      }
     } else {
       f.Open().DeleteKey(section, key);
     }

@@ -75,6 +75,10 @@ void IniText::EnsureParsed() const {
   // looked at, and each '[' is a header when only blanks precede it on
   // its line.
   const size_t n = text_.size();
+  // The lines before the first header: the section with the empty name, as
+  // the Windows profile functions read them.
+  sections_.push_back({body_, body_, body_, n, body_, body_, true});
+  index_.try_emplace(std::string(), 0);
   size_t from = body_;
   while (from < n) {
     const void* hit = std::memchr(text_.data() + from, '[', n - from);
@@ -101,10 +105,16 @@ void IniText::EnsureParsed() const {
     size_t name_end = close;
     while (name_begin < name_end && IsBlank(text_[name_begin])) ++name_begin;
     while (name_end > name_begin && IsBlank(text_[name_end - 1])) --name_end;
-    if (!sections_.empty()) sections_.back().end = begin;
-    sections_.push_back({begin, end, next, n, name_begin, name_end});
+    sections_.back().end = begin;
+    sections_.push_back({begin, end, next, n, name_begin, name_end, false});
     scratch_.assign(text_, name_begin, name_end - name_begin);
     for (char& c : scratch_) c = FoldCase(c);
+    // An empty "[]" header stands for the empty name where no line comes
+    // before the first header.
+    if (scratch_.empty() && sections_[0].end == sections_[0].header &&
+        index_[scratch_] == 0) {
+      index_[scratch_] = sections_.size() - 1;
+    }
     index_.try_emplace(scratch_, sections_.size() - 1);
     from = next;
   }
@@ -208,6 +218,7 @@ std::vector<std::string> IniText::Sections() const {
   std::vector<std::string> names;
   names.reserve(sections_.size());
   for (const Section& s : sections_) {
+    if (s.headerless) continue;
     names.emplace_back(text_, s.name_begin, s.name_end - s.name_begin);
   }
   return names;
@@ -244,9 +255,12 @@ bool IniText::CanWrite(std::string_view section, std::string_view key,
   key = TrimBlanks(key);
   // Nothing is written that would not read back as this key: no line break
   // anywhere, no key that reads as a comment, a header or another key.
+  // A key that starts with a byte-order mark would lose it as the first
+  // line of a file.
   return !HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value) &&
          key.find('=') == std::string_view::npos &&
-         (key.empty() || (key.front() != ';' && key.front() != '['));
+         (key.empty() || (key.front() != ';' && key.front() != '[')) &&
+         !key.starts_with(kBom);
 }
 
 std::optional<std::string> IniText::WithValue(std::string_view section,
@@ -275,7 +289,10 @@ std::optional<std::string> IniText::WithValue(std::string_view section,
       std::string_view line_break = NewLineBreak();
       out.reserve(data.size() + key.size() + value.size() + 8);
       out.append(data, 0, last.next);
-      if (last.next == last.end) out.append(line_break);
+      // Without a header, a section of nothing but blank lines gets its
+      // first key at its start.
+      const bool at_start = s->headerless && last.next == s->body;
+      if (last.next == last.end && !at_start) out.append(line_break);
       out.append(key);
       out.push_back('=');
       out.append(value);
@@ -304,7 +321,7 @@ std::optional<std::string> IniText::WithValue(std::string_view section,
 std::optional<std::string> IniText::WithoutSection(
     std::string_view section) const {
   const Section* s = Find(TrimBlanks(section));
-  if (s == nullptr) return std::nullopt;
+  if (s == nullptr || s->end == s->header) return std::nullopt;
   std::string out;
   out.reserve(text_.size() - (s->end - s->header));
   out.append(text_, 0, s->header);

@@ -12,7 +12,9 @@
 // Names match without regard to case (FoldCase), and the names asked for
 // are trimmed of blanks; the first section of a name, and the first key of a
 // name in it, are the ones read and written. Lines before the first header
-// belong to no section.
+// form the section with the empty name, as the Windows profile functions
+// read them: it is there in every text (a key written to it goes at the
+// start of a text without such lines) and not listed among the sections.
 //
 // Changing keeps every byte that the change does not concern: an existing
 // key keeps its line up to and including the '=' and the blanks after it; a
@@ -53,7 +55,7 @@ class IniText {
 
   // Whether WithValue can write these names and value so that they read
   // back: no CR or LF in any of them, and a key that holds no '=' and does
-  // not start with ';' or '[' (after trimming).
+  // not start with ';', '[' or a UTF-8 byte-order mark (after trimming).
   static bool CanWrite(std::string_view section, std::string_view key,
                        std::string_view value);
 
@@ -84,6 +86,7 @@ class IniText {
     size_t end;         // first byte of the next header line, or the end
     size_t name_begin;  // the name, trimmed, inside the header
     size_t name_end;
+    bool headerless;  // the lines before the first header
   };
   // A key line found in a section.
   struct KeyLine {

@@ -255,7 +255,7 @@ TEST(IniTextTest, WhatCanBeWritten) {
       {"s", "", "v", true},     {"s\n", "k", "v", false},
       {"s", "k\r", "v", false}, {"s", "k", "a\r\nb", false},
       {"s", "a=b", "v", false}, {"s", ";k", "v", false},
-      {"s", " [k", "v", false},
+      {"s", " [k", "v", false}, {"", " \xEF\xBB\xBFk", "v", false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(IniText::CanWrite(row.section, row.key, row.value), row.writable)

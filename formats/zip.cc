@@ -81,11 +81,13 @@ std::string_view BaseName(std::string_view name) {
 using Candidate = ZipEntry;
 
 // Whether the entry is a file with a usable base name: directory entries,
-// empty, '.' and '..' base names, links, sockets and unknown types of Unix
-// archives, and encrypted members are not. Pipes and devices are files.
+// empty, '.' and '..' base names, names holding NUL, links, sockets and unknown
+// types of Unix archives, and encrypted members are not. Pipes and devices are
+// files.
 bool IsCandidate(const ZipEntry& e) {
   std::string_view base = BaseName(e.name);
-  if (base.empty() || base == "." || base == ".." || e.encrypted()) {
+  if (base.empty() || base == "." || base == ".." || e.encrypted() ||
+      e.name.find('\0') != std::string::npos) {
     return false;
   }
   if (e.opsys != ZIP_OPSYS_UNIX) return true;
@@ -635,10 +637,17 @@ void ExtractPlanned(const std::string& archive_native,
 
 }  // namespace
 
-std::optional<std::string> ReadMemberByBaseName(
-    const std::string& archive_native, std::string_view base_name,
-    uint64_t max_size, bool* too_large) {
+namespace {
+
+// The member ReadMemberByBaseName reads, decoded and checked whole: its
+// first keep bytes; nullopt where it declares more than max_size (then
+// *too_large) or is damaged.
+std::optional<std::string> ReadMember(const std::string& archive_native,
+                                      std::string_view base_name,
+                                      uint64_t max_size, size_t keep,
+                                      bool* too_large, bool* more) {
   if (too_large != nullptr) *too_large = false;
+  if (more != nullptr) *more = false;
   ZipFile file(archive_native);
   std::optional<ZipDirectory> directory = ReadZipDirectory(file);
   if (!directory || directory->overlapping) return std::nullopt;
@@ -652,19 +661,39 @@ std::optional<std::string> ReadMemberByBaseName(
     }
     MemberReader reader(archive_native);
     std::string bytes;
+    bool cut = false;
     const std::atomic<bool> never{false};
     int error_number = 0;
     const Decoded decoded = reader.Decode(
         c,
-        [&bytes](const char* data, size_t size, int*) {
-          bytes.append(data, size);
+        [&](const char* data, size_t size, int*) {
+          const size_t room = keep - bytes.size();
+          if (size > room) cut = true;
+          bytes.append(data, size < room ? size : room);
           return true;
         },
         never, &error_number);
     if (decoded != Decoded::kWhole) return std::nullopt;
+    if (more != nullptr) *more = cut;
     return bytes;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadMemberByBaseName(
+    const std::string& archive_native, std::string_view base_name,
+    uint64_t max_size, bool* too_large) {
+  return ReadMember(archive_native, base_name, max_size, SIZE_MAX, too_large,
+                    nullptr);
+}
+
+std::optional<std::string> ReadMemberHead(const std::string& archive_native,
+                                          std::string_view base_name,
+                                          size_t max_size, bool* more) {
+  return ReadMember(archive_native, base_name, UINT64_MAX, max_size, nullptr,
+                    more);
 }
 
 }  // namespace mirvald

@@ -1,6 +1,7 @@
 // Zip archives: flat extraction and reading one member.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@ namespace mirvald {
 // it); without it, from an archive made on DOS or Windows, in code page
 // 866; otherwise valid UTF-8 as is, anything else as Windows-1251. The data
 // is never converted. Directory entries, empty, '.' and '..' base names,
+// names holding NUL (an Info-ZIP Unicode path that holds one, or is no
+// valid UTF-8, is not taken),
 // symbolic links, sockets and unknown types of Unix archives, and
 // encrypted members are skipped. Base names that differ only in letter
 // case are one file, as on Windows: of several such members the last one
@@ -92,5 +95,14 @@ void ExtractFlat(const std::string& archive_native,
 std::optional<std::string> ReadMemberByBaseName(
     const std::string& archive_native, std::string_view base_name,
     uint64_t max_size = UINT64_MAX, bool* too_large = nullptr);
+
+// The first max_size bytes of the member that ReadMemberByBaseName would
+// read, whatever its size: it is decoded and checked whole, keeping no more
+// than that (*more, when given, says whether it holds more); nullopt where
+// there is no such member or it is damaged.
+std::optional<std::string> ReadMemberHead(const std::string& archive_native,
+                                          std::string_view base_name,
+                                          size_t max_size,
+                                          bool* more = nullptr);
 
 }  // namespace mirvald

@@ -107,9 +107,12 @@ Extras ReadExtras(const unsigned char* extra, size_t length,
       }
     } else if (id == 0x7075 && field >= 5 && data[0] == 1 && !out.unicode &&
                Le32(data + 1) == Crc32(0, raw_name.data(), raw_name.size())) {
-      out.unicode = true;
-      out.unicode_name.assign(reinterpret_cast<const char*>(data + 5),
-                              field - 5);
+      // Only a name that is one: valid UTF-8 without NUL.
+      std::string name(reinterpret_cast<const char*>(data + 5), field - 5);
+      if (IsValidUtf8(name) && name.find('\0') == std::string::npos) {
+        out.unicode = true;
+        out.unicode_name = std::move(name);
+      }
     }
     e += 4 + field;
   }

@@ -161,6 +161,12 @@ TEST(ZipShapesTest, EveryPathKeepsAndDropsTheSameMembers) {
        },
        {},
        {{"info.txt", "сведения.txt"}}},
+      {"an Info-ZIP Unicode path field holding NUL, not taken",
+       [](ZipParts& p) {
+         p.members[0].AddUnicodePath(std::string("mod/a\0b.txt", 11));
+         return p.Join();
+       },
+       {}},
   };
   for (const Row& row : rows) {
     ZipParts parts = ZipParts::Parse(base);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "catalogue/catalogue_keys.h"
+#include "formats/info_text.h"
 #include "formats/ini_file.h"
 #include "formats/sha256.h"
 #include "formats/string_list.h"
@@ -150,12 +151,17 @@ CatalogueFolder ScanCatalogueFolder(const std::string& folder_native,
   std::unordered_map<std::string, std::string> taken;
   for (std::string& name : names) {
     std::string path = JoinNative(folder_native, name);
-    std::optional<std::string> info = ReadMemberByBaseName(path, "info.txt");
+    // No further than what install reads of it.
+    bool more = false;
+    std::optional<std::string> info =
+        ReadMemberHead(path, "info.txt", kInfoReadLimit, &more);
     if (!info) {
       folder.skipped.push_back({name, "no info.txt"});
       continue;
     }
-    std::optional<PackageInfo> fields = ReadPackageInfo(*info);
+    std::optional<PackageInfo> fields =
+        ReadPackageInfo(SplitInfo(*info, more).lines);
+    info.reset();
     if (!fields) {
       folder.skipped.push_back({name, "info.txt has fewer than six lines"});
       continue;
@@ -178,7 +184,7 @@ CatalogueFolder ScanCatalogueFolder(const std::string& folder_native,
       continue;
     }
     taken.emplace(std::move(key), name);
-    package.has_preview = ReadMemberByBaseName(path, "preview.gif").has_value();
+    package.has_preview = ReadMemberHead(path, "preview.gif", 0).has_value();
     package.file_name = std::move(name);
     package.info = std::move(*fields);
     folder.packages.push_back(std::move(package));

@@ -104,12 +104,14 @@ TEST(BadInputTest, LtxCommandsWithEmptyFieldsAfterAnEmptySelection) {
   struct Row {
     std::string line;
     std::string error;
+    std::string ltx_after;  // once the empty section is chosen
   };
+  const std::string ltx = "[s]\r\nk = 10\r\n";
   const Row rows[] = {
-      {"LTXSetValue@", "No LTX file selected (LTXLoad)"},
-      {"LTXSetValue@@@", "No LTX file selected (LTXLoad)"},
-      {"LTXDeleteSection@", "No LTX file selected (LTXLoad)"},
-      {"LTXDeleteKey@", "No LTX file selected (LTXLoad)"},
+      {"LTXSetValue@", "No LTX file selected (LTXLoad)", "=\r\n" + ltx},
+      {"LTXSetValue@@@", "No LTX file selected (LTXLoad)", "=\r\n" + ltx},
+      {"LTXDeleteSection@", "No LTX file selected (LTXLoad)", ltx},
+      {"LTXDeleteKey@", "No LTX file selected (LTXLoad)", ltx},
   };
   for (const Row& row : rows) {
     PreparedGame prepared;
@@ -117,12 +119,13 @@ TEST(BadInputTest, LtxCommandsWithEmptyFieldsAfterAnEmptySelection) {
     ASSERT_EQ(RunLine(engine, "LTXLoad@@"), "");
     const auto before = Snapshot(game.path());
     EXPECT_EQ(RunLine(engine, row.line), row.error) << row.line;
+    EXPECT_EQ(Snapshot(game.path()), before) << row.line;
+    // The empty section is the lines before the first header: an empty key
+    // goes there, and nothing else changes.
     ASSERT_EQ(RunLine(engine, "LTXLoad@.\\gamedata\\config\\a.ltx@"), "");
     ASSERT_EQ(RunLine(engine, "LTXSelectSection@@"), "");
-    EXPECT_EQ(RunLine(engine, row.line),
-              "No LTX section selected (LTXSelectSection)")
-        << row.line;
-    EXPECT_EQ(Snapshot(game.path()), before) << row.line;
+    EXPECT_EQ(RunLine(engine, row.line), "") << row.line;
+    EXPECT_EQ(game.Read("gamedata/config/a.ltx"), row.ltx_after) << row.line;
   }
 }
 

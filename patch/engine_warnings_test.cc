@@ -96,6 +96,15 @@ TEST(EngineWarningsTest, Table) {
       {"MoveDir@.\\temp\\d@.\\gamedata@", {}},
       {"DeleteFile@.\\temp\\none.txt@", {}},
       {"DelDir@.\\none@", {}},
+      // Section names that the fields cut.
+      {"LTXSelectSection@respawn@bar@",
+       {"the section name ends at the first '@': 'respawn' is selected; "
+        "LTXSelectSectionAt@respawn@bar@ selects 'respawn@bar'"}},
+      {"LTXSelectSection@s",
+       {"the name after the last '@' is dropped: the section with the empty "
+        "name (the lines before the first header) is selected"}},
+      {"LTXSelectSection@@", {}},
+      {"LTXSelectSectionAt@respawn@bar@", {}},
   };
   for (const Row& row : rows) {
     TempDir warned, silent;
@@ -111,6 +120,49 @@ TEST(EngineWarningsTest, Table) {
     EXPECT_EQ(RunLine(without_sink, row.line), "") << row.line;
     EXPECT_EQ(warnings.messages, row.warnings) << row.line;
     EXPECT_EQ(Tree(warned.path()), Tree(silent.path())) << row.line;
+  }
+}
+
+// Arithmetic counts a value that is no integer as 0, and says so; a key
+// that is missing or empty counts as 0 in silence.
+TEST(EngineWarningsTest, ArithmeticOnValuesThatAreNoIntegers) {
+  struct Row {
+    std::string value;  // of key k, "<none>" for no key
+    std::string edit;
+    std::string result;
+    std::vector<std::string> warnings;
+  };
+  const Row rows[] = {
+      {"25.000000", "+1", "1", {"25.000000 is not an integer; counted as 0"}},
+      {"0.5", "*3", "0", {"0.5 is not an integer; counted as 0"}},
+      {"5 apples", "-2", "-2", {"5 apples is not an integer; counted as 0"}},
+      {"1.5", "^1", "0", {"1.5 is not an integer; counted as 0"}},
+      {"1.5", "^0", "^0", {}},  // the value is not used
+      {"1.5", "7", "7", {}},    // no arithmetic
+      {"12", "+1", "13", {}},
+      {"0x10", "*2", "32", {}},
+      {"", "+4", "4", {}},
+      {"<none>", "+4", "4", {}},
+  };
+  for (const Row& row : rows) {
+    TempDir game;
+    game.Write("a.ltx", row.value == "<none>"
+                            ? "[s]\r\n"
+                            : "[s]\r\nk = " + row.value + "\r\n");
+    GameFolder dir(game.str());
+    RecordingPrompt prompt;
+    PatchEngine engine(dir, prompt);
+    KeptWarnings warnings;
+    engine.set_warnings(&warnings);
+    for (const std::string& line :
+         {std::string("LTXLoad@.\\a.ltx@"), std::string("LTXSelectSection@s@"),
+          "LTXSetValue@k@" + row.edit + "@"}) {
+      EXPECT_EQ(RunLine(engine, line), "") << row.value << " " << row.edit;
+    }
+    EXPECT_EQ(warnings.messages, row.warnings) << row.value << " " << row.edit;
+    const std::string key_line = row.value == "<none>" ? "k=" : "k = ";
+    EXPECT_EQ(game.Read("a.ltx"), "[s]\r\n" + key_line + row.result + "\r\n")
+        << row.value << " " << row.edit;
   }
 }
 

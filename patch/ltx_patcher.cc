@@ -1,18 +1,19 @@
 #include "patch/ltx_patcher.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "formats/convert.h"
 #include "formats/ini_file.h"
+#include "patch/patch_engine.h"
 #include "platform/error.h"
 
 namespace mirvald {
 namespace {
 
-void RequireSelection(std::string_view file, std::string_view section) {
+void RequireSelection(std::string_view file) {
   if (file.empty()) throw Error(std::string(kNoLtxFile));
-  if (section.empty()) throw Error(std::string(kNoLtxSection));
 }
 
 // Wrapping 32-bit arithmetic, done in unsigned and 64-bit types so that no
@@ -38,15 +39,23 @@ bool IsOperator(char c) {
 
 void LTXSetValue(const GameFolder& dir, std::string_view file,
                  std::string_view section, std::string_view key,
-                 std::string_view value) {
-  RequireSelection(file, section);
+                 std::string_view value, PatchWarnings* warnings) {
+  RequireSelection(file);
   TIniFile ini(dir, std::string(file));
   if (value.empty() || !IsOperator(value[0])) {
     ini.WriteString(section, key, value);
     return;
   }
-  const int32_t current = ini.ReadInteger(section, key, 0);
+  const std::string now = ini.ReadString(section, key, "");
+  const std::optional<int32_t> read = TryStrToInt(now);
+  const int32_t current = read.value_or(0);
   const int32_t operand = StrToInt(value.substr(1));
+  // A value that is there but no integer (a fraction such as 25.000000)
+  // counts as 0, and the author hears of it.
+  if (!read && !now.empty() && warnings != nullptr &&
+      (value[0] != '^' || operand >= 1)) {
+    warnings->Warn(now + " is not an integer; counted as 0");
+  }
   int32_t result = 0;
   switch (value[0]) {
     case '*':
@@ -76,14 +85,14 @@ void LTXSetValue(const GameFolder& dir, std::string_view file,
 
 void LTXDeleteSection(const GameFolder& dir, std::string_view file,
                       std::string_view section) {
-  RequireSelection(file, section);
+  RequireSelection(file);
   TIniFile ini(dir, std::string(file));
   ini.EraseSection(section);
 }
 
 void LTXDeleteKey(const GameFolder& dir, std::string_view file,
                   std::string_view section, std::string_view key) {
-  RequireSelection(file, section);
+  RequireSelection(file);
   TIniFile ini(dir, std::string(file));
   ini.DeleteKey(section, key);
 }

@@ -8,8 +8,11 @@
 namespace mirvald {
 
 class GameFolder;
+class PatchWarnings;
 
-// Raised when an LTX command runs with no file or no section selected.
+// Raised when an LTX command runs with no file selected, or no section
+// selected ever (the dispatcher's check: the empty section name is the
+// lines before the first header).
 inline constexpr std::string_view kNoLtxFile = "No LTX file selected (LTXLoad)";
 inline constexpr std::string_view kNoLtxSection =
     "No LTX section selected (LTXSelectSection)";
@@ -20,21 +23,23 @@ inline constexpr std::string_view kNoLtxSection =
 // operator, in wrapping 32-bit arithmetic, written as decimal. '^' with an
 // operand of 1 or more writes the square of the current value; with an
 // operand below 1 the value is written as given. The current value is read
-// before the operand is converted. Raises "'%s' is not a valid integer
-// value" for a bad operand, "Division by zero", "Unable to write to %s", and
-// kNoLtxFile / kNoLtxSection for an empty file or section name; nothing is
-// written then.
+// before the operand is converted; a current value that is there but not
+// an integer counts as 0, and warnings (when given) hears "VALUE is not an
+// integer; counted as 0". Raises "'%s' is not a valid integer value" for a
+// bad operand, "Division by zero", "Unable to write to %s", and kNoLtxFile
+// for an empty file name; nothing is written then. The empty section name
+// is the lines before the first header.
 void LTXSetValue(const GameFolder& dir, std::string_view file,
                  std::string_view section, std::string_view key,
-                 std::string_view value);
+                 std::string_view value, PatchWarnings* warnings = nullptr);
 
 // Removes the section with all its keys. Raises "Unable to write to %s" and
-// the two selection messages.
+// kNoLtxFile.
 void LTXDeleteSection(const GameFolder& dir, std::string_view file,
                       std::string_view section);
 
 // Removes the key from the section; a key that is not there changes nothing.
-// Raises only the two selection messages.
+// Raises only kNoLtxFile.
 void LTXDeleteKey(const GameFolder& dir, std::string_view file,
                   std::string_view section, std::string_view key);
 

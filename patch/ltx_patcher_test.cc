@@ -225,10 +225,9 @@ TEST(LtxSelectionTest, CommandsNeedAFileAndASection) {
        {"LTXLoad@a.ltx@", "LTXSelectSection@s@", "LTXLoad@@",
         "LTXSetValue@k@1@"},
        "No LTX file selected (LTXLoad)"},
-      {"section cleared by a missing @",
-       {"LTXLoad@a.ltx@", "LTXSelectSection@s@", "LTXSelectSection@t",
-        "LTXSetValue@k@1@"},
-       "No LTX section selected (LTXSelectSection)"},
+      {"section chosen whole, nothing else",
+       {"LTXSelectSectionAt@s@t@", "LTXSetValue@k@1@"},
+       "No LTX file selected (LTXLoad)"},
   };
   for (const Row& row : rows) {
     TempDir game;
@@ -258,6 +257,74 @@ TEST_F(LtxTest, SetValueOnAGameFileChangesOnlyThatLine) {
       CorpusDir() / "ltx" / "oxr-cop" / "stalkers_upgrade_info.ltx",
       "zat_a2_stalker_mechanic_upgr", "up_sect_fourta_l85 = true\n",
       "up_sect_fourta_l85 = 42\n");
+}
+
+// Keys before the first header form the section with the empty name, so a
+// file without headers (the game's fsgame.ltx) can be edited; it is not
+// listed among the sections.
+TEST_F(LtxTest, FileWithoutHeadersIsTheSectionWithTheEmptyName) {
+  const std::string fsgame =
+      "; the game's file system\r\n"
+      "$app_data_root$ = true| false| $fs_root$| appdata\\\r\n"
+      "$game_data$ = false| true| $fs_root$| gamedata\\\r\n"
+      "$game_saves$ = true| false| $app_data_root$| savedgame\\\r\n";
+  WriteLtx(fsgame);
+  ASSERT_EQ(RunAll({"LTXSelectSection@@",
+                    "LTXSetValue@$game_data$@"
+                    "false| true| $fs_root$| mods\\@",
+                    "LTXSetValue@$new_key$@1@", "LTXDeleteKey@$game_saves$@"}),
+            "");
+  EXPECT_EQ(LtxBytes(),
+            "; the game's file system\r\n"
+            "$app_data_root$ = true| false| $fs_root$| appdata\\\r\n"
+            "$game_data$ = false| true| $fs_root$| mods\\\r\n"
+            "$new_key$=1\r\n");
+  EXPECT_TRUE(TIniFile(dir_, kLtx).ReadSections().empty());
+
+  // Before a first header, and in a file that has none yet.
+  WriteLtx("[s]\r\nk = 1\r\n");
+  ASSERT_EQ(RunAll({"LTXSetValue@top@2@"}), "");
+  EXPECT_EQ(LtxBytes(), "top=2\r\n[s]\r\nk = 1\r\n");
+  EXPECT_EQ(Value("s", "k"), "1");
+  ASSERT_EQ(RunAll({"LTXDeleteSection@"}), "");
+  EXPECT_EQ(LtxBytes(), "[s]\r\nk = 1\r\n");
+}
+
+// A section whose name holds '@' is named whole by LTXSelectSectionAt:
+// everything between the line's first and last '@'.
+TEST_F(LtxTest, SectionsWithAtInTheirNames) {
+  WriteLtx(
+      "[respawn]\r\nk = 0\r\n[respawn@bar_visitors]\r\nk = 1\r\n"
+      "[a@b@]\r\nk = 2\r\n");
+  ASSERT_EQ(
+      RunAll({"LTXSelectSectionAt@respawn@bar_visitors@", "LTXSetValue@k@+10@",
+              "LTXSelectSectionAt@a@b@@", "LTXSetValue@k@*5@",
+              "LTXSelectSectionAt@respawn@", "LTXSetValue@k@x@"}),
+      "");
+  EXPECT_EQ(Value("respawn@bar_visitors", "k"), "11");
+  EXPECT_EQ(Value("a@b@", "k"), "10");
+  EXPECT_EQ(Value("respawn", "k"), "x");
+  // LTXSelectSection still ends its field at the first '@'.
+  ASSERT_EQ(
+      RunAll({"LTXSelectSection@respawn@bar_visitors@", "LTXSetValue@k@y@"}),
+      "");
+  EXPECT_EQ(Value("respawn", "k"), "y");
+  EXPECT_EQ(Value("respawn@bar_visitors", "k"), "11");
+}
+
+TEST_F(LtxTest, SectionWithAtOfAGameFile) {
+  MIRVALD_SKIP_WITHOUT_CORPUS();
+  const fs::path source = CorpusDir() / "ltx" / "oxr-coc" / "bar_visitors.ltx";
+  const std::string original = ReadBytes(source);
+  WriteLtx(original);
+  ASSERT_EQ(RunAll({"LTXSelectSectionAt@spawn_stalker@novice@",
+                    "LTXSetValue@spawn_num@+4@"}),
+            "");
+  std::string expected = original;
+  const size_t at = expected.find("spawn_num = 3");
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, 13, "spawn_num = 7");
+  EXPECT_EQ(LtxBytes(), expected);
 }
 
 }  // namespace

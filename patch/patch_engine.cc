@@ -11,6 +11,7 @@
 #include "formats/shell_ops.h"
 #include "patch/ltx_patcher.h"
 #include "patch/other_patcher.h"
+#include "platform/error.h"
 #include "platform/game_folder.h"
 #include "platform/text.h"
 
@@ -50,8 +51,27 @@ struct Session {
   AccessObserver* observer = nullptr;
   std::string ltx_file;
   std::string ltx_section;
+  bool ltx_section_chosen = false;  // also the empty name, once chosen
   OtherPatcher text;
+  std::string_view line;  // the line being carried out
 };
+
+// The selected section; raises kNoLtxFile without a file, then
+// kNoLtxSection while no section was ever chosen.
+std::string_view Section(const Session& s) {
+  if (s.ltx_file.empty()) throw Error(std::string(kNoLtxFile));
+  if (!s.ltx_section_chosen) throw Error(std::string(kNoLtxSection));
+  return s.ltx_section;
+}
+
+// A section named whole: everything between the line's first and last '@',
+// so that names holding '@' can be chosen.
+std::string_view WholeSection(std::string_view line) {
+  const size_t first = line.find('@');
+  const size_t last = line.rfind('@');
+  return first == last ? std::string_view()
+                       : line.substr(first + 1, last - first - 1);
+}
 
 // What a command reads and changes, for the access observer.
 enum class Access {
@@ -143,6 +163,7 @@ constexpr std::string_view kFileField[] = {"файл"};
 constexpr std::string_view kFromToFields[] = {"источник", "назначение"};
 constexpr std::string_view kFolderField[] = {"папка"};
 constexpr std::string_view kSectionField[] = {"секция"};
+constexpr std::string_view kWholeSectionField[] = {"секция целиком"};
 constexpr std::string_view kKeyValueFields[] = {"ключ", "значение"};
 constexpr std::string_view kKeyField[] = {"ключ"};
 constexpr std::string_view kLineField[] = {"номер строки"};
@@ -225,17 +246,43 @@ constexpr Command kCommands[] = {
      Access::kNone,
      [](Session& s, const Fields& f) { s.ltx_file = f[1]; }},
     {{"LTXSelectSection", CommandFamily::kLtx, kSectionField,
-      "выбирает секцию для следующих LTX-команд"},
+      "выбирает секцию для следующих LTX-команд (LTXSelectSection@@ — "
+      "ключи до первого заголовка секции, как в fsgame.ltx)"},
      0,
      Access::kNone,
-     [](Session& s, const Fields& f) { s.ltx_section = f[1]; }},
+     [](Session& s, const Fields& f) {
+       s.ltx_section = f[1];
+       s.ltx_section_chosen = true;
+       const size_t last = s.line.rfind('@');
+       if (!f[2].empty()) {
+         const std::string whole(WholeSection(s.line));
+         Warn(s, "the section name ends at the first '@': " + Quoted(f[1]) +
+                     " is selected; LTXSelectSectionAt@" + whole +
+                     "@ selects " + Quoted(whole));
+       } else if (f[1].empty() && last + 1 < s.line.size()) {
+         Warn(s,
+              "the name after the last '@' is dropped: the section with "
+              "the empty name (the lines before the first header) is "
+              "selected");
+       }
+     }},
+    {{"LTXSelectSectionAt", CommandFamily::kLtx, kWholeSectionField,
+      "выбирает секцию, в имени которой есть @: имя — всё между первым и "
+      "последним @ строки (LTXSelectSectionAt@respawn@bar@ выбирает "
+      "respawn@bar)"},
+     0,
+     Access::kNone,
+     [](Session& s, const Fields&) {
+       s.ltx_section = WholeSection(s.line);
+       s.ltx_section_chosen = true;
+     }},
     {{"LTXSetValue", CommandFamily::kLtx, kKeyValueFields,
       "задаёт значение ключа в выбранной секции; *n, /n, +n, -n вычисляют "
       "новое значение из текущего, ^n (n от 1) возводит его в квадрат"},
      0,
      Access::kLtxEdit,
      [](Session& s, const Fields& f) {
-       LTXSetValue(s.dir, s.ltx_file, s.ltx_section, f[1], f[2]);
+       LTXSetValue(s.dir, s.ltx_file, Section(s), f[1], f[2], s.warnings);
      }},
     {{"LTXDeleteSection",
       CommandFamily::kLtx,
@@ -244,14 +291,14 @@ constexpr Command kCommands[] = {
      0,
      Access::kLtxEdit,
      [](Session& s, const Fields&) {
-       LTXDeleteSection(s.dir, s.ltx_file, s.ltx_section);
+       LTXDeleteSection(s.dir, s.ltx_file, Section(s));
      }},
     {{"LTXDeleteKey", CommandFamily::kLtx, kKeyField,
       "удаляет ключ из выбранной секции"},
      0,
      Access::kLtxEdit,
      [](Session& s, const Fields& f) {
-       LTXDeleteKey(s.dir, s.ltx_file, s.ltx_section, f[1]);
+       LTXDeleteKey(s.dir, s.ltx_file, Section(s), f[1]);
      }},
     {{"Load", CommandFamily::kText, kFileField,
       "загружает текстовый файл для следующих команд правки"},
@@ -432,6 +479,7 @@ void PatchEngine::CMD(std::string_view line) {
         break;
     }
   }
+  session.line = line;
   command->run(session, fields);
 }
 
@@ -453,7 +501,7 @@ const std::string& PatchEngine::text_file() const {
 
 bool PatchEngine::fresh() const {
   const Session& s = state_->session;
-  return s.ltx_file.empty() && s.ltx_section.empty() && !s.text.loaded();
+  return s.ltx_file.empty() && !s.ltx_section_chosen && !s.text.loaded();
 }
 
 void PatchEngine::set_observer(AccessObserver* observer) {

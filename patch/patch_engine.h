@@ -22,8 +22,8 @@ struct CommandInfo {
   std::string_view about;                    // short explanation (Russian)
 };
 
-// The twenty commands: file and folder commands first, then the LTX
-// commands, then the text-file commands.
+// The commands: file and folder commands first, then the LTX commands, then
+// the text-file commands.
 std::span<const CommandInfo> CommandTable();
 
 // The command's field (1..3) is a path in the game folder (a file or a
@@ -81,7 +81,8 @@ class PatchEngine {
   void CMD(std::string_view line);
 
   // The LTX selection: the file of the last LTXLoad and the section of the
-  // last LTXSelectSection, verbatim (empty until set).
+  // last LTXSelectSection or LTXSelectSectionAt, verbatim (empty until set;
+  // the empty section, once chosen, is the lines before the first header).
   const std::string& ltx_file() const;
   const std::string& ltx_section() const;
 

@@ -278,7 +278,7 @@ TEST_F(DispatchTest, SelectionIsStoredWithoutLookingAtTheFile) {
   EXPECT_FALSE(tmp_.Exists("no"));
 }
 
-TEST(CommandTableTest, HoldsTheTwentyCommandsByFamily) {
+TEST(CommandTableTest, HoldsTheCommandsByFamily) {
   struct Row {
     const char* name;
     CommandFamily family;
@@ -294,6 +294,7 @@ TEST(CommandTableTest, HoldsTheTwentyCommandsByFamily) {
       {"CopyDir", CommandFamily::kFile, 2},
       {"LTXLoad", CommandFamily::kLtx, 1},
       {"LTXSelectSection", CommandFamily::kLtx, 1},
+      {"LTXSelectSectionAt", CommandFamily::kLtx, 1},
       {"LTXSetValue", CommandFamily::kLtx, 2},
       {"LTXDeleteSection", CommandFamily::kLtx, 0},
       {"LTXDeleteKey", CommandFamily::kLtx, 1},

@@ -1,6 +1,7 @@
 // Whole-file reading and the safe replacement of a file's content.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ struct FileStamp {
 // stamp of the file that was read.
 bool ReadWholeFile(const std::string& native_path, std::string* bytes,
                    int* error_number, FileStamp* stamp = nullptr);
+
+// As ReadWholeFile, keeping at most max_size bytes: *more (when given)
+// says whether the file holds more than that.
+bool ReadFileHead(const std::string& native_path, size_t max_size,
+                  std::string* bytes, bool* more, int* error_number,
+                  FileStamp* stamp = nullptr);
 
 // The stamp of the file a path names now; false when there is none.
 bool GetFileStamp(const std::string& native_path, FileStamp* stamp);

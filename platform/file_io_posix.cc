@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "platform/file_io.h"
@@ -25,6 +27,14 @@ FileStamp StampOf(const struct stat& st) {
 
 bool ReadWholeFile(const std::string& native_path, std::string* bytes,
                    int* error_number, FileStamp* stamp) {
+  return ReadFileHead(native_path, SIZE_MAX, bytes, nullptr, error_number,
+                      stamp);
+}
+
+bool ReadFileHead(const std::string& native_path, size_t max_size,
+                  std::string* bytes, bool* more, int* error_number,
+                  FileStamp* stamp) {
+  if (more != nullptr) *more = false;
   // Opened without waiting, so that a named pipe (or a device) is found
   // out before anything blocks on it: such a file counts as missing.
   Fd fd(::open(native_path.c_str(),
@@ -49,7 +59,8 @@ bool ReadWholeFile(const std::string& native_path, std::string* bytes,
   if (stamp != nullptr) *stamp = StampOf(st);
   bytes->clear();
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    bytes->resize(static_cast<size_t>(st.st_size));
+    bytes->resize(
+        std::min<uint64_t>(static_cast<uint64_t>(st.st_size), max_size));
   }
   // The size is known: read into place, then make sure nothing follows (a
   // file that grows while read, or one whose size is not reported).
@@ -58,6 +69,10 @@ bool ReadWholeFile(const std::string& native_path, std::string* bytes,
     char spill[4096];
     char* into = used < bytes->size() ? bytes->data() + used : spill;
     size_t room = used < bytes->size() ? bytes->size() - used : sizeof spill;
+    if (into == spill && used >= max_size) {
+      // Whether anything follows what is kept.
+      room = 1;
+    }
     ssize_t n = ::read(fd.get(), into, room);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -65,9 +80,20 @@ bool ReadWholeFile(const std::string& native_path, std::string* bytes,
       return false;
     }
     if (n == 0) break;
+    if (into == spill && used >= max_size) {
+      if (more != nullptr) *more = true;
+      break;
+    }
     if (into == spill) {
+      const size_t keep =
+          std::min<size_t>(static_cast<size_t>(n), max_size - used);
       bytes->resize(used);
-      bytes->append(spill, static_cast<size_t>(n));
+      bytes->append(spill, keep);
+      if (keep < static_cast<size_t>(n)) {
+        if (more != nullptr) *more = true;
+        used += keep;
+        break;
+      }
     }
     used += static_cast<size_t>(n);
   }

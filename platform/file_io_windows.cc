@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "platform/file_io.h"
@@ -33,6 +34,14 @@ Handle OpenForReading(const std::string& path) {
 
 bool ReadWholeFile(const std::string& native_path, std::string* bytes,
                    int* error_number, FileStamp* stamp) {
+  return ReadFileHead(native_path, SIZE_MAX, bytes, nullptr, error_number,
+                      stamp);
+}
+
+bool ReadFileHead(const std::string& native_path, size_t max_size,
+                  std::string* bytes, bool* more, int* error_number,
+                  FileStamp* stamp) {
+  if (more != nullptr) *more = false;
   Handle h = OpenForReading(native_path);
   if (!h.valid()) {
     *error_number = LastErrno();
@@ -57,7 +66,7 @@ bool ReadWholeFile(const std::string& native_path, std::string* bytes,
   const uint64_t size =
       (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   bytes->clear();
-  bytes->reserve(static_cast<size_t>(size));
+  bytes->reserve(static_cast<size_t>(size < max_size ? size : max_size));
   // The size is a hint: read to the end, whatever it is now.
   char buffer[64 * 1024];
   for (;;) {
@@ -69,7 +78,13 @@ bool ReadWholeFile(const std::string& native_path, std::string* bytes,
       return false;
     }
     if (n == 0) break;
-    bytes->append(buffer, n);
+    const size_t room = max_size - bytes->size();
+    const size_t keep = n < room ? n : room;
+    bytes->append(buffer, keep);
+    if (keep < n) {
+      if (more != nullptr) *more = true;
+      break;
+    }
   }
   return true;
 }

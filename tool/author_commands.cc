@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -16,11 +17,14 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "formats/info_text.h"
+#include "formats/sha256.h"
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
 #include "formats/zip_writer.h"
 #include "patch/patch_engine.h"
+#include "patch/script_limits.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
 #include "platform/fs_path.h"
@@ -37,25 +41,49 @@ namespace fs = std::filesystem;
 constexpr std::string_view kInfo = "info.txt";
 constexpr std::string_view kScript = "main.patch";
 constexpr std::string_view kPreview = "preview.gif";
+constexpr std::string_view kInfoCut =
+    "info.txt holds more than a description of 64 KiB: install cuts the "
+    "description";
 
 std::string Native(const fs::path& p) {
   const std::u8string u8 = p.u8string();
   return std::string(u8.begin(), u8.end());
 }
 
-std::optional<std::string> ReadFile(const std::string& native) {
+// The first max_size bytes of a file; *more (when given) says whether it
+// holds more.
+std::optional<std::string> ReadHead(const std::string& native, size_t max_size,
+                                    bool* more = nullptr) {
   std::string bytes;
   int error_number = 0;
-  if (!ReadWholeFile(native, &bytes, &error_number)) return std::nullopt;
+  if (!ReadFileHead(native, max_size, &bytes, more, &error_number)) {
+    return std::nullopt;
+  }
   return bytes;
+}
+
+// What install reads of an info.txt.
+std::optional<InfoLines> ReadInfo(const std::string& native) {
+  bool more = false;
+  std::optional<std::string> bytes = ReadHead(native, kInfoReadLimit, &more);
+  if (!bytes) return std::nullopt;
+  return SplitInfo(*bytes, more);
+}
+
+// Whether a file starts as a GIF picture does; nullopt when it cannot be
+// read.
+std::optional<bool> LooksLikeGif(const std::string& native) {
+  std::optional<std::string> head = ReadHead(native, 4);
+  if (!head) return std::nullopt;
+  return head->starts_with("GIF8");
 }
 
 // What install requires of info.txt, as one message per problem ("info.txt
 // line 2: ..."); empty when install would take it.
-std::vector<std::string> InfoProblems(std::string_view bytes) {
-  const std::optional<PackageInfo> info = ReadPackageInfo(bytes);
+std::vector<std::string> InfoProblems(const InfoLines& lines) {
+  const std::optional<PackageInfo> info = ReadPackageInfo(lines.lines);
   if (!info) {
-    const size_t count = SplitLines(bytes).size();
+    const size_t count = lines.lines.size();
     return {"info.txt has " + std::to_string(count) +
             (count == 1 ? " line" : " lines") +
             ", not the six head lines (file name, mod name, type, author, "
@@ -156,10 +184,13 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
   if (info == nullptr) {
     refusals.push_back("no info.txt: install refuses the package (" +
                        std::string(kBadPackage) + ")");
-  } else if (std::optional<std::string> bytes = ReadFile(info->native)) {
-    refusals = InfoProblems(*bytes);
+  } else if (std::optional<InfoLines> lines = ReadInfo(info->native)) {
+    refusals = InfoProblems(*lines);
     if (refusals.empty()) {
-      file_name = TrimBlanks(ReadPackageInfo(*bytes)->file_name);
+      file_name = TrimBlanks(ReadPackageInfo(lines->lines)->file_name);
+    }
+    if (lines->cut) {
+      ctx.err << "mirvald-tool pack: warning: " << kInfoCut << '\n';
     }
   } else {
     refusals.push_back("cannot read " + DisplayUtf8(info->member));
@@ -175,8 +206,7 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
     return kExitRefused;
   }
   if (const PackFile* preview = find(kPreview)) {
-    std::optional<std::string> bytes = ReadFile(preview->native);
-    if (!bytes || !bytes->starts_with("GIF8")) {
+    if (!LooksLikeGif(preview->native).value_or(false)) {
       ctx.err << "mirvald-tool pack: warning: " << DisplayUtf8(preview->member)
               << " is no GIF picture; the window shows none\n";
     }
@@ -332,8 +362,47 @@ bool ReadsFirstField(std::string_view command) {
   return false;
 }
 
-// Every file below root with its bytes (folders as "NAME/"), the work
-// folder left out.
+// What tells a file's content from another's, read in pieces: its size,
+// its SHA-256 and its lines (as the line list counts them).
+struct FileFacts {
+  std::string digest;
+  size_t lines = 0;
+};
+
+std::optional<FileFacts> FactsOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  Sha256 hash;
+  FileFacts facts;
+  uint64_t size = 0;
+  std::vector<char> piece(64 << 10);
+  char last = '\0';
+  bool cr = false;  // the piece before ended in CR
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const size_t n = static_cast<size_t>(in.gcount());
+    if (n == 0) break;
+    hash.Update(piece.data(), n);
+    size += n;
+    for (size_t i = 0; i < n; ++i) {
+      const char c = piece[i];
+      if (c == '\n') {
+        if (!cr) ++facts.lines;
+      } else if (c == '\r') {
+        ++facts.lines;
+      }
+      cr = c == '\r';
+    }
+    last = piece[n - 1];
+  }
+  if (in.bad()) return std::nullopt;
+  if (size > 0 && last != '\n' && last != '\r') ++facts.lines;
+  facts.digest = std::to_string(size) + ":" + hash.HexDigest();
+  return facts;
+}
+
+// Every file below root with the facts of its content (folders as
+// "NAME/"), the work folder left out.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   std::error_code ec;
@@ -349,7 +418,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
     if (it->is_directory(ec)) {
       files[rel + "/"] = "";
     } else {
-      files[rel] = ReadFile(Native(it->path())).value_or("");
+      std::optional<FileFacts> facts = FactsOf(it->path());
+      files[rel] = facts ? facts->digest : "";
     }
   }
   return files;
@@ -422,28 +492,35 @@ void CheckPackage(ToolContext& ctx, const std::string& package,
   ExtractFlat(Native(package_path), Native(temp));
   GameFolder scratch_dir(Native(game));
 
-  std::optional<std::string> info;
+  std::optional<InfoLines> info;
   if (std::optional<std::string> native =
           scratch_dir.Resolve(".\\temp\\info.txt")) {
-    info = ReadFile(*native);
+    info = ReadInfo(*native);
   }
   if (!info) {
     findings.Package("no info.txt: install refuses the package (" +
                      std::string(kBadPackage) + ")");
   } else {
     for (const std::string& p : InfoProblems(*info)) findings.Package(p);
+    if (info->cut) findings.Package(std::string(kInfoCut));
   }
   if (std::optional<std::string> native =
           scratch_dir.Resolve(".\\temp\\preview.gif")) {
-    std::optional<std::string> bytes = ReadFile(*native);
-    if (bytes && !bytes->starts_with("GIF8")) {
+    if (!LooksLikeGif(*native).value_or(true)) {
       findings.Package("preview.gif is no GIF picture; the window shows none");
     }
   }
   std::optional<std::string> script;
   if (std::optional<std::string> native =
-          scratch_dir.Resolve(".\\temp\\main.patch")) {
-    script = ReadFile(*native);
+          scratch_dir.Resolve(".\\temp\\main.patch");
+      native && fs::is_regular_file(FsPath(*native), ec)) {
+    try {
+      script = ReadScript(*native, "main.patch");
+    } catch (const Error& e) {
+      findings.Package("error: " + DisplayUtf8(e.message()) +
+                       " (every launch stops here)");
+      return;
+    }
   }
   if (!script) {
     findings.Package(
@@ -508,9 +585,9 @@ void CheckPackage(ToolContext& ctx, const std::string& package,
           !fields.empty() && fields[0].ends_with("StrNum")) {
         const std::string& file = engine.text_file();
         std::optional<std::string> native = scratch_dir.Resolve(file);
-        std::optional<std::string> text =
-            native ? ReadFile(*native) : std::nullopt;
-        const size_t count = text ? SplitLines(*text).size() : 0;
+        std::optional<FileFacts> text =
+            native ? FactsOf(FsPath(*native)) : std::nullopt;
+        const size_t count = text ? text->lines : 0;
         message += "; " + DisplayUtf8(file) + " has " +
                    (text ? std::to_string(count) : "no") +
                    (count == 1 ? " line" : " lines") + " at this point";

@@ -245,6 +245,37 @@ TEST_F(CheckTest, ProblemsNameThePackageAndTheLine) {
           ": would create gamedata/c.ltx\n");
 }
 
+// Real game configs: a file without headers and sections named with '@'
+// are edited; a fraction counted as 0, and a section name cut at its '@',
+// are warnings of their lines.
+TEST_F(CheckTest, RealConfigsHeaderlessAtSectionsAndFractions) {
+  game_.Write("fsgame.ltx",
+              "$game_data$ = false| true| $fs_root$| gamedata\\\r\n");
+  game_.Write("bin/w.ltx",
+              "[wpn]\r\ncost = 25.000000\r\n[respawn@bar]\r\nn = 2\r\n");
+  const std::string package =
+      Package("real.mvmd",
+              "LTXLoad@.\\fsgame.ltx@\r\n"           // 1
+              "LTXSelectSection@@\r\n"               // 2
+              "LTXSetValue@$mods$@true@\r\n"         // 3
+              "LTXLoad@.\\bin\\w.ltx@\r\n"           // 4
+              "LTXSelectSection@wpn@\r\n"            // 5
+              "LTXSetValue@cost@*2@\r\n"             // 6
+              "LTXSelectSectionAt@respawn@bar@\r\n"  // 7
+              "LTXSetValue@n@+1@\r\n"                // 8
+              "LTXSelectSection@respawn@bar@\r\n");  // 9
+  ToolRun run = Check({package});
+  EXPECT_EQ(run.err, "");
+  const std::string& p = package;
+  EXPECT_EQ(run.out,
+            p + ":6: warning: 25.000000 is not an integer; counted as 0\n" + p +
+                ":9: warning: the section name ends at the first '@': "
+                "'respawn' is selected; LTXSelectSectionAt@respawn@bar@ "
+                "selects 'respawn@bar'\n" +
+                p + ": would change bin/w.ltx\n" + p +
+                ": would change fsgame.ltx\n");
+}
+
 // Drive-letter, rooted and network paths lie outside the game folder as
 // much as a '..' above it: each is a finding of its line, said once.
 TEST_F(CheckTest, AbsolutePathsLeaveTheGameFolder) {

@@ -186,6 +186,10 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
       ctx.err << result.Shown() << '\n';
       return kExitRefused;
     }
+    if (result.info_cut) {
+      ctx.err << "mirvald-tool install: warning: info.txt holds more than a "
+                 "description of 64 KiB: the description is cut\n";
+    }
     return kExitDone;
   });
 }

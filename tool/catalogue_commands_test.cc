@@ -2,11 +2,13 @@
 // temporary game folders.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "testsupport/file_modes.h"
 #include "testsupport/file_traps.h"
 #include "testsupport/run_tool.h"
@@ -236,7 +238,8 @@ TEST_F(CatalogueToolTest, FailuresPrintTheErrorBoxText) {
                   fs::perm_options::replace);
   ToolRun readonly = Tool({"mark", "Ok", "off"});
   EXPECT_EQ(readonly.exit_code, 1);
-  EXPECT_EQ(readonly.err, "Unable to write to .\\modlist.ini.\n");
+  EXPECT_EQ(readonly.err, "Unable to write to .\\modlist.ini.\n" +
+                              SystemReason(EACCES) + "\n");
   fs::permissions(game_ / "modlist.ini", fs::perms::owner_all,
                   fs::perm_options::replace);
 }

@@ -425,8 +425,14 @@ int MakeCatalogue(ToolContext& ctx, const std::vector<std::string>& args) {
   MakeFolder(NativeDirName(catalogue));
   for (const CataloguePackage& p : scan.packages) {
     if (!p.has_preview) continue;
+    bool too_large = false;
     std::optional<std::string> bytes =
-        ReadMemberByBaseName(JoinNative(*folder, p.file_name), "preview.gif");
+        ReadMemberByBaseName(JoinNative(*folder, p.file_name), "preview.gif",
+                             kMaxPreview, &too_large);
+    if (too_large) {
+      ctx.err << "mirvald-tool make-catalogue: the preview of " << p.file_name
+              << " is larger than 16 MiB; it is not written\n";
+    }
     if (!bytes) continue;
     MakeFolder(previews);
     std::string path = JoinNative(previews, p.file_name + ".gif");

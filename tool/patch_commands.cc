@@ -9,6 +9,7 @@
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
 #include "patch/patch_engine.h"
+#include "patch/script_limits.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
@@ -40,12 +41,8 @@ int Run(ToolContext& ctx, const std::vector<std::string>& args) {
     // Each script is read when its turn comes, so an earlier one may make
     // it.
     const std::string native = NativeScriptPath(ctx.dir, script);
-    std::string bytes;
-    int error_number = 0;
-    if (!ReadWholeFile(native, &bytes, &error_number)) {
-      throw CannotOpenFile(native, error_number);
-    }
-    const std::vector<std::string> lines = SplitLines(bytes);
+    const std::vector<std::string> lines =
+        SplitLines(ReadScript(native, script));
     for (size_t i = 0; i < lines.size(); ++i) {
       line_number = i + 1;
       try {

@@ -38,6 +38,26 @@ TEST(ToolRunTest, RunsEveryLineOfAScript) {
       "5");
 }
 
+// A file without headers and a section named with '@' are edited; a
+// fraction counted as 0 is a warning of its line.
+TEST(ToolRunTest, RealConfigs) {
+  TempGameDir game;
+  game.Write("fsgame.ltx", "; paths\r\n$game_data$ = gamedata\\\r\n");
+  game.Write("w.ltx", "[wpn]\r\ncost = 25.000000\r\n[a@b]\r\nn = 2\r\n");
+  game.Write("s.patch",
+             "LTXLoad@.\\fsgame.ltx@\r\nLTXSelectSection@@\r\n"
+             "LTXSetValue@$game_data$@mods\\@\r\n"
+             "LTXLoad@.\\w.ltx@\r\nLTXSelectSection@wpn@\r\n"
+             "LTXSetValue@cost@+3@\r\n"
+             "LTXSelectSectionAt@a@b@\r\nLTXSetValue@n@*4@\r\n");
+  ToolRun r = RunTool(game.path(), {"run", "s.patch"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "s.patch:6: warning: 25.000000 is not an integer; counted as 0\n");
+  EXPECT_EQ(game.Read("fsgame.ltx"), "; paths\r\n$game_data$ = mods\\\r\n");
+  EXPECT_EQ(game.Read("w.ltx"), "[wpn]\r\ncost = 3\r\n[a@b]\r\nn = 8\r\n");
+}
+
 TEST(ToolRunTest, FailureNamesScriptAndLine) {
   struct Row {
     const char* name;
