@@ -1,11 +1,16 @@
 #include "app/dialogs.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QVBoxLayout>
 
 namespace mirvald {
 
@@ -125,6 +130,55 @@ ReplaceAnswer QtDialogs::AskReplace(QWidget* parent, const QString& caption,
   if (clicked == replace_all) return ReplaceAnswer::kReplaceAll;
   if (clicked == skip) return ReplaceAnswer::kSkip;
   return ReplaceAnswer::kCancel;
+}
+
+std::optional<std::vector<int>> QtDialogs::ChooseItems(
+    QWidget* parent, const QString& caption, const QString& text,
+    const QStringList& items) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(caption);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(text, &dialog);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  layout->addWidget(label);
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName("choices");
+  for (const QString& item : items) {
+    auto* row = new QListWidgetItem(item, list);
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(Qt::Unchecked);
+  }
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(
+      QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Cancel)
+      ->setText(QString::fromUtf8("Отмена"));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog,
+                   &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog,
+                   &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  std::vector<int> chosen;
+  for (int i = 0; i < list->count(); ++i) {
+    if (list->item(i)->checkState() == Qt::Checked) chosen.push_back(i);
+  }
+  return chosen;
+}
+
+bool QtDialogs::Confirm(QWidget* parent, const QString& caption,
+                        const QString& text, const QString& accept) {
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton,
+                  parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* go = box.addButton(accept, QMessageBox::AcceptRole);
+  QPushButton* cancel =
+      box.addButton(QString::fromUtf8("Отмена"), QMessageBox::RejectRole);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == go;
 }
 
 }  // namespace mirvald

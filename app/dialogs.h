@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "formats/shell_ops.h"
 
@@ -54,6 +56,15 @@ class Dialogs {
   // confirmed by the dialog), or nullopt when cancelled.
   virtual std::optional<QString> SaveFile(
       QWidget* parent, const OpenDialogSettings& settings) = 0;
+  // Items of a check list marked by the user: their indexes in order, or
+  // nullopt when the dialog was cancelled.
+  virtual std::optional<std::vector<int>> ChooseItems(
+      QWidget* parent, const QString& caption, const QString& text,
+      const QStringList& items) = 0;
+  // A question with a button that goes on (accept) and Cancel: true for
+  // the first.
+  virtual bool Confirm(QWidget* parent, const QString& caption,
+                       const QString& text, const QString& accept) = 0;
 };
 
 // The real dialogs: message boxes and Qt's own (skinned) file dialog.
@@ -76,6 +87,11 @@ class QtDialogs : public Dialogs {
                 const QString& text) override;
   std::optional<QString> SaveFile(QWidget* parent,
                                   const OpenDialogSettings& settings) override;
+  std::optional<std::vector<int>> ChooseItems(
+      QWidget* parent, const QString& caption, const QString& text,
+      const QStringList& items) override;
+  bool Confirm(QWidget* parent, const QString& caption, const QString& text,
+               const QString& accept) override;
 };
 
 }  // namespace mirvald

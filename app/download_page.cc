@@ -15,8 +15,10 @@
 #include "app/unit1.h"
 #include "catalogue/catalogue_keys.h"
 #include "formats/ini_file.h"
+#include "mirvald_version.h"
 #include "online/catalogues.h"
 #include "online/download.h"
+#include "online/offered_requirements.h"
 #include "online/online_catalogue.h"
 #include "online/updates.h"
 #include "platform/text.h"
@@ -223,13 +225,40 @@ void TForm1::spSkinButton1Click() {
     return;
   }
   const std::string section = spSkinListBox1->EntryName(row);
+  const std::string catalogue = OfferFile(row);
+  // The mods it needs that its catalogue offers come first, if the user
+  // wants them.
+  std::vector<std::string> sections =
+      OfferedRequirements(dir_, catalogue, section);
+  if (!sections.empty()) {
+    std::string names;
+    for (const std::string& s : sections) {
+      names += (names.empty() ? "«" : ", «") + DisplayUtf8(s) + "»";
+    }
+    const std::string text = "«" + DisplayUtf8(section) +
+                             "» требует моды из каталога: " + names +
+                             ".\n\nУстановить сначала их?";
+    if (!dialogs_.Confirm(this, DisplayName(kApplicationTitle),
+                          QString::fromStdString(text),
+                          QString::fromUtf8("Установить"))) {
+      return;
+    }
+  }
+  sections.push_back(section);
+  for (const std::string& s : sections) {
+    if (!InstallOfferedSection(catalogue, s)) break;
+  }
+  LabelUpdates();
+}
+
+bool TForm1::InstallOfferedSection(const std::string& catalogue,
+                                   const std::string& section) {
   // A mod installed in another version is updated in its place.
   bool update = false;
-  for (const OfferedUpdate& offered : FindUpdates(dir_, OfferFile(row))) {
+  for (const OfferedUpdate& offered : FindUpdates(dir_, catalogue)) {
     if (offered.name == section) update = true;
   }
   // The package's address, for the progress window.
-  const std::string catalogue = OfferFile(row);
   const std::string url =
       TIniFile(dir_, catalogue).ReadString(section, kPackageUrlKey, "");
   progress_.Begin();
@@ -242,19 +271,18 @@ void TForm1::spSkinButton1Click() {
   switch (result.outcome) {
     case UpdateOutcome::kUpdated:
       RefreshModList();
-      break;
+      return true;
     case UpdateOutcome::kRefused:
       ShowMessage(result.Shown());
-      break;
+      return false;
     case UpdateOutcome::kCancelled:
       // The player asked for it: no failure.
-      break;
+      return false;
     default:
       ShowMessage(std::string(kModDownloadFailed) +
                   (result.reason.empty() ? "" : "\n" + result.reason));
-      break;
+      return false;
   }
-  LabelUpdates();
 }
 
 }  // namespace mirvald

@@ -821,3 +821,49 @@ TEST_F(DownloadPageTest, WorkFileThatCannotBeWrittenEndsInTheErrorBox) {
 
 }  // namespace
 }  // namespace mirvald
+
+namespace mirvald {
+namespace {
+
+// A mod that needs others that the catalogue offers: asked once, then they
+// come first (their own needs before them); what is installed already in a
+// version new enough is not fetched.
+TEST_F(DownloadPageTest, RequiredModsOfTheCatalogueAreOfferedFirst) {
+  auto section = [&](const std::string& name, const std::string& file,
+                     const std::string& requires_value) {
+    Section s{name,
+              {{"ModFName", file},
+               {"ModVer", "1.0"},
+               {"ModURL", FileUrl("/pkg/" + file + ".mvmd")}}};
+    if (!requires_value.empty()) s.keys.push_back({"Requires", requires_value});
+    ServePackage("/pkg/" + file + ".mvmd",
+                 {{file, name, "-", "-", "1.0", "-"}, {{"main.patch", ""}}});
+    return s;
+  };
+  ServeCatalogue({section("Guns", "guns", "base|sounds 1.0|nowhere"),
+                  section("Base", "base", "core"), section("Core", "core", ""),
+                  section("Sounds", "sounds", "")});
+  StartWindow();
+  // Sounds is installed already.
+  form->InstallMod(WritePackage(
+      "sounds.mvmd",
+      {{"sounds", "Sounds", "-", "-", "1.0", "-"}, {{"main.patch", ""}}}));
+  ShowPage(kDownloadPage);
+  Select(0);
+  dialogs.confirm_answers = {false, true};
+  PressInstall();
+  EXPECT_EQ(Requests("/pkg/guns.mvmd"), 0) << "cancelled";
+  PressInstall();
+  const std::vector<std::string> asked =
+      dialogs.Texts(testing::ScriptedDialogs::Kind::kConfirm);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1],
+            "«Guns» требует моды из каталога: «Core», «Base».\n\n"
+            "Установить сначала их?|Установить");
+  EXPECT_EQ(Installed(),
+            (std::vector<std::string>{"Sounds", "Core", "Base", "Guns"}));
+  EXPECT_EQ(Requests("/pkg/sounds.mvmd"), 0);
+}
+
+}  // namespace
+}  // namespace mirvald

@@ -58,7 +58,7 @@ void TForm1::spSkinSpeedButton1Click() {
   if (!file) return;
   // The file name's bytes as the system spells them.
   const QByteArray native = QFile::encodeName(*file);
-  InstallMod(
+  InstallAny(
       std::string(native.constData(), static_cast<size_t>(native.size())));
 }
 

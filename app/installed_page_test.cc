@@ -543,7 +543,7 @@ TEST_F(InstalledPageTest, InstallButtonUsesTheFileDialog) {
     EXPECT_EQ(dialogs.shown[0].kind, Kind::kOpenFile) << step.name;
     EXPECT_EQ(dialogs.shown[0].caption.toStdString(), "Открыть мод");
     EXPECT_EQ(dialogs.shown[0].text.toStdString(),
-              "M.I.R.V.A.L.D. Mods|*.mvmd");
+              "M.I.R.V.A.L.D. Mods|*.mvmd *.zip *.7z *.rar");
     std::vector<std::string> entries;
     for (int row = 0; row < list()->count(); ++row) {
       entries.push_back(list()->EntryName(row));

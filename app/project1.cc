@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <QTimer>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "app/skin.h"
 #include "app/start_options.h"
 #include "app/unit1.h"
+#include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_path.h"
 #include "platform/program_arguments.h"
@@ -61,9 +64,30 @@ int main(int argc, char** argv) {
   }
   mirvald::SetUpApplication(app);
   mirvald::QtDialogs dialogs;
+  std::optional<std::string> game_folder = options.game_folder;
+  std::optional<std::string> mod = options.mod;
+  // A sole operand that is a file is a mod to install (an opened file).
+  if (game_folder && !mod) {
+    std::error_code ec;
+    const std::filesystem::path given = mirvald::FsPath(*game_folder);
+    if (std::filesystem::is_regular_file(given, ec)) {
+      mod = game_folder;
+      game_folder.reset();
+    }
+  }
+  if (mod) {
+    std::error_code ec;
+    const std::filesystem::path given =
+        std::filesystem::absolute(mirvald::FsPath(*mod), ec);
+    if (ec || !std::filesystem::exists(given, ec)) {
+      return Usage("'" + *mod + "' does not exist");
+    }
+    const std::u8string normal = given.lexically_normal().u8string();
+    mod->assign(normal.begin(), normal.end());
+  }
   std::string root;
-  if (options.game_folder) {
-    const std::string& arg = *options.game_folder;
+  if (game_folder) {
+    const std::string& arg = *game_folder;
     int error_number = 0;
     std::optional<std::string> folder = mirvald::FolderArgument(
         mirvald::CurrentFolder(&error_number).value_or(""), arg);
@@ -85,6 +109,11 @@ int main(int argc, char** argv) {
       QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
           .toStdString()));
   form.show();
+  if (mod) {
+    QTimer::singleShot(0, &form, [&form, &mod] {
+      form.RunGuarded([&form, &mod] { form.InstallAny(*mod); });
+    });
+  }
   const int code = app.exec();
   // Deletions that went on in the background end before the program does.
   mirvald::WaitForDiscards();

@@ -22,7 +22,9 @@ class ScriptedDialogs : public Dialogs {
     kChooseFolder,
     kAskText,
     kAskYesNo,
-    kSaveFile
+    kSaveFile,
+    kChooseItems,
+    kConfirm
   };
   struct Shown {
     Kind kind;
@@ -106,6 +108,32 @@ class ScriptedDialogs : public Dialogs {
                      settings.filter_name + "|" + settings.pattern});
     return Next(save_answers, "save dialog");
   }
+  // Records the text and the items, one a line after it.
+  std::optional<std::vector<int>> ChooseItems(
+      QWidget*, const QString& caption, const QString& text,
+      const QStringList& items) override {
+    shown.push_back(
+        {Kind::kChooseItems, caption, text + "\n" + items.join("\n")});
+    if (item_answers.empty()) {
+      ADD_FAILURE() << "check list shown with no answer scripted";
+      return std::nullopt;
+    }
+    std::optional<std::vector<int>> answer = item_answers.front();
+    item_answers.pop_front();
+    return answer;
+  }
+  // Records the text and the accepting button's.
+  bool Confirm(QWidget*, const QString& caption, const QString& text,
+               const QString& accept) override {
+    shown.push_back({Kind::kConfirm, caption, text + "|" + accept});
+    if (confirm_answers.empty()) {
+      ADD_FAILURE() << "question shown with no answer scripted";
+      return false;
+    }
+    const bool answer = confirm_answers.front();
+    confirm_answers.pop_front();
+    return answer;
+  }
 
   // The texts of the boxes of one kind, in order.
   std::vector<std::string> Texts(Kind kind) const {
@@ -130,6 +158,9 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<QString>> text_answers;    // nullopt: cancelled
   std::deque<bool> yes_no_answers;
   std::deque<std::optional<QString>> save_answers;  // nullopt: cancelled
+  std::deque<std::optional<std::vector<int>>>
+      item_answers;  // nullopt: cancelled
+  std::deque<bool> confirm_answers;
 
  private:
   static std::optional<QString> Next(std::deque<std::optional<QString>>& from,

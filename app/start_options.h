@@ -1,4 +1,5 @@
-// The window's command line: mirvald [--version] [--help] [GAME_FOLDER].
+// The window's command line:
+// mirvald [--version] [--help] [GAME_FOLDER] [MOD].
 #pragma once
 
 #include <optional>
@@ -10,8 +11,11 @@ namespace mirvald {
 struct StartOptions {
   enum class Action { kRun, kVersion, kHelp, kUsageError };
   Action action = Action::kRun;
-  // The game folder given on the command line, as written.
+  // The game folder given on the command line, as written. A sole operand
+  // that is a file names the mod to install instead (the program looks).
   std::optional<std::string> game_folder;
+  // A package, archive or folder to install, as written.
+  std::optional<std::string> mod;
   // For kUsageError: what is wrong, one line without the program's name.
   std::string error;
 };

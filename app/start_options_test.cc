@@ -28,6 +28,7 @@ TEST(StartOptionsTest, Arguments) {
     Action action;
     std::optional<std::string> folder;
     std::string error;
+    std::optional<std::string> mod = std::nullopt;
   };
   const Row rows[] = {
       {{}, Action::kRun, std::nullopt, ""},
@@ -51,14 +52,16 @@ TEST(StartOptionsTest, Arguments) {
        Action::kUsageError,
        std::nullopt,
        "unknown option '-x'"},
-      {{"/a", "/b"},
+      {{"/a", "/b.zip"}, Action::kRun, "/a", "", "/b.zip"},
+      {{"/a", "--", "-b.zip"}, Action::kRun, "/a", "", "-b.zip"},
+      {{"/a", "/b", "/c"},
        Action::kUsageError,
        std::nullopt,
-       "more than one game folder given"},
-      {{"/a", "--", "/b"},
+       "too many arguments: a game folder and a mod at most"},
+      {{"/a", ""},
        Action::kUsageError,
        std::nullopt,
-       "more than one game folder given"},
+       "the mod's name is empty"},
       {{""},
        Action::kUsageError,
        std::nullopt,
@@ -71,6 +74,7 @@ TEST(StartOptionsTest, Arguments) {
     EXPECT_EQ(options.action, row.action) << name;
     EXPECT_EQ(options.game_folder, row.folder) << name;
     EXPECT_EQ(options.error, row.error) << name;
+    EXPECT_EQ(options.mod, row.mod) << name;
   }
 }
 
@@ -125,7 +129,8 @@ TEST(WindowProgramTest, UsageErrorsGoToStandardErrorWithStatusTwo) {
     std::string err_head;
   } rows[] = {
       {{"--bogus"}, "mirvald: unknown option '--bogus'\n"},
-      {{"/a", "/b"}, "mirvald: more than one game folder given\n"},
+      {{"/a", "/b", "/c"},
+       "mirvald: too many arguments: a game folder and a mod at most\n"},
       {{"/nonexistent/zone"}, "mirvald: '/nonexistent/zone' is not a folder\n"},
   };
   for (const auto& row : rows) {

@@ -116,7 +116,7 @@ TForm1::TForm1(GameFolder dir, Dialogs& dialogs, std::string catalogue_url,
     : QWidget(parent),
       spSkinOpenDialog1{QString::fromUtf8("Открыть мод"),
                         QString::fromUtf8("M.I.R.V.A.L.D. Mods"),
-                        QString::fromUtf8("*.mvmd")},
+                        QString::fromUtf8("*.mvmd *.zip *.7z *.rar")},
       dir_(std::move(dir)),
       dialogs_(dialogs),
       catalogue_url_(std::move(catalogue_url)),
@@ -125,6 +125,7 @@ TForm1::TForm1(GameFolder dir, Dialogs& dialogs, std::string catalogue_url,
       engine_(dir_, prompt_) {
   prompt_.set_outer(&progress_);
   BuildWindow();
+  setAcceptDrops(true);
   ConnectHandlers();
   RunGuarded([this] { FormCreate(); });
 }
@@ -424,6 +425,7 @@ void TForm1::FormCreate() {
 void TForm1::FormClose() { RemoveWorkFolder(dir_); }
 
 void TForm1::spSkinButton2Click() {
+  if (!ConfirmLaunchProblems(false)) return;
   std::vector<std::string> names;
   names.reserve(static_cast<size_t>(spSkinCheckListBox1->count()));
   for (int row = 0; row < spSkinCheckListBox1->count(); ++row) {

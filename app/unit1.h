@@ -128,6 +128,15 @@ class TForm1 : public QWidget {
   void RefreshModList();
   // Rebuilds the profiles page's list, the active profile first.
   void RefreshProfiles();
+  // Installs what the user gave (a native path): a package as InstallMod
+  // does; a plain archive or a folder through a package made of its
+  // gamedata (asking which gamedata folders where there are several), a
+  // refusal shown in a message box (app/install_any.cc).
+  void InstallAny(const std::string& native);
+  // Where the launch of the list (all entries, or the marked ones) would
+  // not meet the mods' requirements, asks with "Launch anyway" and Cancel;
+  // true to go on (app/launch_question.cc).
+  bool ConfirmLaunchProblems(bool marked_only);
 
   // --- event handlers ---
   void FormCreate();
@@ -150,6 +159,12 @@ class TForm1 : public QWidget {
   void spSkinButton7Click();
   void spSkinButton8Click();
   void spSkinButton9Click();
+
+  // Fetches and installs a section of an online catalogue's file (updating
+  // a mod installed in another version); a failure shown in a message box,
+  // then false.
+  bool InstallOfferedSection(const std::string& catalogue,
+                             const std::string& section);
 
   // Names the download page's entries of installed mods that the online
   // catalogue offers in another version: "NAME (установлена VERSION)".
@@ -194,6 +209,9 @@ class TForm1 : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Files and folders dropped onto the window are installed (InstallAny).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildWindow();

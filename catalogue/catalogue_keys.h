@@ -8,7 +8,7 @@ namespace mirvald {
 
 // Keys of both catalogues. The local one holds kEnabledKey to
 // kDescriptionKey, in the order InstallMod writes them; the online one all
-// but kEnabledKey and kFileNameKey.
+// but kEnabledKey (kFileNameKey, so that a requirement finds its mod).
 inline constexpr std::string_view kEnabledKey = "Enabled";
 inline constexpr std::string_view kFileNameKey = "ModFName";
 inline constexpr std::string_view kTypeKey = "ModType";
@@ -23,5 +23,9 @@ inline constexpr std::string_view kPictureUrlKey = "ImgURL";
 inline constexpr std::string_view kPackageUrlKey = "ModURL";
 inline constexpr std::string_view kPackageSizeKey = "ModSize";
 inline constexpr std::string_view kPackageSha256Key = "ModSHA256";
+// What the package's requires.txt and conflicts.txt say
+// (formats/mod_relations.h), where it has them.
+inline constexpr std::string_view kRequiresKey = "Requires";
+inline constexpr std::string_view kConflictsKey = "Conflicts";
 
 }  // namespace mirvald

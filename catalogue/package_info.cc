@@ -1,5 +1,6 @@
 #include "catalogue/package_info.h"
 
+#include "formats/mod_relations.h"
 #include "formats/string_list.h"
 
 namespace mirvald {
@@ -38,19 +39,7 @@ std::optional<PackageInfo> ReadPackageInfo(std::string_view text) {
 // Names from info.txt become file names inside .\mods\ and .\modpict\ and a
 // section of .\modlist.ini: they may not choose another folder, nor make a
 // section that cannot be found again.
-bool UsableFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name) {
-    auto u = static_cast<unsigned char>(c);
-    // Separators, the drive colon, the characters that Windows file names
-    // cannot hold, and control characters.
-    if (u < 0x20 ||
-        std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
+bool UsableFileName(std::string_view name) { return UsableModFileName(name); }
 
 bool UsableModName(std::string_view name) {
   return !name.empty() && name.find('\0') == std::string_view::npos;

@@ -62,6 +62,10 @@ if(UNIX AND NOT APPLE)
                    ${PROJECT_BINARY_DIR}/${MIRVALD_APP_ID}.metainfo.xml @ONLY)
     install(FILES ${linux_res}/${MIRVALD_APP_ID}.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    # The packages' own MIME type, which the desktop entry opens.
+    install(FILES ${linux_res}/${MIRVALD_APP_ID}.mime.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+            RENAME ${MIRVALD_APP_ID}.xml)
     install(FILES ${PROJECT_BINARY_DIR}/${MIRVALD_APP_ID}.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/icons/hicolor

@@ -31,4 +31,9 @@ set(CPACK_NSIS_MODIFY_PATH OFF)
 # program folder.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# .mvmd files open with the window (res/windows/*register_mvmd.nsh).
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+    "!include '${PROJECT_SOURCE_DIR}/res/windows/register_mvmd.nsh'")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+    "!include '${PROJECT_SOURCE_DIR}/res/windows/unregister_mvmd.nsh'")
 include(CPack)

@@ -110,8 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.stall_timeout = std::chrono::milliseconds(2000);
   bool done = false;
   try {
-    done = DownloadFile(dir, "http://mods.example/mirvald/modlist.php",
-                        ".\\temp\\earlier.bin", limits);
+    done = static_cast<bool>(
+        DownloadFile(dir, "http://mods.example/mirvald/modlist.php",
+                     ".\\temp\\earlier.bin", limits));
   } catch (const Error&) {
   }
   const auto tree = game.Tree("temp");

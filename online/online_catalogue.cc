@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_keys.h"
 #include "formats/info_text.h"
 #include "formats/ini_file.h"
+#include "formats/mod_relations.h"
 #include "formats/sha256.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
@@ -185,6 +186,12 @@ CatalogueFolder ScanCatalogueFolder(const std::string& folder_native,
     }
     taken.emplace(std::move(key), name);
     package.has_preview = ReadMemberHead(path, "preview.gif", 0).has_value();
+    if (auto text = ReadMemberByBaseName(path, kRequiresFile, 64 * 1024)) {
+      package.requires_value = RequiresValue(ParseRequires(*text, nullptr));
+    }
+    if (auto text = ReadMemberByBaseName(path, kConflictsFile, 64 * 1024)) {
+      package.conflicts_value = ConflictsValue(ParseConflicts(*text, nullptr));
+    }
     package.file_name = std::move(name);
     package.info = std::move(*fields);
     folder.packages.push_back(std::move(package));
@@ -202,6 +209,7 @@ std::string CatalogueText(const CatalogueFolder& folder,
     const PackageInfo& info = p.info;
     out += "[" + info.mod_name + "]";
     out.append(kCrLf);
+    AddKey(out, kFileNameKey, TrimBlanks(info.file_name));
     AddKey(out, kAuthorKey, info.author);
     AddKey(out, kVersionKey, info.version);
     AddKey(out, kGameVersionKey, info.game_version);
@@ -216,6 +224,10 @@ std::string CatalogueText(const CatalogueFolder& folder,
     if (!p.sha256.empty()) {
       AddKey(out, kPackageSizeKey, std::to_string(p.size));
       AddKey(out, kPackageSha256Key, p.sha256);
+    }
+    if (!p.requires_value.empty()) AddKey(out, kRequiresKey, p.requires_value);
+    if (!p.conflicts_value.empty()) {
+      AddKey(out, kConflictsKey, p.conflicts_value);
     }
   }
   return out;

@@ -72,6 +72,9 @@ struct CataloguePackage {
   // sha256 is empty otherwise.
   uint64_t size = 0;
   std::string sha256;
+  // Its requires.txt and conflicts.txt, as the catalogue's values.
+  std::string requires_value;
+  std::string conflicts_value;
 };
 
 struct SkippedPackage {
@@ -98,10 +101,11 @@ CatalogueFolder ScanCatalogueFolder(const std::string& folder_native,
                                     bool measure = false);
 
 // The catalogue text, with CR LF line ends: one section per package named
-// by its mod name (info.txt line 2), with ModAuthor (line 4), ModVer (5),
-// GameVer (6), ModType (3), Description (lines 7 on, joined by a space),
-// ImgURL (packages with a preview only) and ModURL under base_url, then
-// ModSize (bytes) and ModSHA256 (hex) for measured packages.
+// by its mod name (info.txt line 2), with ModFName (line 1), ModAuthor (line
+// 4), ModVer (5), GameVer (6), ModType (3), Description (lines 7 on, joined by
+// a space), ImgURL (packages with a preview only) and ModURL under base_url,
+// then ModSize (bytes) and ModSHA256 (hex) for measured packages, then Requires
+// and Conflicts (formats/mod_relations.h) for packages that have them.
 std::string CatalogueText(const CatalogueFolder& folder,
                           std::string_view base_url);
 

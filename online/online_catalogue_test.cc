@@ -70,6 +70,7 @@ TEST_F(BuildCatalogueTest, OneSectionPerPackageInFileNameOrder) {
   std::string text = BuildCatalogue(temp_.str(), "http://host:81/");
   EXPECT_EQ(text,
             "[First mod]\r\n"
+            "ModFName=a\r\n"
             "ModAuthor=Petr\r\n"
             "ModVer=2.0\r\n"
             "GameVer=1.0004\r\n"
@@ -77,6 +78,7 @@ TEST_F(BuildCatalogueTest, OneSectionPerPackageInFileNameOrder) {
             "Description=\r\n"
             "ModURL=http://host:81/a.mvmd\r\n"
             "[Second mod]\r\n"
+            "ModFName=b\r\n"
             "ModAuthor=Ivan\r\n"
             "ModVer=1.1\r\n"
             "GameVer=1.0006\r\n"
@@ -165,6 +167,7 @@ TEST_F(BuildCatalogueTest, MeasuredPackagesCarryTheirSizeAndHash) {
   EXPECT_EQ(folder.packages[0].sha256, Sha256Hex(bytes));
   EXPECT_EQ(CatalogueText(folder, "http://h"),
             "[First mod]\r\n"
+            "ModFName=a\r\n"
             "ModAuthor=Petr\r\n"
             "ModVer=2.0\r\n"
             "GameVer=1.0004\r\n"

@@ -18,6 +18,7 @@
 
 #include "catalogue/catalogue.h"
 #include "formats/info_text.h"
+#include "formats/mod_relations.h"
 #include "formats/sha256.h"
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
@@ -204,6 +205,21 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
       ctx.err << "mirvald-tool pack: " << r << '\n';
     }
     return kExitRefused;
+  }
+  for (std::string_view relations : {kRequiresFile, kConflictsFile}) {
+    const PackFile* f = find(relations);
+    if (f == nullptr) continue;
+    std::vector<std::string> problems;
+    const std::string text = ReadHead(f->native, 64 * 1024).value_or("");
+    if (relations == kRequiresFile) {
+      ParseRequires(text, &problems);
+    } else {
+      ParseConflicts(text, &problems);
+    }
+    for (const std::string& p : problems) {
+      ctx.err << "mirvald-tool pack: warning: " << p
+              << " (the line is left out)\n";
+    }
   }
   if (const PackFile* preview = find(kPreview)) {
     if (!LooksLikeGif(preview->native).value_or(false)) {
@@ -510,6 +526,20 @@ void CheckPackage(ToolContext& ctx, const std::string& package,
       findings.Package("preview.gif is no GIF picture; the window shows none");
     }
   }
+  for (std::string_view relations : {kRequiresFile, kConflictsFile}) {
+    std::optional<std::string> native =
+        scratch_dir.Resolve(".\\temp\\" + std::string(relations));
+    std::optional<std::string> text =
+        native ? ReadHead(*native, 64 * 1024) : std::nullopt;
+    if (!text) continue;
+    std::vector<std::string> problems;
+    if (relations == kRequiresFile) {
+      ParseRequires(*text, &problems);
+    } else {
+      ParseConflicts(*text, &problems);
+    }
+    for (const std::string& p : problems) findings.Package(p);
+  }
   std::optional<std::string> script;
   if (std::optional<std::string> native =
           scratch_dir.Resolve(".\\temp\\main.patch");
@@ -632,8 +662,9 @@ int Check(ToolContext& ctx, const std::vector<std::string>& args) {
 
 constexpr ToolCommand kAuthorCommands[] = {
     {"pack", "FOLDER [OUT.mvmd]",
-     "build a package from FOLDER (info.txt, main.patch, preview.gif, data "
-     "files); OUT.mvmd defaults to the file name of info.txt's first line, "
+     "build a package from FOLDER (info.txt, main.patch, preview.gif, "
+     "requires.txt, conflicts.txt, data files); OUT.mvmd defaults to the file "
+     "name of info.txt's first line, "
      "in the current folder",
      Pack},
     {"check", "PACKAGE...",

@@ -181,6 +181,7 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
     const std::string package = ToolPath(ctx, args[0]);
     ctx.status->Show("installing " + DisplayUtf8(NativeBaseName(package)),
                      true);
+    const std::vector<ModEntry> before = RefreshModList(ctx.dir);
     InstallResult result = InstallMod(ctx.dir, package);
     if (!result.installed) {
       ctx.err << result.Shown() << '\n';
@@ -190,6 +191,7 @@ int Install(ToolContext& ctx, const std::vector<std::string>& args) {
       ctx.err << "mirvald-tool install: warning: info.txt holds more than a "
                  "description of 64 KiB: the description is cut\n";
     }
+    WarnInstallProblems(ctx, "install", before);
     return kExitDone;
   });
 }
@@ -261,6 +263,11 @@ int RunLaunch(ToolContext& ctx, bool start_game) {
   const bool strict_only = ctx.Flag("strict") && !ctx.Flag("full");
   options.full = ctx.Flag("full") || ctx.Flag("strict");
   return InSession(ctx, [&] {
+    if (int refused =
+            CheckLaunchProblems(ctx, start_game ? "launch" : "apply", false);
+        refused != kExitDone) {
+      return refused;
+    }
     std::vector<std::string> names;
     for (ModEntry& e : RefreshModList(ctx.dir)) names.push_back(e.name);
     ReplacingPrompt prompt(ctx.dir, ctx.err);
@@ -350,7 +357,9 @@ constexpr ToolOption kLaunchOptions[] = {
     kQuietOption,
     {"--strict", "",
      "warnings fail the command (exit 1) once every script has run (they run "
-     "even when gamedata is up to date); launch then starts no game"},
+     "even when gamedata is up to date); launch then starts no game; "
+     "requirements of the mods that are not met fail it before anything is "
+     "done"},
     {"--full", "", "rebuild gamedata even when it is up to date"},
 };
 

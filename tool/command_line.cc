@@ -201,6 +201,11 @@ ParsedOptions ParseOptions(std::span<const ToolOption> table,
     std::string names(o.names);
     if (o.value_name.empty()) {
       options.push_back(app.add_flag(names));
+    } else if (o.repeatable) {
+      options.push_back(
+          app.add_option(names)
+              ->type_name(std::string(o.value_name))
+              ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll));
     } else {
       options.push_back(
           app.add_option(names)->type_name(std::string(o.value_name)));
@@ -224,7 +229,14 @@ ParsedOptions ParseOptions(std::span<const ToolOption> table,
   for (size_t i = 0; i < table.size(); ++i) {
     if (options[i]->count() == 0) continue;
     std::string value;
-    if (!table[i].value_name.empty()) value = options[i]->as<std::string>();
+    if (table[i].repeatable) {
+      for (const std::string& result : options[i]->results()) {
+        if (!value.empty()) value += '\n';
+        value += result;
+      }
+    } else if (!table[i].value_name.empty()) {
+      value = options[i]->as<std::string>();
+    }
     parsed.values[KeyOf(table[i])] = value;
   }
   std::vector<std::string> rest = app.remaining();
@@ -262,12 +274,26 @@ int PrintUsageError(std::ostream& err, std::string_view command,
 
 std::span<const ToolOption> GlobalToolOptions() { return kGlobalOptions; }
 
+std::vector<std::string> ToolContext::Values(std::string_view long_name) const {
+  std::vector<std::string> values;
+  const std::string* joined = Value(long_name);
+  if (joined == nullptr) return values;
+  size_t start = 0;
+  for (size_t cut; (cut = joined->find('\n', start)) != std::string::npos;
+       start = cut + 1) {
+    values.push_back(joined->substr(start, cut - start));
+  }
+  values.push_back(joined->substr(start));
+  return values;
+}
+
 std::vector<const ToolCommand*> AllToolCommands() {
   std::vector<const ToolCommand*> all;
   for (auto table :
        {PatchToolCommands(), CatalogueToolCommands(), OnlineToolCommands(),
-        UpdateToolCommands(), AuthorToolCommands(), ProfileToolCommands(),
-        ModpackToolCommands(), CatalogueListToolCommands(),
+        UpdateToolCommands(), AuthorToolCommands(), ImportToolCommands(),
+        RelationToolCommands(), ProfileToolCommands(), ModpackToolCommands(),
+        CatalogueListToolCommands(),
         std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }

@@ -326,7 +326,7 @@ std::string WindowManPage() {
          ".SH SYNOPSIS\n"
          ".B mirvald\n"
          "[\\fB\\-\\-version\\fR] [\\fB\\-\\-help\\fR] "
-         "[\\fIGAME_FOLDER\\fR]\n"
+         "[\\fIGAME_FOLDER\\fR] [\\fIMOD\\fR]\n"
          ".SH DESCRIPTION\n"
          ".B mirvald\n"
          "installs mod packages (.mvmd) into the local catalogue of a game "
@@ -342,6 +342,13 @@ std::string WindowManPage() {
          "chosen "
          "at an earlier start, or one asked for in a folder dialog (and "
          "remembered).\n"
+         ".PP\n"
+         ".I MOD\n"
+         "(a package, a zip, 7z, rar or tar archive, or a folder holding a "
+         "gamedata) is installed into that game folder, as the install "
+         "button does; a sole argument that is a file is such a mod, so that "
+         "packages open with the program. Packages, archives and folders "
+         "dropped onto the window are installed too.\n"
          ".SH OPTIONS\n"
          ".TP\n"
          "\\fB\\-h\\fR, \\fB\\-\\-help\\fR\n"
@@ -411,7 +418,7 @@ std::string OperandCompletion(std::string_view word) {
   if (plain == "COMMAND") return "_mirvald_tool_words \"$commands\"";
   if (plain == "DIR" || plain == "FOLDER") return "_mirvald_tool_dirs";
   if (plain == "PACKAGE" || plain == "SCRIPT" || plain == "TARGET" ||
-      plain == "OUTmvmd") {
+      plain == "OUTmvmd" || plain == "ARCHIVE|FOLDER") {
     return "_mirvald_tool_files";
   }
   if (plain.find('|') != std::string::npos) {

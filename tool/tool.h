@@ -29,6 +29,7 @@ struct ToolOption {
   std::string_view names;       // "-q,--quiet" or "--port": short, long
   std::string_view value_name;  // "N" for "--port N"; empty for a flag
   std::string_view summary;     // one line
+  bool repeatable = false;      // may be given several times
 };
 
 // The options given to a command, by long name without the dashes
@@ -52,6 +53,8 @@ struct ToolContext {
     auto it = options.find(long_name);
     return it == options.end() ? nullptr : &it->second;
   }
+  // Every value of a repeatable option, in command-line order.
+  std::vector<std::string> Values(std::string_view long_name) const;
 };
 
 struct ToolCommand {
@@ -95,6 +98,21 @@ std::span<const ToolCommand> ProfileToolCommands();
 std::span<const ToolCommand> ModpackToolCommands();
 // catalogue (tool/catalogue_list_commands.cc)
 std::span<const ToolCommand> CatalogueListToolCommands();
+// import (tool/import_commands.cc)
+std::span<const ToolCommand> ImportToolCommands();
+
+// sort (tool/relation_commands.cc)
+std::span<const ToolCommand> RelationToolCommands();
+
+struct ModEntry;
+// What the mods that install added (those not among before) lack and
+// clash with, as warnings on err (tool/relation_commands.cc).
+void WarnInstallProblems(ToolContext& ctx, std::string_view command,
+                         const std::vector<ModEntry>& before);
+// What a launch of the list would get wrong (LaunchProblems), as warnings
+// on err; under --strict as errors, and kExitFailure. Else kExitDone.
+int CheckLaunchProblems(ToolContext& ctx, std::string_view command,
+                        bool marked_only);
 
 // The tool's answer to the shell's questions: every existing file is
 // replaced, with one line "replacing PATH" on err (PATH relative to the game

@@ -152,6 +152,15 @@ class NoDialogs : public mirvald::Dialogs {
                                   const mirvald::OpenDialogSettings&) override {
     return std::nullopt;
   }
+  std::optional<std::vector<int>> ChooseItems(QWidget*, const QString&,
+                                              const QString&,
+                                              const QStringList&) override {
+    return std::nullopt;
+  }
+  bool Confirm(QWidget*, const QString&, const QString&,
+               const QString&) override {
+    return false;
+  }
 };
 
 void Report(const char* what, std::vector<double>& ms) {
