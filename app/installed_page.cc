@@ -51,6 +51,7 @@ void TForm1::spSkinCheckListBox1ListBoxClick() {
   }
   RxGIFAnimator1->LoadFromFile(shown);
   ShowDescription(installed_details_, ini, name, StoredDescription::kEscaped);
+  ShowChangeMarks();
 }
 
 void TForm1::spSkinSpeedButton1Click() {

@@ -20,6 +20,9 @@ class SkinListBox : public QListWidget {
 
  public:
   static constexpr int kEntryHeight = 20;
+  // Of an installed-mods entry: 1 when the selected mod overrides its
+  // changes, 2 when it overrides the selected mod's, 3 both.
+  static constexpr int kChangeMarkRole = Qt::UserRole + 1;
 
   explicit SkinListBox(bool with_marks, QWidget* parent = nullptr);
 

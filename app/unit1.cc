@@ -127,6 +127,7 @@ TForm1::TForm1(GameFolder dir, Dialogs& dialogs, std::string catalogue_url,
   BuildWindow();
   setAcceptDrops(true);
   ConnectHandlers();
+  BuildChangesMenu();
   RunGuarded([this] { FormCreate(); });
 }
 

@@ -34,6 +34,9 @@ class QPushButton;
 class QScrollBar;
 class QTabWidget;
 class QToolButton;
+class QAction;
+class QMenu;
+class QPoint;
 
 namespace mirvald {
 
@@ -109,6 +112,10 @@ class TForm1 : public QWidget {
   QPushButton* spSkinButton7;  // "Сделать активным"
   QPushButton* spSkinButton8;  // "Экспорт сборки..."
   QPushButton* spSkinButton9;  // "Импорт сборки..."
+  // The installed-mods list's context menu, and its item that opens the
+  // dialog of the selected mod's changes (change_marks.cc).
+  QMenu* spSkinPopupMenu1 = nullptr;
+  QAction* ChangesItem = nullptr;
 
   // About page
   QPlainTextEdit* spSkinMemo1;
@@ -165,6 +172,18 @@ class TForm1 : public QWidget {
   // then false.
   bool InstallOfferedSection(const std::string& catalogue,
                              const std::string& section);
+  // The record of changes on the installed-mods page (change_marks.cc):
+  // marks the entries whose changes the selected mod overrides and those
+  // that override its changes (none without a current record); the
+  // context menu; the dialog of the selected mod's changes; a rebuild of
+  // gamedata without starting the game (false when it failed or was
+  // cancelled, the error shown).
+  void ShowChangeMarks();
+  void spSkinCheckListBox1ContextPopup(const QPoint& at);
+  void ChangesItemClick();
+  bool RebuildGamedata();
+  // The entries a launch applies, in list order.
+  std::vector<std::string> LaunchNames() const;
 
   // Names the download page's entries of installed mods that the online
   // catalogue offers in another version: "NAME (установлена VERSION)".
@@ -223,6 +242,7 @@ class TForm1 : public QWidget {
   // message) when none is.
   std::string SelectedProfile();
   void ConnectHandlers();
+  void BuildChangesMenu();
   // Connects a signal to a handler through the guard.
   template <typename Signal, typename Sender>
   void Handle(Sender* sender, Signal signal, void (TForm1::*handler)());

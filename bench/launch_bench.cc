@@ -12,6 +12,10 @@
 //                [--rounds N] [--keep-gamedata yes]
 //     (N launches in a row, each timed, in DIR, made once and kept)
 //     (one launch, for strace or perf; plain: the fast paths switched off)
+//   launch_bench --changes-ab N [--files N]
+//     (the cost of the record of changes: N pairs of first launches with and
+//     without it, alternating which goes first, on all usable cores; the
+//     medians, their ratio, and the record's size per file of gamedata)
 // Each figure is given for both ways, side by side.
 #include <sched.h>
 #include <unistd.h>
@@ -184,7 +188,8 @@ GameSet MakeGame(const fs::path& root, int files) {
 // the work folder removed at the end and the deletions waited for. Returns
 // the seconds until the game would start; *whole gets those until the
 // program would end.
-double Launch(const GameSet& set, double* whole = nullptr) {
+double Launch(const GameSet& set, double* whole = nullptr,
+              bool record_changes = true) {
   const auto start = std::chrono::steady_clock::now();
   mirvald::GameFolder dir(set.root.string());
   mirvald::CreateWorkFolders(dir);
@@ -194,7 +199,9 @@ double Launch(const GameSet& set, double* whole = nullptr) {
   for (const mirvald::ModEntry& e : mirvald::RefreshModList(dir)) {
     names.push_back(e.name);
   }
-  mirvald::ApplyMods(dir, names, engine);
+  mirvald::LaunchOptions options;
+  options.record_changes = record_changes;
+  mirvald::ApplyMods(dir, names, engine, nullptr, {}, options);
   std::chrono::duration<double> game = std::chrono::steady_clock::now() - start;
   mirvald::RemoveWorkFolder(dir);
   mirvald::WaitForDiscards();
@@ -278,12 +285,50 @@ void Report(const char* cores, const char* way, const GameSet& set,
   std::fflush(stdout);
 }
 
+// First launches (no gamedata, no journal, no record) with the record of
+// changes and without, in pairs whose order alternates, so that a load that
+// comes and goes on a shared machine falls on both alike.
+void ChangesAB(const GameSet& set, int pairs) {
+  std::vector<double> with, without;
+  uintmax_t record_bytes = 0;
+  for (int i = 0; i < pairs; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      const bool record = (k == 0) == (i % 2 == 0);
+      fs::remove_all(set.root / "gamedata");
+      fs::remove_all(set.root / "temp");
+      fs::remove(set.root / "mirvald.journal");
+      fs::remove(set.root / "mirvald.changes");
+      double end = 0;
+      const double game = Launch(set, &end, record);
+      (record ? with : without).push_back(game);
+      if (record) record_bytes = fs::file_size(set.root / "mirvald.changes");
+    }
+  }
+  const size_t files = CountFiles(set.root / "gamedata");
+  std::vector<double> ratios;
+  for (size_t i = 0; i < with.size(); ++i)
+    ratios.push_back(with[i] / without[i]);
+  std::printf(
+      "%d files, %d pairs | first launch with the record %.3f s, without "
+      "%.3f s (medians) | ratio of the medians %.4f, median of the pairs' "
+      "ratios %.4f | record %ju bytes, %.0f per file of gamedata\n",
+      set.files, pairs, Median(with), Median(without),
+      Median(with) / Median(without), Median(ratios), record_bytes,
+      static_cast<double>(record_bytes) / static_cast<double>(files));
+  std::printf("with:   ");
+  for (double t : with) std::printf(" %.3f", t);
+  std::printf("\nwithout:");
+  for (double t : without) std::printf(" %.3f", t);
+  std::printf("\n");
+}
+
 int Usage() {
   std::fprintf(
       stderr,
       "usage: launch_bench [--rounds N] [--max-files N] "
       "[--cores all|2|both]\n"
-      "       launch_bench --profile FILES [--way plain|fast] [--game DIR]\n");
+      "       launch_bench --profile FILES [--way plain|fast] [--game DIR]\n"
+      "       launch_bench --changes-ab N [--files N]\n");
   return 2;
 }
 
@@ -293,6 +338,8 @@ int main(int argc, char** argv) {
   int rounds = 3;
   int max_files = 100000;
   int profile = 0;
+  int ab_pairs = 0;
+  int ab_files = 20000;
   bool plain = false;
   std::string kept;
   bool keep_gamedata = false;
@@ -307,6 +354,10 @@ int main(int argc, char** argv) {
       max_files = std::atoi(v.c_str());
     } else if (a == "--profile") {
       profile = std::atoi(v.c_str());
+    } else if (a == "--changes-ab") {
+      ab_pairs = std::atoi(v.c_str());
+    } else if (a == "--files") {
+      ab_files = std::atoi(v.c_str());
     } else if (a == "--game") {
       kept = v;
     } else if (a == "--keep-gamedata") {
@@ -324,6 +375,15 @@ int main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "launch-bench-XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path root = pattern;
+
+  if (ab_pairs > 0) {
+    std::printf("online cores: %u, load average at start: %.1f\n",
+                std::thread::hardware_concurrency(), LoadAverage());
+    ChangesAB(MakeGame(root / "game", ab_files), ab_pairs);
+    std::printf("load average at end: %.1f\n", LoadAverage());
+    fs::remove_all(root);
+    return 0;
+  }
 
   if (profile > 0) {
     // A kept game folder is made once and used again (strace sees only the

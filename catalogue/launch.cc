@@ -15,6 +15,8 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_keys.h"
+#include "catalogue/change_record.h"
+#include "catalogue/change_recorder.h"
 #include "catalogue/launch_journal.h"
 #include "catalogue/package_file.h"
 #include "formats/file_ops.h"
@@ -56,20 +58,6 @@ constexpr std::string_view kGameFolder = ".\\bin\\";
   }
   throw Error(CannotOpenFile(dir.DisplayPath(kScript), ENOENT).message(),
               MissingMemberReason(dir, *native, "main.patch"));
-}
-
-// The package path of every entry: a section without ModFName takes the
-// path built for the entry before.
-std::vector<LaunchJournal::Entry> PackagePaths(
-    const GameFolder& dir, const std::vector<std::string>& names) {
-  TIniFile ini(dir, std::string(kModList));
-  std::vector<LaunchJournal::Entry> entries;
-  std::string package;
-  for (const std::string& name : names) {
-    package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
-    entries.push_back({name, package});
-  }
-  return entries;
 }
 
 // How many entries of the game folder are called `name` in some letter
@@ -150,7 +138,8 @@ std::optional<std::string> WhyRebuild(
       Spellings(dir, "temp") > 1) {
     return "the work folder is not empty";
   }
-  if (PackagePaths(dir, names) != j.entries) return "the list of mods changed";
+  if (LaunchPackagePaths(dir, names) != j.entries)
+    return "the list of mods changed";
   for (const LaunchJournal::Package& p : j.packages) {
     FileFacts now = PackageFacts(dir, p.path);
     if (SameSizeAndTime(now, p.facts)) continue;
@@ -390,22 +379,21 @@ class PendingRecord {
   }
   void Begin() {
     std::lock_guard<std::mutex> lock(mu_);
-    pending_ = true;
+    ++pending_;
   }
   void End() {
     std::lock_guard<std::mutex> lock(mu_);
-    pending_ = false;
-    done_.notify_all();
+    if (--pending_ == 0) done_.notify_all();
   }
   void Wait() {
     std::unique_lock<std::mutex> lock(mu_);
-    done_.wait(lock, [this] { return !pending_; });
+    done_.wait(lock, [this] { return pending_ == 0; });
   }
 
  private:
   std::mutex mu_;
   std::condition_variable done_;
-  bool pending_ = false;
+  int pending_ = 0;
 };
 
 // Records a launch that finished. The gamedata it left is read now, before
@@ -440,12 +428,68 @@ void RecordLaunch(const GameFolder& dir, LaunchJournal journal,
 }
 
 void RemoveJournal(const GameFolder& dir) {
-  if (std::optional<std::string> native = dir.Resolve(kJournalFile)) {
-    RemoveFile(*native);
+  for (std::string_view name : {kJournalFile, kChangesFile}) {
+    if (std::optional<std::string> native = dir.Resolve(name)) {
+      RemoveFile(*native);
+    }
   }
 }
 
+// Writes the record of changes in the background (the next launch and the
+// end of the process wait for it).
+void RecordChanges(const GameFolder& dir,
+                   std::unique_ptr<ChangeRecorder> changes) {
+  std::optional<std::string> native = dir.Resolve(kChangesFile);
+  if (!native) return;
+  std::shared_ptr<ChangeRecorder> work = std::move(changes);
+  PendingRecord::Instance().Begin();
+  FinishInBackground([path = *native, work] {
+    try {
+      int error = 0;
+      ReplaceFileContent(path, FormatChanges(work->Build()), false, &error);
+    } catch (...) {
+      // No record: the tools say so.
+    }
+    PendingRecord::Instance().End();
+  });
+}
+
+// A record of changes is there and whole.
+bool ChangesWhole(const GameFolder& dir) {
+  std::optional<std::string> native = dir.Resolve(kChangesFile);
+  std::string text;
+  int error = 0;
+  return native && ReadWholeFile(*native, &text, &error) &&
+         ParseChanges(text).has_value();
+}
+
+// Tells the engine's changes to recorder while it lives.
+class Recording {
+ public:
+  Recording(PatchEngine& engine, ChangeObserver* recorder) : engine_(engine) {
+    engine_.set_changes(recorder);
+  }
+  ~Recording() { engine_.set_changes(nullptr); }
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+
+ private:
+  PatchEngine& engine_;
+};
+
 }  // namespace
+
+std::vector<LaunchJournal::Entry> LaunchPackagePaths(
+    const GameFolder& dir, const std::vector<std::string>& names) {
+  TIniFile ini(dir, std::string(kModList));
+  std::vector<LaunchJournal::Entry> entries;
+  std::string package;
+  for (const std::string& name : names) {
+    package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
+    entries.push_back({name, package});
+  }
+  return entries;
+}
 
 bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
                PatchEngine& engine, LaunchPosition* position,
@@ -471,6 +515,9 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
         options.full
             ? std::optional<std::string>("a full rebuild was asked for")
             : WhyRebuild(dir, names, engine, last, found);
+    if (!why && options.need_changes && !ChangesWhole(dir)) {
+      why = "no record of changes";
+    }
     if (!why) {
       said.rebuilt = false;
       return true;
@@ -478,11 +525,14 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     said.reason = *why;
     journal.fresh_start = engine.fresh();
     journal.work_was_empty = WorkFolderEmpty(dir);
-    journal.entries = PackagePaths(dir, names);
-    // The record goes first: a launch that does not finish leaves none.
-    RemoveJournal(dir);
+    journal.entries = LaunchPackagePaths(dir, names);
     if (last) said.saved = SaveUserFiles(dir, *last);
   }
+  // The records go first: a launch that does not finish leaves no journal,
+  // and a record of changes only as far as it came.
+  RemoveJournal(dir);
+  auto changes = std::make_unique<ChangeRecorder>(dir);
+  Recording recording(engine, options.record_changes ? changes.get() : nullptr);
   Observing observing(engine, fast ? &recorder : nullptr);
   // Copies out of the work folder may be links while the scripts run, and
   // files there and in gamedata are replaced by removing them first.
@@ -518,48 +568,63 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   std::string package;
   // The next package, decoded while this one's script runs.
   std::unique_ptr<ExtractionAhead> ahead;
-  for (size_t k = 0; k < names.size(); ++k) {
-    const std::string& name = names[k];
-    if (stop) return false;
-    ++step.index;
-    step.name = name;
-    step.line = 0;
-    ask();
-    if (stop) return false;
-    at.name = name;
-    at.line = 0;
-    package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
-    // Only this package's own script may run: one left over that cannot be
-    // removed is not loaded in its place.
-    if (!RemoveLeftOver(dir, kScript)) {
-      const int error = errno;
-      throw CannotOpenFile(dir.DisplayPath(kScript), error);
-    }
-    if (fast) extracted.emplace(package, PackageFacts(dir, package));
-    // The next package is decoded while this one is unzipped and its script
-    // runs.
-    std::unique_ptr<ExtractionAhead> current = std::move(ahead);
-    if (fast && k + 1 < names.size()) {
-      ahead = UnzipAhead(dir, ModPackagePath(ini.ReadString(
-                                  names[k + 1], kFileNameKey, package)));
-    }
-    unzip(dir, package, current.get(), ahead.get());
-    current.reset();
-    if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
-    {
-      std::optional<std::string> native = dir.Resolve(kScript);
-      if (!native) throw CannotOpenFile(dir.DisplayPath(kScript), ENOENT);
-      script.SetText(ReadScript(*native, package + "\\main.patch"));
-    }
-    const int count = script.Count();
-    for (int i = 0; i < count; ++i) {
-      at.line = i + 1;
-      step.line = i + 1;
+  try {
+    for (size_t k = 0; k < names.size(); ++k) {
+      const std::string& name = names[k];
+      if (stop) break;
+      ++step.index;
+      step.name = name;
+      step.line = 0;
       ask();
-      engine.CMD(script.Get(i));
+      if (stop) break;
+      at.name = name;
+      at.line = 0;
+      package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
+      const FileFacts facts = PackageFacts(dir, package);
+      changes->BeginMod(name, package, facts);
+      // Only this package's own script may run: one left over that cannot be
+      // removed is not loaded in its place.
+      if (!RemoveLeftOver(dir, kScript)) {
+        const int error = errno;
+        throw CannotOpenFile(dir.DisplayPath(kScript), error);
+      }
+      if (fast) extracted.emplace(package, facts);
+      // The next package is decoded while this one is unzipped and its
+      // script runs.
+      std::unique_ptr<ExtractionAhead> current = std::move(ahead);
+      if (fast && k + 1 < names.size()) {
+        ahead = UnzipAhead(dir, ModPackagePath(ini.ReadString(
+                                    names[k + 1], kFileNameKey, package)));
+      }
+      unzip(dir, package, current.get(), ahead.get());
+      current.reset();
+      changes->Extracted();
+      if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
+      {
+        std::optional<std::string> native = dir.Resolve(kScript);
+        if (!native) throw CannotOpenFile(dir.DisplayPath(kScript), ENOENT);
+        script.SetText(ReadScript(*native, package + "\\main.patch"));
+      }
+      const int count = script.Count();
+      for (int i = 0; i < count; ++i) {
+        at.line = i + 1;
+        step.line = i + 1;
+        changes->AtLine(i + 1);
+        ask();
+        engine.CMD(script.Get(i));
+      }
     }
+  } catch (const std::exception& e) {
+    changes->Failed(e.what());
+    if (options.record_changes) RecordChanges(dir, std::move(changes));
+    throw;
   }
-  if (stop) return false;
+  if (stop) {
+    changes->Stopped();
+    if (options.record_changes) RecordChanges(dir, std::move(changes));
+    return false;
+  }
+  if (options.record_changes) RecordChanges(dir, std::move(changes));
   if (fast) {
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/launch_journal.h"
+
 namespace mirvald {
 
 class GameFolder;
@@ -40,6 +42,12 @@ using LaunchProgress = std::function<bool(const LaunchStep& step)>;
 struct LaunchOptions {
   // Rebuild gamedata even when the journal shows it up to date.
   bool full = false;
+  // Keep the record of changes (kChangesFile) of a rebuild; off only to
+  // measure what keeping it costs (the old record is removed all the same).
+  bool record_changes = true;
+  // Rebuild also when gamedata is up to date but there is no whole record
+  // of changes (to make one).
+  bool need_changes = false;
 };
 
 // What a launch that raised nothing did.
@@ -80,6 +88,12 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
                const LaunchProgress& progress = {},
                const LaunchOptions& options = {},
                LaunchReport* report = nullptr);
+
+// The package path that a launch builds for each entry, in order: .\mods\ +
+// ModFName + .mvmd, a section without ModFName taking the path built for
+// the entry before.
+std::vector<LaunchJournal::Entry> LaunchPackagePaths(
+    const GameFolder& dir, const std::vector<std::string>& names);
 
 // Starts .\bin\XR_3DA.exe in .\bin\ without waiting. Returns false when no
 // such file exists (the caller reports kGameMissing); a start that fails is

@@ -15,14 +15,19 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/change_queries.h"
+#include "catalogue/change_record.h"
 #include "catalogue/launch.h"
 #include "catalogue/launch_journal.h"
+#include "formats/ini_file.h"
 #include "formats/shell_ops.h"
+#include "formats/zip.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
 #include "platform/file_facts.h"
 #include "platform/game_folder.h"
+#include "platform/text.h"
 #include "platform/tree_discard.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/zip_builder.h"
@@ -259,7 +264,7 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
     const std::string rel =
         it->path().string().substr(root.string().size() + 1);
     if (rel == "mirvald.journal" || rel == "mirvald.log" ||
-        rel.starts_with("gamedata.saved")) {
+        rel == "mirvald.changes" || rel.starts_with("gamedata.saved")) {
       if (it->is_directory()) it.disable_recursion_pending();
       continue;
     }
@@ -307,10 +312,123 @@ std::string SharedFile(const fs::path& root) {
   return "";
 }
 
+std::string ReadAll(const fs::path& p) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(p.string().c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+      bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+fs::path Native(const fs::path& root, const std::string& relative) {
+  std::string rel = relative;
+  for (char& c : rel) {
+    if (c == '\\') c = '/';
+  }
+  return root / rel;
+}
+
+// The bytes that the package's extraction gives a file called name in the
+// work folder (of several members whose names differ in letter case, the
+// last), or nullopt when it has none.
+std::optional<std::string> ExtractedBytes(const fs::path& package,
+                                          const std::string& name) {
+  std::optional<std::string> member;
+  for (const std::string& m : MemberBaseNames(package.string())) {
+    if (FoldedName(m) == FoldedName(name)) member = m;
+  }
+  if (!member) return std::nullopt;
+  return ReadMemberByBaseName(package.string(), *member);
+}
+
+// Where the record of changes and the game folder disagree: every file of
+// gamedata is a file of the record that is there, every file the record
+// has there is there, a file made by one copy (nothing changed it since)
+// holds its source's bytes, and every LTX value that reaches the game is
+// the one in the file.
+std::string RecordDisagrees(const fs::path& root) {
+  std::optional<ChangeRecord> record =
+      ParseChanges(ReadAll(root / "mirvald.changes"));
+  if (!record) return "no record of changes";
+  const ChangeRecord& r = *record;
+  ChangeIndex index(r);
+  std::set<std::string> present;
+  for (const ChangeRecord::File& f : r.files) {
+    const std::string& path = r.paths[f.path];
+    if (!f.present) continue;
+    present.insert(path);
+    if (!fs::is_regular_file(Native(root, path))) {
+      return path + " is in the record, not in the game folder";
+    }
+  }
+  if (fs::is_directory(root / "gamedata")) {
+    for (const auto& e : fs::recursive_directory_iterator(root / "gamedata")) {
+      if (!e.is_regular_file()) continue;
+      std::string rel = e.path().string().substr(root.string().size() + 1);
+      for (char& c : rel) {
+        if (c == '/') c = '\\';
+      }
+      if (present.count(rel) == 0) return rel + " is not in the record";
+    }
+  }
+  GameFolder dir(root.string());
+  for (uint32_t i = 0; i < r.files.size(); ++i) {
+    const ChangeRecord::File& f = r.files[i];
+    if (!f.present) continue;
+    const std::string& path = r.paths[f.path];
+    const std::string bytes = ReadAll(Native(root, path));
+    const ChangeRecord::Event& first = r.events[f.events[f.live]];
+    if (f.live + 1 == f.events.size() && first.other &&
+        (first.kind == ChangeRecord::Kind::kCopy ||
+         first.kind == ChangeRecord::Kind::kMove ||
+         (first.kind == ChangeRecord::Kind::kPackage && first.package))) {
+      const std::string& from = r.paths[*first.other];
+      std::optional<std::string> expected;
+      if (first.kind == ChangeRecord::Kind::kPackage) {
+        expected = ExtractedBytes(
+            Native(root, r.mods[*first.package].package.substr(2)),
+            from.substr(from.find_last_of('\\') + 1));
+      } else if (first.kind == ChangeRecord::Kind::kCopy &&
+                 !index.FindFile(from)) {
+        // A source that no line changed.
+        expected = ReadAll(Native(root, from));
+      }
+      if (expected && *expected != bytes) {
+        return path + " does not hold the bytes of " + from;
+      }
+    }
+    TIniFile ini(dir, ".\\" + path);
+    for (size_t k = f.live; k < f.events.size(); ++k) {
+      const uint32_t id = f.events[k];
+      const ChangeRecord::Event& e = r.events[id];
+      const std::vector<uint32_t>& at = index.ReachesAt(id);
+      if (e.kind != ChangeRecord::Kind::kLtx ||
+          std::find(at.begin(), at.end(), i) == at.end()) {
+        continue;
+      }
+      const std::string where = path + " [" + e.section + "] " + e.key;
+      // An erased section names no value (a second section of that name
+      // stays).
+      if (e.op == ChangeRecord::LtxOp::kDeleteSection) continue;
+      const std::string value = ini.ReadString(e.section, e.key, "\n");
+      const std::string expected = e.after ? *e.after : "\n";
+      if (value != expected) {
+        return where + ": " + (value == "\n" ? "not there" : value) +
+               ", the record says " + (e.after ? *e.after : "not there");
+      }
+    }
+  }
+  return "";
+}
+
 struct Outcome {
   std::string error;  // the message with the game folder's path taken out
   std::string position;
   bool rebuilt = true;
+  std::string record;  // where the record of changes disagrees
 };
 
 Outcome Launch(const fs::path& root, bool fast, std::string* shared) {
@@ -336,6 +454,7 @@ Outcome Launch(const fs::path& root, bool fast, std::string* shared) {
   if (shared != nullptr) *shared = SharedFile(root);
   RemoveWorkFolder(dir);
   WaitForDiscards();
+  out.record = RecordDisagrees(root);
   EnableFastPaths(true);
   return out;
 }
@@ -425,6 +544,8 @@ TEST(LaunchDifferentialTest, FastPathsChangeNothingButTheCost) {
       ASSERT_EQ(fast.error, plain.error) << where;
       ASSERT_EQ(fast.position, plain.position) << where;
       ASSERT_EQ(shared, "") << where << ": share one file";
+      ASSERT_EQ(plain.record, "") << where << ", the fast paths off";
+      ASSERT_EQ(fast.record, "") << where;
       const std::string diff =
           FirstDifference(Tree(off.path()), Tree(on.path()));
       ASSERT_EQ(diff, "") << where;

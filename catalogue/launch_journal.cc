@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "catalogue/record_fields.h"
 #include "platform/content_hash.h"
 #include "platform/game_folder.h"
 #include "platform/helper_threads.h"
@@ -17,47 +18,6 @@ namespace mirvald {
 namespace {
 
 constexpr std::string_view kHeader = "mirvald launch journal 1";
-
-// Names in a line: bytes that would end a field or a line, and '%', as %XX.
-std::string Escape(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u == '%' || u == 0x7f) {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out.empty() ? std::string("%") : out;  // "%" alone: empty
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool Unescape(std::string_view s, std::string* out) {
-  out->clear();
-  if (s == "%") return true;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      *out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return false;
-    int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-    if (hi < 0 || lo < 0) return false;
-    *out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return true;
-}
 
 char KindLetter(EntryKind kind) {
   switch (kind) {
@@ -99,23 +59,6 @@ bool Number(std::string_view s, T* value) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-bool HexNumber(std::string_view s, uint64_t* value) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *value, 16);
-  return ec == std::errc() && end == s.data() + s.size() && s.size() == 16;
-}
-
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t start = 0;
-  while (start <= line.size()) {
-    size_t end = line.find(' ', start);
-    if (end == std::string_view::npos) end = line.size();
-    fields.push_back(line.substr(start, end - start));
-    start = end + 1;
-  }
-  return fields;
-}
-
 // Six fields from `at` on: kind, size, time, device, id, read-only.
 bool ParseFacts(const std::vector<std::string_view>& f, size_t at,
                 FileFacts* facts) {
@@ -143,35 +86,28 @@ std::string FormatJournal(const LaunchJournal& j) {
           flag(j.wrote_outside) + flag(j.gamedata_exists) +
           flag(j.gamedata_plain) + '\n';
   for (const auto& e : j.entries) {
-    text += "entry " + Escape(e.name) + ' ' + Escape(e.package) + '\n';
+    text +=
+        "entry " + EscapeField(e.name) + ' ' + EscapeField(e.package) + '\n';
   }
   for (const auto& p : j.packages) {
-    text += "package " + Escape(p.path) + ' ' + HashText(p.hash) + ' ' +
+    text += "package " + EscapeField(p.path) + ' ' + HashText(p.hash) + ' ' +
             FactsText(p.facts) + '\n';
   }
   for (const auto& r : j.reads) {
-    text += std::string("read ") + (r.tree ? 't' : 'f') + ' ' + Escape(r.name) +
-            ' ' + HashText(r.fingerprint) + '\n';
+    text += std::string("read ") + (r.tree ? 't' : 'f') + ' ' +
+            EscapeField(r.name) + ' ' + HashText(r.fingerprint) + '\n';
   }
   for (const auto& f : j.gamedata) {
-    text += "file " + Escape(f.path) + ' ' + FactsText(f.facts) + '\n';
+    text += "file " + EscapeField(f.path) + ' ' + FactsText(f.facts) + '\n';
   }
-  text += "end " + HashText(HashBytes(text)) + '\n';
-  return text;
+  return Sealed(std::move(text));
 }
 
 std::optional<LaunchJournal> ParseJournal(std::string_view text) {
   // The seal: the last line holds the hash of everything before it.
-  if (text.empty() || text.back() != '\n') return std::nullopt;
-  size_t last = text.rfind('\n', text.size() - 2);
-  if (last == std::string_view::npos) return std::nullopt;
-  std::string_view body = text.substr(0, last + 1);
-  std::string_view seal = text.substr(last + 1, text.size() - last - 2);
-  uint64_t sealed = 0;
-  if (!seal.starts_with("end ") || !HexNumber(seal.substr(4), &sealed) ||
-      sealed != HashBytes(body)) {
-    return std::nullopt;
-  }
+  std::optional<std::string_view> unsealed = Unsealed(text);
+  if (!unsealed) return std::nullopt;
+  std::string_view body = *unsealed;
   LaunchJournal j;
   bool header = false, flags = false;
   size_t start = 0;
@@ -184,7 +120,7 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
       header = true;
       continue;
     }
-    std::vector<std::string_view> f = Fields(line);
+    std::vector<std::string_view> f = SplitFields(line);
     if (f[0] == "flags" && f.size() == 6 && !flags) {
       if (!Flag(f[1], &j.fresh_start) || !Flag(f[2], &j.work_was_empty) ||
           !Flag(f[3], &j.wrote_outside) || !Flag(f[4], &j.gamedata_exists) ||
@@ -194,12 +130,12 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
       flags = true;
     } else if (f[0] == "entry" && f.size() == 3) {
       LaunchJournal::Entry e;
-      if (!Unescape(f[1], &e.name) || !Unescape(f[2], &e.package))
+      if (!UnescapeField(f[1], &e.name) || !UnescapeField(f[2], &e.package))
         return std::nullopt;
       j.entries.push_back(std::move(e));
     } else if (f[0] == "package" && f.size() == 9) {
       LaunchJournal::Package p;
-      if (!Unescape(f[1], &p.path) || !HexNumber(f[2], &p.hash) ||
+      if (!UnescapeField(f[1], &p.path) || !HexField(f[2], &p.hash) ||
           !ParseFacts(f, 3, &p.facts)) {
         return std::nullopt;
       }
@@ -208,12 +144,12 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
                (f[1] == "t" || f[1] == "f")) {
       LaunchJournal::Read r;
       r.tree = f[1] == "t";
-      if (!Unescape(f[2], &r.name) || !HexNumber(f[3], &r.fingerprint))
+      if (!UnescapeField(f[2], &r.name) || !HexField(f[3], &r.fingerprint))
         return std::nullopt;
       j.reads.push_back(std::move(r));
     } else if (f[0] == "file" && f.size() == 8) {
       LaunchJournal::File file;
-      if (!Unescape(f[1], &file.path) || !ParseFacts(f, 2, &file.facts))
+      if (!UnescapeField(f[1], &file.path) || !ParseFacts(f, 2, &file.facts))
         return std::nullopt;
       j.gamedata.push_back(std::move(file));
     } else {

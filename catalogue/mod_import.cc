@@ -13,6 +13,7 @@
 #include "platform/archive_reader.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
+#include "platform/fs_path.h"
 #include "platform/game_folder.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -155,10 +156,6 @@ std::optional<std::string> RootOfOption(const std::vector<std::string>& roots,
 std::string NativeOf(const fs::path& p) {
   const std::u8string u8 = p.u8string();
   return std::string(u8.begin(), u8.end());
-}
-
-fs::path PathOf(std::string_view native) {
-  return fs::path(std::u8string(native.begin(), native.end()));
 }
 
 // A file of the source: its name ('/'-separated) and, in an archive, its
@@ -322,7 +319,7 @@ ImportResult MakeImportPackage(const GameFolder& dir,
     files.push_back(std::move(file));
   };
   if (from_folder) {
-    const fs::path root = PathOf(request.source_native);
+    const fs::path root = FsPath(request.source_native);
     std::error_code ec;
     fs::recursive_directory_iterator it(root, ec), end;
     if (ec) throw CannotOpenFile(request.source_native, ec.value());

@@ -4,6 +4,7 @@
 
 #include "platform/dir_lookup.h"
 #include "platform/error.h"
+#include "formats/file_trace.h"
 #include "platform/game_folder.h"
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
@@ -53,7 +54,7 @@ std::optional<std::string> IntoFolder(const GameFolder& dir,
 }  // namespace
 
 bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
-              bool fail_if_exists) {
+              bool fail_if_exists, FileTrace* trace) {
   std::optional<std::string> source = dir.Resolve(from);
   std::optional<std::string> target = IntoFolder(dir, from, to);
   if (!source || !target) return false;
@@ -74,13 +75,17 @@ bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
       return false;
     }
   }
-  const int linked = LinkInsteadOfCopy(*source, *target, !fail_if_exists);
-  if (linked != kNotLinked) return linked == 0;
-  return CopyRegularFile(*source, *target, !fail_if_exists) == 0;
+  int error = LinkInsteadOfCopy(*source, *target, !fail_if_exists);
+  if (error == kNotLinked) {
+    error = CopyRegularFile(*source, *target, !fail_if_exists);
+  }
+  if (error != 0) return false;
+  if (trace != nullptr) trace->Placed(*source, *target, false, false);
+  return true;
 }
 
-bool MoveFile(const GameFolder& dir, std::string_view from,
-              std::string_view to) {
+bool MoveFile(const GameFolder& dir, std::string_view from, std::string_view to,
+              FileTrace* trace) {
   std::optional<std::string> source = dir.Resolve(from);
   std::optional<std::string> target = IntoFolder(dir, from, to);
   if (!source || !target) return false;
@@ -102,26 +107,40 @@ bool MoveFile(const GameFolder& dir, std::string_view from,
     }
     const std::string renamed = JoinNative(NativeDirName(*source), written);
     const std::string folder = NativeDirName(*source);
+    auto renamed_to = [&] {
+      if (trace != nullptr) {
+        trace->Placed(*source, renamed, true,
+                      source_info.kind == EntryKind::kFolder);
+      }
+      return true;
+    };
     if (RenameEntry(*source, renamed, /*replace=*/false) == 0 &&
         FindEntryNoCase(folder, written) == written) {
-      return true;
+      return renamed_to();
     }
     // A file system that takes both spellings for one name may refuse that
     // as a rename onto an existing entry, or do nothing: then through a
     // temporary name.
     const std::string temp = TempNameBeside(*source, UniqueNamePart());
     if (RenameEntry(*source, temp, /*replace=*/false) != 0) return false;
-    if (RenameEntry(temp, renamed, /*replace=*/false) == 0) return true;
+    if (RenameEntry(temp, renamed, /*replace=*/false) == 0) return renamed_to();
     RenameEntry(temp, *source, /*replace=*/false);
     return false;
   }
   if (EntryExists(*target)) return false;
   // A file that shares its content with a name outside the work folder is
   // not taken out of it by a rename: it is copied.
+  auto moved = [&] {
+    if (trace != nullptr) {
+      trace->Placed(*source, *target, true,
+                    source_info.kind == EntryKind::kFolder);
+    }
+    return true;
+  };
   int error = MoveMustCopy(*source, *target)
                   ? EXDEV
                   : RenameEntry(*source, *target, /*replace=*/false);
-  if (error == 0) return true;
+  if (error == 0) return moved();
   if (error != EXDEV) return false;
   // Another file system (or a shared file): copy, then remove the original.
   if (int copy_error = CopyTree(*source, *target)) {
@@ -130,10 +149,11 @@ bool MoveFile(const GameFolder& dir, std::string_view from,
     return false;
   }
   RemoveTree(*source);
-  return true;
+  return moved();
 }
 
-bool DeleteFile(const GameFolder& dir, std::string_view name) {
+bool DeleteFile(const GameFolder& dir, std::string_view name,
+                FileTrace* trace) {
   std::optional<std::string> path = dir.Resolve(name);
   if (!path) return false;
   EntryInfo info;
@@ -142,7 +162,9 @@ bool DeleteFile(const GameFolder& dir, std::string_view name) {
       (info.kind == EntryKind::kFile && info.read_only)) {
     return false;
   }
-  return RemoveFile(*path) == 0;
+  if (RemoveFile(*path) != 0) return false;
+  if (trace != nullptr) trace->Removed(*path);
+  return true;
 }
 
 bool CreateDirectory(const GameFolder& dir, std::string_view name) {

@@ -7,6 +7,7 @@
 
 namespace mirvald {
 
+class FileTrace;
 class GameFolder;
 
 // Copies a file. With fail_if_exists an existing target is left alone;
@@ -17,20 +18,22 @@ class GameFolder;
 // onto a folder, onto the source itself, onto a read-only file (no write
 // bit for anybody: Windows refuses those), and when the target's folder is
 // missing. A symbolic link at the target is replaced, never followed.
+// trace, when given, is told of the file made (as are the two below).
 bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
-              bool fail_if_exists);
+              bool fail_if_exists, FileTrace* trace = nullptr);
 
 // Moves (renames) a file or a folder with its tree; fails onto an existing
 // file or folder and when the target's folder is missing. A new letter case
 // of the same name renames it. Across file systems it copies and then
 // removes the original. The game folder and the folders holding it never
 // move (they are in use, as on Windows).
-bool MoveFile(const GameFolder& dir, std::string_view from,
-              std::string_view to);
+bool MoveFile(const GameFolder& dir, std::string_view from, std::string_view to,
+              FileTrace* trace = nullptr);
 
 // Deletes a file (a symbolic link itself, not its target); fails for a
 // missing name, for a folder and for a read-only file, as Windows does.
-bool DeleteFile(const GameFolder& dir, std::string_view name);
+bool DeleteFile(const GameFolder& dir, std::string_view name,
+                FileTrace* trace = nullptr);
 
 // Creates one folder; fails when its parent is missing or the name exists.
 bool CreateDirectory(const GameFolder& dir, std::string_view name);

@@ -9,6 +9,7 @@
 
 #include "platform/dir_lookup.h"
 #include "platform/fast_paths.h"
+#include "formats/file_trace.h"
 #include "platform/game_folder.h"
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
@@ -31,7 +32,8 @@ std::optional<std::string> ResolveFolderPart(const GameFolder& dir,
 // in order, folders before their content.
 class Transfer {
  public:
-  Transfer(bool move, ShellPrompt& prompt) : move_(move), prompt_(prompt) {}
+  Transfer(bool move, ShellPrompt& prompt, FileTrace* trace)
+      : move_(move), prompt_(prompt), trace_(trace) {}
 
   // Plans the entry `source` to arrive as target_folder/name.
   void Add(const std::string& source, const std::string& target_folder,
@@ -165,6 +167,7 @@ class Transfer {
       int error = RenameEntry(item.source, target, false);
       if (error == 0) {
         item.state = State::kWhole;
+        if (trace_ != nullptr) trace_->Placed(item.source, target, true, true);
         return;
       }
       if (error != EXDEV) return;
@@ -196,6 +199,7 @@ class Transfer {
       int error = RenameEntry(item.source, target, exists);
       if (error == 0) {
         item.state = State::kDone;
+        if (trace_ != nullptr) trace_->Placed(item.source, target, true, false);
         return;
       }
       if (error != EXDEV) return;
@@ -228,12 +232,14 @@ class Transfer {
     if (error != 0) return;
     item.state = State::kDone;
     if (move_) RemoveFile(item.source);
+    if (trace_ != nullptr) trace_->Placed(item.source, target, move_, false);
   }
 
   static constexpr uint64_t kReportEvery = 8 << 20;
 
   const bool move_;
   ShellPrompt& prompt_;
+  FileTrace* const trace_;
   std::vector<Item> items_;
   uint64_t total_ = 0;
   uint64_t done_ = 0;
@@ -260,11 +266,12 @@ std::vector<std::string> Matching(const std::string& folder,
 }
 
 void ShellTransfer(const GameFolder& dir, std::string_view from,
-                   std::string_view to, ShellPrompt& prompt, bool move) {
+                   std::string_view to, ShellPrompt& prompt, bool move,
+                   FileTrace* trace) {
   std::optional<std::string> source = dir.Resolve(from);
   std::optional<std::string> dest = dir.Resolve(to);
   if (!source || !dest) return;
-  Transfer transfer(move, prompt);
+  Transfer transfer(move, prompt, trace);
 
   const SplitName split = SplitLast(from);
   if (HasWildcard(split.last)) {
@@ -319,9 +326,12 @@ void ShellTransfer(const GameFolder& dir, std::string_view from,
       !MoveMustCopy(*source, JoinNative(target_folder, name))) {
     // One rename where it can be; the tree is listed only when it cannot.
     if (!prompt.Progress(0, 0)) return;
-    if (RenameEntry(*source, JoinNative(target_folder, name), false) != EXDEV) {
-      return;
+    const std::string target = JoinNative(target_folder, name);
+    const int error = RenameEntry(*source, target, false);
+    if (error == 0 && trace != nullptr) {
+      trace->Placed(*source, target, true, true);
     }
+    if (error != EXDEV) return;
   }
   transfer.Add(*source, target_folder, name);
   transfer.Run();
@@ -329,12 +339,18 @@ void ShellTransfer(const GameFolder& dir, std::string_view from,
 
 }  // namespace
 
-void ShellDeleteFolder(const GameFolder& dir, std::string_view path) {
+void ShellDeleteFolder(const GameFolder& dir, std::string_view path,
+                       FileTrace* trace) {
   std::optional<std::string> native = dir.Resolve(path);
   if (!native) return;
   // The game folder is in use: neither it nor a folder holding it goes.
   auto removable = [&](const std::string& p) {
     return !IsWithinNative(dir.root(), p);
+  };
+  auto remove = [&](const std::string& p) {
+    const bool told = trace != nullptr && EntryExists(p);
+    RemoveTree(p);
+    if (told) trace->Removed(p);
   };
   const SplitName split = SplitLast(path);
   if (HasWildcard(split.last)) {
@@ -342,21 +358,23 @@ void ShellDeleteFolder(const GameFolder& dir, std::string_view path) {
     if (!folder) return;
     for (const std::string& name : Matching(*folder, split.last)) {
       const std::string entry = JoinNative(*folder, name);
-      if (removable(entry)) RemoveTree(entry);
+      if (removable(entry)) remove(entry);
     }
     return;
   }
-  if (removable(*native)) RemoveTree(*native);
+  if (removable(*native)) remove(*native);
 }
 
 void ShellCopyFolder(const GameFolder& dir, std::string_view from,
-                     std::string_view to, ShellPrompt& prompt) {
-  ShellTransfer(dir, from, to, prompt, false);
+                     std::string_view to, ShellPrompt& prompt,
+                     FileTrace* trace) {
+  ShellTransfer(dir, from, to, prompt, false, trace);
 }
 
 void ShellMoveFolder(const GameFolder& dir, std::string_view from,
-                     std::string_view to, ShellPrompt& prompt) {
-  ShellTransfer(dir, from, to, prompt, true);
+                     std::string_view to, ShellPrompt& prompt,
+                     FileTrace* trace) {
+  ShellTransfer(dir, from, to, prompt, true, trace);
 }
 
 }  // namespace mirvald

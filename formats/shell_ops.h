@@ -9,6 +9,7 @@
 
 namespace mirvald {
 
+class FileTrace;
 class GameFolder;
 
 enum class ReplaceAnswer { kReplace, kReplaceAll, kSkip, kCancel };
@@ -49,8 +50,10 @@ class SilentShellPrompt : public ShellPrompt {
 // nothing. Symbolic links are removed, never followed. Entries that cannot
 // be removed are passed over. The game folder itself and the folders that
 // hold it are never removed (they are in use, as on Windows); the path ".\*"
-// empties it.
-void ShellDeleteFolder(const GameFolder& dir, std::string_view path);
+// empties it. trace, when given, is told of each entry removed (and, for
+// the two below, of each one made).
+void ShellDeleteFolder(const GameFolder& dir, std::string_view path,
+                       FileTrace* trace = nullptr);
 
 // Copy and move with the files-only flag set:
 // - a folder A to B: when B does not exist, B becomes A (missing parents
@@ -75,8 +78,10 @@ void ShellDeleteFolder(const GameFolder& dir, std::string_view path);
 //   folders holding it never move.
 // Entries that cannot be copied are passed over.
 void ShellCopyFolder(const GameFolder& dir, std::string_view from,
-                     std::string_view to, ShellPrompt& prompt);
+                     std::string_view to, ShellPrompt& prompt,
+                     FileTrace* trace = nullptr);
 void ShellMoveFolder(const GameFolder& dir, std::string_view from,
-                     std::string_view to, ShellPrompt& prompt);
+                     std::string_view to, ShellPrompt& prompt,
+                     FileTrace* trace = nullptr);
 
 }  // namespace mirvald

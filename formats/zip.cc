@@ -696,4 +696,15 @@ std::optional<std::string> ReadMemberHead(const std::string& archive_native,
                     more);
 }
 
+std::vector<std::string> MemberBaseNames(const std::string& archive_native) {
+  std::vector<std::string> names;
+  ZipFile file(archive_native);
+  std::optional<ZipDirectory> directory = ReadZipDirectory(file);
+  if (!directory || directory->overlapping) return names;
+  for (const Candidate& c : PlanExtraction(directory->entries)) {
+    if (!c.damaged) names.emplace_back(BaseName(c.name));
+  }
+  return names;
+}
+
 }  // namespace mirvald

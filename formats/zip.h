@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvald {
 
@@ -86,6 +87,10 @@ std::unique_ptr<ExtractionAhead> ExtractAhead(const std::string& archive_native,
 void ExtractFlat(const std::string& archive_native,
                  const std::string& dest_native, ExtractionAhead* ahead,
                  ExtractionAhead* next = nullptr);
+
+// The base names (Unicode forms) of the members ExtractFlat would write, in
+// archive order; none for an archive that cannot be opened.
+std::vector<std::string> MemberBaseNames(const std::string& archive_native);
 
 // The bytes of the last member whose base name equals base_name (their
 // Unicode forms, letter case included) among the members ExtractFlat would

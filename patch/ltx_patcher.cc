@@ -8,6 +8,7 @@
 #include "formats/ini_file.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace mirvald {
 namespace {
@@ -35,15 +36,44 @@ bool IsOperator(char c) {
   return c == '*' || c == '/' || c == '+' || c == '-' || c == '^';
 }
 
+// A key's value, nullopt when there is none (no value holds a line break).
+std::optional<std::string> Value(TIniFile& ini, std::string_view section,
+                                 std::string_view key) {
+  std::string value = ini.ReadString(section, key, "\n");
+  if (value == "\n") return std::nullopt;
+  return value;
+}
+
+// Fills change, when given, once the command has done its work.
+class Outcome {
+ public:
+  Outcome(TIniFile& ini, std::string_view section, std::string_view key,
+          LtxChange* change)
+      : ini_(ini), section_(section), key_(key), change_(change) {
+    if (change_ != nullptr) change_->before = Value(ini_, section_, key_);
+  }
+  void Done() {
+    if (change_ != nullptr) change_->after = Value(ini_, section_, key_);
+  }
+
+ private:
+  TIniFile& ini_;
+  std::string_view section_, key_;
+  LtxChange* change_;
+};
+
 }  // namespace
 
 void LTXSetValue(const GameFolder& dir, std::string_view file,
                  std::string_view section, std::string_view key,
-                 std::string_view value, PatchWarnings* warnings) {
+                 std::string_view value, PatchWarnings* warnings,
+                 LtxChange* change) {
   RequireSelection(file);
   TIniFile ini(dir, std::string(file));
+  Outcome outcome(ini, section, key, change);
   if (value.empty() || !IsOperator(value[0])) {
     ini.WriteString(section, key, value);
+    outcome.Done();
     return;
   }
   const std::string now = ini.ReadString(section, key, "");
@@ -75,26 +105,42 @@ void LTXSetValue(const GameFolder& dir, std::string_view file,
     case '^':
       if (operand < 1) {
         ini.WriteString(section, key, value);
+        outcome.Done();
         return;
       }
       result = Multiply(current, current);
       break;
   }
   ini.WriteString(section, key, IntToStr(result));
+  outcome.Done();
 }
 
 void LTXDeleteSection(const GameFolder& dir, std::string_view file,
-                      std::string_view section) {
+                      std::string_view section, LtxChange* change) {
   RequireSelection(file);
   TIniFile ini(dir, std::string(file));
+  if (change != nullptr) {
+    change->before.reset();
+    change->after.reset();
+    // The lines before the first header are there when they hold a key.
+    if (TrimBlanks(section).empty() && ini.SectionExists(section)) {
+      change->before = "";
+    }
+    for (const std::string& name : ini.ReadSections()) {
+      if (EqualsNoCase(name, TrimBlanks(section))) change->before = "";
+    }
+  }
   ini.EraseSection(section);
 }
 
 void LTXDeleteKey(const GameFolder& dir, std::string_view file,
-                  std::string_view section, std::string_view key) {
+                  std::string_view section, std::string_view key,
+                  LtxChange* change) {
   RequireSelection(file);
   TIniFile ini(dir, std::string(file));
+  Outcome outcome(ini, section, key, change);
   ini.DeleteKey(section, key);
+  outcome.Done();
 }
 
 }  // namespace mirvald

@@ -49,6 +49,7 @@ struct Session {
   ShellPrompt& prompt;
   PatchWarnings* warnings = nullptr;
   AccessObserver* observer = nullptr;
+  ChangeObserver* changes = nullptr;
   std::string ltx_file;
   std::string ltx_section;
   bool ltx_section_chosen = false;  // also the empty name, once chosen
@@ -141,6 +142,13 @@ std::string NotMade(Session& s, std::string_view to, std::string_view verb) {
   return Quoted(to) + " could not be replaced: nothing " + std::string(verb);
 }
 
+// An LTX command's change, to the change observer when there is one; a key
+// or section that was not there and is not now changed nothing.
+void Tell(Session& s, std::string_view key, const LtxChange& change) {
+  if (s.changes == nullptr || (!change.before && !change.after)) return;
+  s.changes->LtxChanged(s.ltx_file, s.ltx_section, key, change);
+}
+
 // Bits of the fields (1..3) that a command takes as paths.
 constexpr unsigned Paths(std::initializer_list<int> fields) {
   unsigned bits = 0;
@@ -182,7 +190,7 @@ constexpr Command kCommands[] = {
      Access::kCopyFile,
      [](Session& s, const Fields& f) {
        const bool keep_existing = StrToBool(f[3]);
-       if (CopyFile(s.dir, f[1], f[2], keep_existing) ||
+       if (CopyFile(s.dir, f[1], f[2], keep_existing, s.changes) ||
            !WarnsOfPaths(s, f[1], f[2]) || SourceMissing(s, f[1], "copied")) {
          return;
        }
@@ -198,14 +206,14 @@ constexpr Command kCommands[] = {
     {{"DeleteFile", CommandFamily::kFile, kFileField, "удаляет файл"},
      Paths({1}),
      Access::kChange,
-     [](Session& s, const Fields& f) { DeleteFile(s.dir, f[1]); }},
+     [](Session& s, const Fields& f) { DeleteFile(s.dir, f[1], s.changes); }},
     {{"MoveFile", CommandFamily::kFile, kFromToFields,
       "перемещает или переименовывает файл"},
      Paths({1, 2}),
      Access::kMove,
      [](Session& s, const Fields& f) {
-       if (MoveFile(s.dir, f[1], f[2]) || !WarnsOfPaths(s, f[1], f[2]) ||
-           SourceMissing(s, f[1], "moved")) {
+       if (MoveFile(s.dir, f[1], f[2], s.changes) ||
+           !WarnsOfPaths(s, f[1], f[2]) || SourceMissing(s, f[1], "moved")) {
          return;
        }
        if (Exists(s, f[2])) {
@@ -223,14 +231,16 @@ constexpr Command kCommands[] = {
       "удаляет папку со всем содержимым (без корзины)"},
      Paths({1}),
      Access::kChange,
-     [](Session& s, const Fields& f) { ShellDeleteFolder(s.dir, f[1]); }},
+     [](Session& s, const Fields& f) {
+       ShellDeleteFolder(s.dir, f[1], s.changes);
+     }},
     {{"MoveDir", CommandFamily::kFile, kFromToFields,
       "перемещает папку (или файлы по маске, например папка\\*.txt)"},
      Paths({1, 2}),
      Access::kMove,
      [](Session& s, const Fields& f) {
        SourceMissing(s, f[1], "moved");
-       ShellMoveFolder(s.dir, f[1], f[2], s.prompt);
+       ShellMoveFolder(s.dir, f[1], f[2], s.prompt, s.changes);
      }},
     {{"CopyDir", CommandFamily::kFile, kFromToFields,
       "копирует папку (или файлы по маске, например папка\\*.txt)"},
@@ -238,7 +248,7 @@ constexpr Command kCommands[] = {
      Access::kCopyTree,
      [](Session& s, const Fields& f) {
        SourceMissing(s, f[1], "copied");
-       ShellCopyFolder(s.dir, f[1], f[2], s.prompt);
+       ShellCopyFolder(s.dir, f[1], f[2], s.prompt, s.changes);
      }},
     {{"LTXLoad", CommandFamily::kLtx, kFileField,
       "выбирает LTX-файл для следующих LTX-команд"},
@@ -282,7 +292,10 @@ constexpr Command kCommands[] = {
      0,
      Access::kLtxEdit,
      [](Session& s, const Fields& f) {
-       LTXSetValue(s.dir, s.ltx_file, Section(s), f[1], f[2], s.warnings);
+       LtxChange change;
+       LTXSetValue(s.dir, s.ltx_file, Section(s), f[1], f[2], s.warnings,
+                   s.changes != nullptr ? &change : nullptr);
+       Tell(s, f[1], change);
      }},
     {{"LTXDeleteSection",
       CommandFamily::kLtx,
@@ -291,14 +304,20 @@ constexpr Command kCommands[] = {
      0,
      Access::kLtxEdit,
      [](Session& s, const Fields&) {
-       LTXDeleteSection(s.dir, s.ltx_file, Section(s));
+       LtxChange change;
+       LTXDeleteSection(s.dir, s.ltx_file, Section(s),
+                        s.changes != nullptr ? &change : nullptr);
+       Tell(s, {}, change);
      }},
     {{"LTXDeleteKey", CommandFamily::kLtx, kKeyField,
       "удаляет ключ из выбранной секции"},
      0,
      Access::kLtxEdit,
      [](Session& s, const Fields& f) {
-       LTXDeleteKey(s.dir, s.ltx_file, Section(s), f[1]);
+       LtxChange change;
+       LTXDeleteKey(s.dir, s.ltx_file, Section(s), f[1],
+                    s.changes != nullptr ? &change : nullptr);
+       Tell(s, f[1], change);
      }},
     {{"Load", CommandFamily::kText, kFileField,
       "загружает текстовый файл для следующих команд правки"},
@@ -481,6 +500,9 @@ void PatchEngine::CMD(std::string_view line) {
   }
   session.line = line;
   command->run(session, fields);
+  if (command->access == Access::kTextEdit && session.changes != nullptr) {
+    session.changes->TextSaved(session.text.file_name());
+  }
 }
 
 void PatchEngine::set_warnings(PatchWarnings* sink) {
@@ -506,6 +528,10 @@ bool PatchEngine::fresh() const {
 
 void PatchEngine::set_observer(AccessObserver* observer) {
   state_->session.observer = observer;
+}
+
+void PatchEngine::set_changes(ChangeObserver* changes) {
+  state_->session.changes = changes;
 }
 
 }  // namespace mirvald

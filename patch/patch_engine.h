@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/file_trace.h"
+#include "patch/ltx_patcher.h"
+
 namespace mirvald {
 
 class GameFolder;
@@ -60,6 +63,19 @@ class AccessObserver {
   virtual void Changes(std::string_view name) = 0;
 };
 
+// Told what the lines changed: the file and folder commands' files as they
+// are made and removed (FileTrace), the LTX and text edits once their line
+// has done its work without failing. Names as the script wrote them.
+class ChangeObserver : public FileTrace {
+ public:
+  // key empty: the section was erased (change.before set when it was
+  // there).
+  virtual void LtxChanged(std::string_view file, std::string_view section,
+                          std::string_view key, const LtxChange& change) = 0;
+  // The text buffer was written to file.
+  virtual void TextSaved(std::string_view file) = 0;
+};
+
 // Carries out patch-script lines. Holds the LTX selection and the text
 // buffer; one object lasts for the whole run of the program.
 class PatchEngine {
@@ -96,6 +112,10 @@ class PatchEngine {
   // Tells observer (null: nobody) about every line from now on; it must
   // outlive its use.
   void set_observer(AccessObserver* observer);
+
+  // Tells changes (null: nobody) what every line from now on changes; it
+  // must outlive its use.
+  void set_changes(ChangeObserver* changes);
 
  private:
   struct State;

@@ -21,6 +21,7 @@
 #include "platform/native_path.h"
 #include "platform/text.h"
 #include "platform/tree_discard.h"
+#include "tool/json_text.h"
 #include "tool/status_line.h"
 #include "tool/tool.h"
 
@@ -93,41 +94,6 @@ std::optional<ModEntry> FindEntry(const GameFolder& dir,
     }
   }
   return std::nullopt;
-}
-
-// A JSON string of valid UTF-8 text.
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 15]);
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 std::string HexBytes(std::string_view bytes) {
@@ -256,8 +222,9 @@ int Remove(ToolContext& ctx, const std::vector<std::string>& args) {
 
 // Rebuilds gamedata from every listed mod; on failure says where before the
 // message.
-int RunLaunch(ToolContext& ctx, bool start_game) {
+int RunLaunch(ToolContext& ctx, bool start_game, bool need_changes = false) {
   LaunchOptions options;
+  options.need_changes = need_changes;
   // Warnings come from running the scripts: under --strict they run even
   // when gamedata is up to date.
   const bool strict_only = ctx.Flag("strict") && !ctx.Flag("full");
@@ -385,6 +352,10 @@ constexpr ToolCommand kCatalogueCommands[] = {
 };
 
 }  // namespace
+
+int ApplyGamedata(ToolContext& ctx, bool need_changes) {
+  return RunLaunch(ctx, false, need_changes);
+}
 
 std::span<const ToolCommand> CatalogueToolCommands() {
   return kCatalogueCommands;

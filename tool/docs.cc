@@ -162,7 +162,16 @@ constexpr std::string_view kFiles =
     "Files of gamedata that the program did not make (added or changed "
     "since the last launch), moved into a folder named after the date and "
     "time before a rebuild. Nothing the program did not make is ever "
-    "deleted.\n";
+    "deleted.\n"
+    ".TP\n"
+    ".B mirvald.changes\n"
+    "The record of changes of the last launch that rebuilt gamedata: for "
+    "every file it made, replaced, edited, moved or deleted, the mods and "
+    "script lines that did it, and the values of every LTX key set or "
+    "deleted; read by changes, conflicts and why. A text file of lines, "
+    "sealed by its last line: a torn or edited record is ignored. A launch "
+    "that ends early leaves the record of what it did until then; one that "
+    "is skipped keeps it.\n";
 
 }  // namespace
 
@@ -312,7 +321,21 @@ std::string ToolManPage() {
          "mirvald\\-tool \\-C ~/games/stalker launch \\-\\-strict\n"
          "mirvald\\-tool pack maps/ maps.mvmd && mirvald\\-tool check "
          "maps.mvmd\n"
+         "mirvald\\-tool import \\-\\-option \"Weapons/1. Main\" "
+         "~/Downloads/Weapons.7z\n"
+         "mirvald\\-tool sort\n"
          ".EE\n"
+         ".SH PACKAGES THAT NEED OTHERS\n"
+         "A package may hold\n"
+         ".B requires.txt\n"
+         "(one line a mod it needs: its ModFName, and after a blank the least "
+         "version, as in \\(lqbase 1.5\\(rq) and\n"
+         ".B conflicts.txt\n"
+         "(one ModFName a line: mods it cannot go with). Lines starting with ; "
+         "or # are comments. install names what is missing and what clashes, "
+         "apply and launch warn (under \\-\\-strict they refuse before "
+         "anything is done), sort puts every requirement first, and "
+         "make\\-catalogue writes them as the keys Requires and Conflicts.\n"
          ".SH SEE ALSO\n"
          ".BR mirvald (1)\n";
   return out.str();

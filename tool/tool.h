@@ -81,6 +81,14 @@ std::span<const ToolCommand> OnlineToolCommands();
 // outdated, update (tool/update_commands.cc)
 std::span<const ToolCommand> UpdateToolCommands();
 
+// changes, conflicts, why (tool/change_commands.cc)
+std::span<const ToolCommand> ChangeToolCommands();
+
+// apply: rebuilds gamedata as the command of that name does, with its
+// messages; need_changes: also when it is up to date but there is no whole
+// record of changes. Returns its exit code (tool/catalogue_commands.cc).
+int ApplyGamedata(ToolContext& ctx, bool need_changes = false);
+
 // Runs body as one session of the window would (the three folders created
 // first, the work folder removed at the end); an Error becomes the error
 // box's text on err and kExitFailure (tool/catalogue_commands.cc). Refused

@@ -1,0 +1,103 @@
+#include "catalogue/record_fields.h"
+
+#include <charconv>
+
+#include "platform/content_hash.h"
+
+namespace mirvald {
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+template <typename T>
+bool Parse(std::string_view s, T* value, int base) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *value, base);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+}  // namespace
+
+std::string EscapeField(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == '%' || u == 0x7f) {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out.empty() ? std::string("%") : out;
+}
+
+bool UnescapeField(std::string_view s, std::string* out) {
+  out->clear();
+  if (s == "%") return true;
+  if (s.empty()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      *out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size()) return false;
+    int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    *out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return true;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  while (start <= line.size()) {
+    size_t end = line.find(' ', start);
+    if (end == std::string_view::npos) end = line.size();
+    fields.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return fields;
+}
+
+bool NumberField(std::string_view s, uint64_t* value) {
+  return Parse(s, value, 10);
+}
+
+bool NumberField(std::string_view s, int64_t* value) {
+  return Parse(s, value, 10);
+}
+
+bool HexField(std::string_view s, uint64_t* value) {
+  return s.size() == 16 && Parse(s, value, 16);
+}
+
+std::string Sealed(std::string text) {
+  text += "end " + HashText(HashBytes(text)) + '\n';
+  return text;
+}
+
+std::optional<std::string_view> Unsealed(std::string_view text) {
+  if (text.empty() || text.back() != '\n') return std::nullopt;
+  size_t last = text.size() < 2 ? std::string_view::npos
+                                : text.rfind('\n', text.size() - 2);
+  if (last == std::string_view::npos) return std::nullopt;
+  std::string_view body = text.substr(0, last + 1);
+  std::string_view seal = text.substr(last + 1, text.size() - last - 2);
+  uint64_t sealed = 0;
+  if (!seal.starts_with("end ") || !HexField(seal.substr(4), &sealed) ||
+      sealed != HashBytes(body)) {
+    return std::nullopt;
+  }
+  return body;
+}
+
+}  // namespace mirvald
