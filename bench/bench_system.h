@@ -19,6 +19,9 @@ double LoadAverage();
 
 int ProcessId();
 
+// The CPU time of the calling thread, in seconds.
+double ThreadSeconds();
+
 // Runs a command of the system's shell; exits when it fails.
 void Shell(const std::string& command);
 

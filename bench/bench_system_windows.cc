@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -38,6 +39,17 @@ void SetCores(int count) {
 double LoadAverage() { return -1; }
 
 int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
+double ThreadSeconds() {
+  FILETIME created, ended, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) {
+    return 0;
+  }
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;
+}
 
 void Shell(const std::string& command) {
   // cmd /c takes the line whole when it is quoted once more.

@@ -192,8 +192,9 @@ GameSet MakeGame(const fs::path& root, int files) {
 // the seconds until the game would start; *whole gets those until the
 // program would end.
 double Launch(const GameSet& set, double* whole = nullptr,
-              bool record_changes = true) {
+              bool record_changes = true, double* thread_cpu = nullptr) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = ThreadSeconds();
   mirvald::GameFolder dir(set.root.string());
   mirvald::CreateWorkFolders(dir);
   mirvald::SilentShellPrompt prompt;
@@ -206,6 +207,7 @@ double Launch(const GameSet& set, double* whole = nullptr,
   options.record_changes = record_changes;
   mirvald::ApplyMods(dir, names, engine, nullptr, {}, options);
   std::chrono::duration<double> game = std::chrono::steady_clock::now() - start;
+  if (thread_cpu != nullptr) *thread_cpu = ThreadSeconds() - cpu_start;
   mirvald::RemoveWorkFolder(dir);
   mirvald::WaitForDiscards();
   std::chrono::duration<double> all = std::chrono::steady_clock::now() - start;
@@ -272,7 +274,7 @@ void Report(const char* cores, const char* way, const GameSet& set,
 // changes and without, in pairs whose order alternates, so that a load that
 // comes and goes on a shared machine falls on both alike.
 void ChangesAB(const GameSet& set, int pairs) {
-  std::vector<double> with, without;
+  std::vector<double> with, without, cpu_with, cpu_without;
   uintmax_t record_bytes = 0;
   for (int i = 0; i < pairs; ++i) {
     for (int k = 0; k < 2; ++k) {
@@ -281,9 +283,10 @@ void ChangesAB(const GameSet& set, int pairs) {
       fs::remove_all(set.root / "temp");
       fs::remove(set.root / "mirvald.journal");
       fs::remove(set.root / "mirvald.changes");
-      double end = 0;
-      const double game = Launch(set, &end, record);
+      double end = 0, cpu = 0;
+      const double game = Launch(set, &end, record, &cpu);
       (record ? with : without).push_back(game);
+      (record ? cpu_with : cpu_without).push_back(cpu);
       if (record) record_bytes = fs::file_size(set.root / "mirvald.changes");
     }
   }
@@ -298,6 +301,11 @@ void ChangesAB(const GameSet& set, int pairs) {
       set.files, pairs, Median(with), Median(without),
       Median(with) / Median(without), Median(ratios), record_bytes,
       static_cast<double>(record_bytes) / static_cast<double>(files));
+  std::printf(
+      "the launching thread's CPU time: with %.3f s, without %.3f s "
+      "(medians), ratio %.4f\n",
+      Median(cpu_with), Median(cpu_without),
+      Median(cpu_with) / Median(cpu_without));
   std::printf("with:   ");
   for (double t : with) std::printf(" %.3f", t);
   std::printf("\nwithout:");

@@ -292,7 +292,8 @@ std::vector<const ToolCommand*> AllToolCommands() {
   for (auto table :
        {PatchToolCommands(), CatalogueToolCommands(), OnlineToolCommands(),
         UpdateToolCommands(), AuthorToolCommands(), ImportToolCommands(),
-        RelationToolCommands(), ChangeToolCommands(),
+        RelationToolCommands(), ChangeToolCommands(), ProfileToolCommands(),
+        ModpackToolCommands(), CatalogueListToolCommands(),
         std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }

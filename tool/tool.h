@@ -100,6 +100,12 @@ int RunInSession(ToolContext& ctx, const std::function<int()>& body);
 int RefuseOutsideGameFolder(ToolContext& ctx);
 // pack, check (tool/author_commands.cc)
 std::span<const ToolCommand> AuthorToolCommands();
+// profile (tool/profile_commands.cc)
+std::span<const ToolCommand> ProfileToolCommands();
+// modpack (tool/modpack_commands.cc)
+std::span<const ToolCommand> ModpackToolCommands();
+// catalogue (tool/catalogue_list_commands.cc)
+std::span<const ToolCommand> CatalogueListToolCommands();
 // import (tool/import_commands.cc)
 std::span<const ToolCommand> ImportToolCommands();
 
