@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -58,6 +59,52 @@ std::optional<QString> QtDialogs::ChooseFolder(QWidget* parent,
   const QStringList folders = dialog.selectedFiles();
   if (folders.isEmpty()) return std::nullopt;
   return QDir::toNativeSeparators(folders.front());
+}
+
+std::optional<QString> QtDialogs::AskText(QWidget* parent,
+                                          const QString& caption,
+                                          const QString& label,
+                                          const QString& initial) {
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(caption);
+  dialog.setLabelText(label);
+  dialog.setTextValue(initial);
+  dialog.setOkButtonText(QString::fromUtf8("ОК"));
+  dialog.setCancelButtonText(QString::fromUtf8("Отмена"));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue();
+}
+
+bool QtDialogs::AskYesNo(QWidget* parent, const QString& caption,
+                         const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton,
+                  parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* yes =
+      box.addButton(QString::fromUtf8("Да"), QMessageBox::YesRole);
+  QPushButton* no =
+      box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+std::optional<QString> QtDialogs::SaveFile(QWidget* parent,
+                                           const OpenDialogSettings& settings) {
+  QFileDialog dialog(parent, settings.title);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  const QString filter = settings.filter_name + " (" + settings.pattern + ")";
+  dialog.setNameFilters(QStringList{filter});
+  // "*.mvpack" -> "mvpack", added to a name typed without it.
+  dialog.setDefaultSuffix(settings.pattern.section('.', -1));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(files.front());
 }
 
 ReplaceAnswer QtDialogs::AskReplace(QWidget* parent, const QString& caption,

@@ -43,6 +43,19 @@ class Dialogs {
   virtual std::optional<QString> ChooseFolder(QWidget* parent,
                                               const QString& title,
                                               const QString& start_folder) = 0;
+  // A line of text typed by the user, starting as initial; nullopt when
+  // cancelled.
+  virtual std::optional<QString> AskText(QWidget* parent,
+                                         const QString& caption,
+                                         const QString& label,
+                                         const QString& initial) = 0;
+  // A question answered yes (true) or no.
+  virtual bool AskYesNo(QWidget* parent, const QString& caption,
+                        const QString& text) = 0;
+  // A file to write, chosen by the user (a native path; an existing one is
+  // confirmed by the dialog), or nullopt when cancelled.
+  virtual std::optional<QString> SaveFile(
+      QWidget* parent, const OpenDialogSettings& settings) = 0;
   // Items of a check list marked by the user: their indexes in order, or
   // nullopt when the dialog was cancelled.
   virtual std::optional<std::vector<int>> ChooseItems(
@@ -67,6 +80,13 @@ class QtDialogs : public Dialogs {
                            const QString& file) override;
   std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
                                       const QString& start_folder) override;
+  std::optional<QString> AskText(QWidget* parent, const QString& caption,
+                                 const QString& label,
+                                 const QString& initial) override;
+  bool AskYesNo(QWidget* parent, const QString& caption,
+                const QString& text) override;
+  std::optional<QString> SaveFile(QWidget* parent,
+                                  const OpenDialogSettings& settings) override;
   std::optional<std::vector<int>> ChooseItems(
       QWidget* parent, const QString& caption, const QString& text,
       const QStringList& items) override;

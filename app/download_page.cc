@@ -4,6 +4,7 @@
 #include <QListWidgetItem>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "catalogue/catalogue_keys.h"
 #include "formats/ini_file.h"
 #include "mirvald_version.h"
+#include "online/catalogues.h"
 #include "online/download.h"
 #include "online/offered_requirements.h"
 #include "online/online_catalogue.h"
@@ -26,6 +28,7 @@ namespace {
 
 // The caption by which the download page is recognised, byte for byte.
 constexpr std::string_view kDownloadPageCaption = "Скачать мод";
+constexpr std::string_view kProfilesPageCaption = "Профили";
 
 // "12,3 МБ": a byte count as the progress window shows it.
 QString Bytes(uint64_t n) {
@@ -100,33 +103,81 @@ void TForm1::spSkinPageControl1Change() {
   const int page = spSkinPageControl1->currentIndex();
   if (page < 0) return;
   const QByteArray caption = spSkinPageControl1->tabText(page).toUtf8();
-  if (std::string_view(caption.constData(),
-                       static_cast<size_t>(caption.size())) !=
-      kDownloadPageCaption) {
-    return;
-  }
+  const std::string_view shown(caption.constData(),
+                               static_cast<size_t>(caption.size()));
+  if (shown == kProfilesPageCaption) RefreshProfiles();
+  if (shown != kDownloadPageCaption) return;
 
-  const DownloadOutcome fetched =
-      Fetch(catalogue_url_, kInetModList, QString::fromUtf8("Каталог модов"));
-  if (!fetched) {
-    ShowDownloadFailure(kCatalogueFailed, fetched);
+  // Every catalogue into a file of its own; one that cannot be read hides
+  // none of the others.
+  std::vector<ConfiguredCatalogue> configured =
+      ConfiguredCatalogues(dir_, catalogue_url_);
+  std::vector<FetchedCatalogue> fetched;
+  std::vector<std::string> unread;
+  DownloadOutcome failure;
+  for (size_t i = 0; i < configured.size(); ++i) {
+    FetchedCatalogue f;
+    f.source = std::move(configured[i]);
+    f.file = FetchedCatalogueFile(i);
+    QString what = QString::fromUtf8("Каталог модов");
+    if (configured.size() > 1) {
+      what += " " + QString::fromStdString(DisplayUtf8(f.source.name));
+    }
+    const DownloadOutcome outcome = Fetch(f.source.url, f.file, what);
+    // Cancelled: the list stays as it was.
+    if (outcome == DownloadOutcome::kCancelled) return;
+    f.read = static_cast<bool>(outcome);
+    if (!f.read) {
+      failure = outcome;
+      std::string line = DisplayUtf8(f.source.name) + " (" + f.source.url + ")";
+      if (!outcome.reason.empty()) line += ": " + outcome.reason;
+      unread.push_back(line);
+    }
+    fetched.push_back(std::move(f));
+  }
+  // None read: the list stays as it was, its files being untouched.
+  if (unread.size() == fetched.size()) {
+    ShowDownloadFailure(kCatalogueFailed, failure);
     return;
   }
-  TIniFile ini(dir_, std::string(kInetModList));
-  const std::vector<std::string> sections = ini.ReadSections();
+  catalogues_ = std::move(fetched);
+  offer_catalogue_.clear();
   spSkinListBox1->setUpdatesEnabled(false);
   spSkinListBox1->clear();
-  for (const std::string& section : sections) spSkinListBox1->AddEntry(section);
+  for (size_t i = 0; i < catalogues_.size(); ++i) {
+    if (!catalogues_[i].read) continue;
+    TIniFile ini(dir_, catalogues_[i].file);
+    for (const std::string& section : ini.ReadSections()) {
+      spSkinListBox1->AddEntry(section);
+      offer_catalogue_.push_back(i);
+    }
+  }
   LabelUpdates();
   spSkinListBox1->setUpdatesEnabled(true);
+  if (!unread.empty()) {
+    std::string text(kSomeCataloguesFailed);
+    for (const std::string& name : unread) text += "\n" + name;
+    ShowMessage(text);
+  }
+}
+
+const std::string& TForm1::OfferFile(int row) const {
+  return catalogues_[offer_catalogue_[static_cast<size_t>(row)]].file;
 }
 
 void TForm1::LabelUpdates() {
-  const std::vector<OfferedUpdate> updates = FindUpdates(dir_, kInetModList);
-  for (int row = 0; row < spSkinListBox1->count(); ++row) {
+  std::vector<std::vector<OfferedUpdate>> updates;
+  for (const FetchedCatalogue& c : catalogues_) {
+    updates.push_back(c.read ? FindUpdates(dir_, c.file)
+                             : std::vector<OfferedUpdate>{});
+  }
+  const int rows = std::min(spSkinListBox1->count(),
+                            static_cast<int>(offer_catalogue_.size()));
+  for (int row = 0; row < rows; ++row) {
     const std::string name = spSkinListBox1->EntryName(row);
+    const size_t catalogue = offer_catalogue_[static_cast<size_t>(row)];
     std::string text = DisplayUtf8(name);
-    for (const OfferedUpdate& update : updates) {
+    for (const OfferedUpdate& update : updates[catalogue]) {
       if (update.name == name) {
         text += " (установлена " + DisplayUtf8(update.installed) + ")";
         break;
@@ -135,10 +186,19 @@ void TForm1::LabelUpdates() {
     const QString shown = QString::fromStdString(text);
     QListWidgetItem* item = spSkinListBox1->item(row);
     if (item->text() != shown) item->setText(shown);
-    // An entry cut at the list's edge has its whole text as tooltip.
+    // An entry cut at the list's edge has its whole text as tooltip; with
+    // several catalogues, the tooltip names the entry's.
     const bool cut = spSkinListBox1->fontMetrics().horizontalAdvance(shown) >
                      spSkinListBox1->viewport()->width() - 8;
-    item->setToolTip(cut ? shown : QString());
+    QString tip = cut ? shown : QString();
+    if (catalogues_.size() > 1) {
+      const ConfiguredCatalogue& source = catalogues_[catalogue].source;
+      const QString from = QString::fromUtf8("Каталог: ") +
+                           QString::fromStdString(DisplayUtf8(source.name) +
+                                                  " (" + source.url + ")");
+      tip = tip.isEmpty() ? from : tip + "\n" + from;
+    }
+    if (item->toolTip() != tip) item->setToolTip(tip);
   }
 }
 
@@ -147,7 +207,7 @@ void TForm1::spSkinListBox1ListBoxClick() {
   if (row < 0) return;
   const std::string section = spSkinListBox1->EntryName(row);
 
-  TIniFile ini(dir_, std::string(kInetModList));
+  TIniFile ini(dir_, OfferFile(row));
   ShowValues(download_details_, ini, section);
   ShowDescription(download_details_, ini, section, StoredDescription::kPlain);
 
@@ -165,10 +225,11 @@ void TForm1::spSkinButton1Click() {
     return;
   }
   const std::string section = spSkinListBox1->EntryName(row);
-  // The mods it needs that the catalogue offers come first, if the user
+  const std::string catalogue = OfferFile(row);
+  // The mods it needs that its catalogue offers come first, if the user
   // wants them.
   std::vector<std::string> sections =
-      OfferedRequirements(dir_, kInetModList, section);
+      OfferedRequirements(dir_, catalogue, section);
   if (!sections.empty()) {
     std::string names;
     for (const std::string& s : sections) {
@@ -185,23 +246,24 @@ void TForm1::spSkinButton1Click() {
   }
   sections.push_back(section);
   for (const std::string& s : sections) {
-    if (!InstallOfferedSection(s)) break;
+    if (!InstallOfferedSection(catalogue, s)) break;
   }
   LabelUpdates();
 }
 
-bool TForm1::InstallOfferedSection(const std::string& section) {
+bool TForm1::InstallOfferedSection(const std::string& catalogue,
+                                   const std::string& section) {
   // A mod installed in another version is updated in its place.
   bool update = false;
-  for (const OfferedUpdate& offered : FindUpdates(dir_, kInetModList)) {
+  for (const OfferedUpdate& offered : FindUpdates(dir_, catalogue)) {
     if (offered.name == section) update = true;
   }
   // The package's address, for the progress window.
-  const std::string url = TIniFile(dir_, std::string(kInetModList))
-                              .ReadString(section, kPackageUrlKey, "");
+  const std::string url =
+      TIniFile(dir_, catalogue).ReadString(section, kPackageUrlKey, "");
   progress_.Begin();
   const UpdateResult result = InstallOffered(
-      dir_, kInetModList, section,
+      dir_, catalogue, section,
       ProgressOf(progress_, QString::fromUtf8("Мод ") + DisplayName(section),
                  url),
       update ? InstallMode::kUpdate : InstallMode::kNew);

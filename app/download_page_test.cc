@@ -38,7 +38,7 @@ using testing::PackageSpec;
 
 using testing::kDownloadPage;
 using testing::kInstalledPage;
-constexpr int kAboutPage = 2;
+constexpr int kAboutPage = 3;
 
 // "Ночное небо" in Windows-1251 and in UTF-8: shown alike, different bytes.
 const std::string kNightCp1251 = "\xcd\xee\xf7\xed\xee\xe5 \xed\xe5\xe1\xee";

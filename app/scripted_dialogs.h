@@ -20,6 +20,9 @@ class ScriptedDialogs : public Dialogs {
     kOpenFile,
     kReplace,
     kChooseFolder,
+    kAskText,
+    kAskYesNo,
+    kSaveFile,
     kChooseItems,
     kConfirm
   };
@@ -81,6 +84,30 @@ class ScriptedDialogs : public Dialogs {
     return folder;
   }
 
+  // Records the label and the initial text.
+  std::optional<QString> AskText(QWidget*, const QString&, const QString& label,
+                                 const QString& initial) override {
+    shown.push_back({Kind::kAskText, label, initial});
+    return Next(text_answers, "text question");
+  }
+  bool AskYesNo(QWidget*, const QString& caption,
+                const QString& text) override {
+    shown.push_back({Kind::kAskYesNo, caption, text});
+    if (yes_no_answers.empty()) {
+      ADD_FAILURE() << "yes/no question with no answer scripted: "
+                    << text.toStdString();
+      return false;
+    }
+    const bool answer = yes_no_answers.front();
+    yes_no_answers.pop_front();
+    return answer;
+  }
+  std::optional<QString> SaveFile(QWidget*,
+                                  const OpenDialogSettings& settings) override {
+    shown.push_back({Kind::kSaveFile, settings.title,
+                     settings.filter_name + "|" + settings.pattern});
+    return Next(save_answers, "save dialog");
+  }
   // Records the text and the items, one a line after it.
   std::optional<std::vector<int>> ChooseItems(
       QWidget*, const QString& caption, const QString& text,
@@ -128,9 +155,26 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<QString>> open_answers;
   std::deque<ReplaceAnswer> replace_answers;
   std::deque<std::optional<QString>> folder_answers;  // nullopt: cancelled
+  std::deque<std::optional<QString>> text_answers;    // nullopt: cancelled
+  std::deque<bool> yes_no_answers;
+  std::deque<std::optional<QString>> save_answers;  // nullopt: cancelled
   std::deque<std::optional<std::vector<int>>>
       item_answers;  // nullopt: cancelled
   std::deque<bool> confirm_answers;
+
+ private:
+  static std::optional<QString> Next(std::deque<std::optional<QString>>& from,
+                                     const char* what) {
+    if (from.empty()) {
+      ADD_FAILURE() << what << " with no answer scripted";
+      return std::nullopt;
+    }
+    const bool given = from.front().has_value();
+    const QString answer = from.front().value_or(QString());
+    from.pop_front();
+    if (!given) return std::nullopt;
+    return answer;
+  }
 };
 
 }  // namespace mirvald::testing

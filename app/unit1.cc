@@ -152,11 +152,14 @@ void TForm1::BuildWindow() {
   spSkinTabSheet1->setObjectName("spSkinTabSheet1");
   spSkinTabSheet3 = new QWidget;
   spSkinTabSheet3->setObjectName("spSkinTabSheet3");
+  spSkinTabSheet4 = new QWidget;
+  spSkinTabSheet4->setObjectName("spSkinTabSheet4");
   spSkinTabSheet2 = new QWidget;
   spSkinTabSheet2->setObjectName("spSkinTabSheet2");
   spSkinPageControl1->addTab(spSkinTabSheet1,
                              QString::fromUtf8("Список модов"));
   spSkinPageControl1->addTab(spSkinTabSheet3, QString::fromUtf8("Скачать мод"));
+  spSkinPageControl1->addTab(spSkinTabSheet4, QString::fromUtf8("Профили"));
   spSkinPageControl1->addTab(spSkinTabSheet2, QString::fromUtf8("О программе"));
   spSkinPageControl1->setCurrentIndex(0);
 
@@ -173,6 +176,7 @@ void TForm1::BuildWindow() {
 
   BuildInstalledPage();
   BuildDownloadPage();
+  BuildProfilesPage();
   BuildAboutPage();
 
   // Tab order: each page's controls in turn, then the launch button. On the
@@ -182,8 +186,10 @@ void TForm1::BuildWindow() {
       spSkinSpeedButton2, spSkinSpeedButton3,  spSkinSpeedButton4,
       spSkinSpeedButton5, spSkinMemo22,        spSkinScrollBar4,
       spSkinMemo21,       spSkinScrollBar2,    spSkinListBox1,
-      spSkinButton1,      spSkinMemo1,         spSkinScrollBar1,
-      spSkinButton2};
+      spSkinButton1,      spSkinListBox2,      spSkinButton3,
+      spSkinButton4,      spSkinButton5,       spSkinButton6,
+      spSkinButton7,      spSkinButton8,       spSkinButton9,
+      spSkinMemo1,        spSkinScrollBar1,    spSkinButton2};
   for (size_t i = 0; i + 1 < std::size(order); ++i) {
     setTabOrder(order[i], order[i + 1]);
   }
@@ -257,6 +263,41 @@ void TForm1::BuildDownloadPage() {
                     .value_width = 70});
 }
 
+void TForm1::BuildProfilesPage() {
+  QWidget* page = spSkinTabSheet4;
+  spSkinListBox2 = new SkinListBox(false, page);
+  spSkinListBox2->setObjectName("spSkinListBox2");
+  spSkinListBox2->setGeometry(0, 0, 193, 329);
+  const std::pair<QPushButton**, const char*> buttons[] = {
+      {&spSkinButton3, "Создать"},
+      {&spSkinButton4, "Копировать"},
+      {&spSkinButton5, "Переименовать"},
+      {&spSkinButton6, "Удалить"},
+      {&spSkinButton7, "Сделать активным"},
+      {&spSkinButton8, "Экспорт сборки..."},
+      {&spSkinButton9, "Импорт сборки..."}};
+  const char* names[] = {"spSkinButton3", "spSkinButton4", "spSkinButton5",
+                         "spSkinButton6", "spSkinButton7", "spSkinButton8",
+                         "spSkinButton9"};
+  int y = 8;
+  for (size_t i = 0; i < std::size(buttons); ++i) {
+    QPushButton* button = Make<QPushButton>(page, names[i]);
+    button->setGeometry(208, y, 177, 25);
+    button->setText(QString::fromUtf8(buttons[i].second));
+    *buttons[i].first = button;
+    // Export and import stand apart from the list's own operations.
+    y += i == 4 ? 49 : 33;
+  }
+  spSkinStdLabel22 = Make<QLabel>(page, "spSkinStdLabel22");
+  spSkinStdLabel22->setTextFormat(Qt::PlainText);
+  spSkinStdLabel22->setWordWrap(true);
+  spSkinStdLabel22->setGeometry(208, y + 8, 290, 60);
+  spSkinStdLabel22->setText(QString::fromUtf8(
+      "Профиль - это свой список модов с порядком и отметками. Активный "
+      "профиль отмечен, его моды видны на странице \"Список модов\". Пакеты "
+      "модов общие для всех профилей."));
+}
+
 void TForm1::BuildAboutPage() {
   QWidget* page = spSkinTabSheet2;
   auto* row = new QHBoxLayout(page);
@@ -301,6 +342,13 @@ void TForm1::ConnectHandlers() {
   Handle(spSkinListBox1, &SkinListBox::listBoxClick,
          &TForm1::spSkinListBox1ListBoxClick);
   Handle(spSkinButton1, &QPushButton::clicked, &TForm1::spSkinButton1Click);
+  Handle(spSkinButton3, &QPushButton::clicked, &TForm1::spSkinButton3Click);
+  Handle(spSkinButton4, &QPushButton::clicked, &TForm1::spSkinButton4Click);
+  Handle(spSkinButton5, &QPushButton::clicked, &TForm1::spSkinButton5Click);
+  Handle(spSkinButton6, &QPushButton::clicked, &TForm1::spSkinButton6Click);
+  Handle(spSkinButton7, &QPushButton::clicked, &TForm1::spSkinButton7Click);
+  Handle(spSkinButton8, &QPushButton::clicked, &TForm1::spSkinButton8Click);
+  Handle(spSkinButton9, &QPushButton::clicked, &TForm1::spSkinButton9Click);
 }
 
 void TForm1::RunGuarded(const std::function<void()>& handler) {
@@ -375,6 +423,7 @@ void TForm1::FormCreate() {
   CreateWorkFolders(dir_);
   spSkinCheckListBox1->SetDimUnmarked(MarkedOnly(dir_));
   RefreshModList();
+  RefreshProfiles();
 }
 
 void TForm1::FormClose() { RemoveWorkFolder(dir_); }

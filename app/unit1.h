@@ -4,7 +4,8 @@
 // Every handler runs through RunGuarded: a failure (Error or any
 // std::exception) ends the handler where it happens and is shown in the
 // error box; the window goes on. Handlers of the installed-mods page are in
-// installed_page.cc, those of the download page in download_page.cc.
+// installed_page.cc, those of the download page in download_page.cc, those
+// of the profiles page in profiles_page.cc.
 #pragma once
 
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/launch.h"
 #include "catalogue/load_order.h"
+#include "online/catalogues.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
 #include "patch/patch_engine.h"
@@ -50,7 +52,8 @@ class TForm1 : public QWidget {
 
  public:
   // dir: the game folder; dialogs: asks and reports for the window (must
-  // outlive it); catalogue_url: the address of the online catalogue.
+  // outlive it); catalogue_url: the address of the online catalogue when
+  // .\mirvald.ini names none.
   // Runs FormCreate.
   TForm1(GameFolder dir, Dialogs& dialogs,
          std::string catalogue_url = CatalogueUrl(), QWidget* parent = nullptr);
@@ -62,6 +65,7 @@ class TForm1 : public QWidget {
   QPushButton* spSkinButton2;  // the launch button
   QWidget* spSkinTabSheet1;    // "Список модов"
   QWidget* spSkinTabSheet3;    // "Скачать мод"
+  QWidget* spSkinTabSheet4;    // "Профили"
   QWidget* spSkinTabSheet2;    // "О программе"
 
   // installed-mods page
@@ -105,6 +109,16 @@ class TForm1 : public QWidget {
   QPlainTextEdit* spSkinMemo21;
   QScrollBar* spSkinScrollBar2;
 
+  // profiles page: the list (the active profile marked) and its buttons
+  SkinListBox* spSkinListBox2;
+  QLabel* spSkinStdLabel22;  // "Пакеты модов общие для всех профилей."
+  QPushButton* spSkinButton3;  // "Создать"
+  QPushButton* spSkinButton4;  // "Копировать"
+  QPushButton* spSkinButton5;  // "Переименовать"
+  QPushButton* spSkinButton6;  // "Удалить"
+  QPushButton* spSkinButton7;  // "Сделать активным"
+  QPushButton* spSkinButton8;  // "Экспорт сборки..."
+  QPushButton* spSkinButton9;  // "Импорт сборки..."
   // The installed-mods list's context menu, and its item that opens the
   // dialog of the selected mod's changes (change_marks.cc).
   QMenu* spSkinPopupMenu1 = nullptr;
@@ -126,6 +140,8 @@ class TForm1 : public QWidget {
   void InstallMod(std::string_view package_path);
   // Rebuilds the installed-mods list from .\modlist.ini.
   void RefreshModList();
+  // Rebuilds the profiles page's list, the active profile first.
+  void RefreshProfiles();
   // Installs what the user gave (a native path): a package as InstallMod
   // does; a plain archive or a folder through a package made of its
   // gamedata (asking which gamedata folders where there are several), a
@@ -158,11 +174,20 @@ class TForm1 : public QWidget {
   // Asked by the launch before it moves files out of gamedata: the first
   // time in a game folder, a question with OK and Cancel.
   bool ConfirmSave(const SavePlan& plan);
+  // profiles page (profiles_page.cc)
+  void spSkinButton3Click();
+  void spSkinButton4Click();
+  void spSkinButton5Click();
+  void spSkinButton6Click();
+  void spSkinButton7Click();
+  void spSkinButton8Click();
+  void spSkinButton9Click();
 
-  // Fetches and installs the online catalogue's section (updating a mod
-  // installed in another version); a failure shown in a message box, then
-  // false.
-  bool InstallOfferedSection(const std::string& section);
+  // Fetches and installs a section of an online catalogue's file (updating
+  // a mod installed in another version); a failure shown in a message box,
+  // then false.
+  bool InstallOfferedSection(const std::string& catalogue,
+                             const std::string& section);
   // The record of changes on the installed-mods page (change_marks.cc):
   // marks the entries whose changes the selected mod overrides and those
   // that override its changes (none without a current record); the
@@ -228,14 +253,20 @@ class TForm1 : public QWidget {
   void BuildWindow();
   void BuildInstalledPage();
   void BuildDownloadPage();
+  void BuildProfilesPage();
   void BuildAboutPage();
   void BuildInstalledListMenu();
+  // The name of the profile selected on the profiles page; empty (with a
+  // message) when none is.
+  std::string SelectedProfile();
   void ConnectHandlers();
   void BuildChangesMenu();
   // Connects a signal to a handler through the guard.
   template <typename Signal, typename Sender>
   void Handle(Sender* sender, Signal signal, void (TForm1::*handler)());
 
+  // The catalogue file of a download-page entry.
+  const std::string& OfferFile(int row) const;
   // Each page's details pane, over its controls above.
   const DetailsPane installed_details_{
       spSkinStdLabel1,  RxGIFAnimator1,   spSkinStdLabel10, spSkinStdLabel14,
@@ -251,6 +282,9 @@ class TForm1 : public QWidget {
   GameFolder dir_;
   Dialogs& dialogs_;
   std::string catalogue_url_;
+  // The catalogues the download page read, and the one of each entry.
+  std::vector<FetchedCatalogue> catalogues_;
+  std::vector<size_t> offer_catalogue_;
   ProgressWindow progress_;
   WindowShellPrompt prompt_;
   PatchEngine engine_;

@@ -207,11 +207,13 @@ TEST_F(WindowTest, CaptionsAndTexts) {
 TEST_F(WindowTest, PagesInOrderFirstActive) {
   Start();
   QTabWidget* pages = form->spSkinPageControl1;
-  ASSERT_EQ(pages->count(), 3);
+  // The seed's three pages, with the profiles after the download page.
+  ASSERT_EQ(pages->count(), 4);
   const char* names[] = {"spSkinTabSheet1", "spSkinTabSheet3",
-                         "spSkinTabSheet2"};
-  const char* captions[] = {"Список модов", "Скачать мод", "О программе"};
-  for (int i = 0; i < 3; ++i) {
+                         "spSkinTabSheet4", "spSkinTabSheet2"};
+  const char* captions[] = {"Список модов", "Скачать мод", "Профили",
+                            "О программе"};
+  for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(pages->widget(i)->objectName().toStdString(), names[i]);
     EXPECT_EQ(pages->tabText(i).toStdString(), captions[i]);
   }

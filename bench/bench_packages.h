@@ -1,8 +1,7 @@
 // Shared by the package benchmarks: realistic member contents, a package
-// writer, a timer and a command runner.
+// writer and a timer.
 #pragma once
 
-#include <sys/wait.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -15,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "bench/bench_system.h"
 
 namespace mirvald::bench {
 
@@ -89,9 +90,10 @@ inline void WritePackage(const std::filesystem::path& path,
                          const std::vector<Entry>& entries) {
   std::filesystem::remove(path);
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_t* archive =
+      zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (archive == nullptr) {
-    std::fprintf(stderr, "cannot create %s\n", path.c_str());
+    std::fprintf(stderr, "cannot create %s\n", path.string().c_str());
     std::exit(1);
   }
   for (const Entry& e : entries) {
@@ -109,7 +111,7 @@ inline void WritePackage(const std::filesystem::path& path,
     }
   }
   if (zip_close(archive) != 0) {
-    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(),
+    std::fprintf(stderr, "cannot write %s: %s\n", path.string().c_str(),
                  zip_strerror(archive));
     std::exit(1);
   }
@@ -122,28 +124,6 @@ double Seconds(F&& f) {
   f();
   std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
   return d.count();
-}
-
-// Runs a shell command; exits when it fails.
-inline void Shell(const std::string& command) {
-  int status = std::system(command.c_str());
-  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "command failed: %s\n", command.c_str());
-    std::exit(1);
-  }
-}
-
-// Single-quoted for the shell.
-inline std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
 }
 
 inline double Median(std::vector<double> v) {

@@ -3,11 +3,13 @@
 // files one by one and half by wildcard folder copies, overriding 5% of the
 // files of earlier packages, and editing LTX and text files. Measured in the
 // same run: the first launch (no gamedata), a rebuild over the gamedata of
-// the last launch, a relaunch with nothing changed, and `cp -r` of the
-// finished gamedata as the yardstick; at 2,000, 20,000 and (unless left out)
-// 100,000 files; on all usable cores and on two.
+// the last launch, a relaunch with nothing changed, and the system's copy of
+// the finished gamedata as the yardstick (`cp -r`; on Windows
+// `xcopy /e /i /q /h /y`); at 2,000, 20,000 and (unless left out) 100,000
+// files; on all usable cores and on two.
 //
 //   launch_bench [--rounds N] [--max-files N] [--cores all|2|both]
+//                [--way plain|fast] (one way only)
 //   launch_bench --profile FILES [--way plain|fast] [--game DIR]
 //                [--rounds N] [--keep-gamedata yes]
 //     (N launches in a row, each timed, in DIR, made once and kept)
@@ -17,10 +19,10 @@
 //     without it, alternating which goes first, on all usable cores; the
 //     medians, their ratio, and the record's size per file of gamedata)
 // Each figure is given for both ways, side by side.
-#include <sched.h>
-#include <time.h>
-#include <unistd.h>
-
+// On Windows (under Wine too), built by the cross build with
+// -DMIRVALD_BUILD_BENCH=ON: wine build-windows/bench/launch_bench.exe ...;
+// for two cores there, the whole of Wine goes under taskset -c 0,1 (its
+// server does much of the work), with --cores all.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -189,13 +191,6 @@ GameSet MakeGame(const fs::path& root, int files) {
 // the work folder removed at the end and the deletions waited for. Returns
 // the seconds until the game would start; *whole gets those until the
 // program would end.
-// The CPU time of the calling thread, in seconds.
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 double Launch(const GameSet& set, double* whole = nullptr,
               bool record_changes = true, double* thread_cpu = nullptr) {
   const auto start = std::chrono::steady_clock::now();
@@ -228,24 +223,6 @@ size_t CountFiles(const fs::path& folder) {
   return n;
 }
 
-void SetCores(int count) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const unsigned online = std::thread::hardware_concurrency();
-  for (unsigned c = 0; c < online && (count <= 0 || c < unsigned(count)); ++c)
-    CPU_SET(c, &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
-
-double LoadAverage() {
-  double load = -1;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-    std::fclose(f);
-  }
-  return load;
-}
-
 struct Figures {
   double first = 0, first_end = 0, rebuild = 0, relaunch = 0, copy = 0;
 };
@@ -273,10 +250,8 @@ Figures Measure(const GameSet& set, int rounds, bool fast) {
       std::exit(1);
     }
     fs::remove_all(copy_target);
-    copy.push_back(Seconds([&] {
-      Shell("cp -r " + Quote((set.root / "gamedata").string()) + " " +
-            Quote(copy_target.string()));
-    }));
+    copy.push_back(Seconds(
+        [&] { Shell(CopyTreeCommand(set.root / "gamedata", copy_target)); }));
     fs::remove_all(copy_target);
   }
   mirvald::EnableFastPaths(true);
@@ -288,10 +263,10 @@ void Report(const char* cores, const char* way, const GameSet& set,
             const Figures& f) {
   std::printf(
       "%-3s %-5s %6d | first %7.3f s %5.2fx %6.1f us/file, ended %7.3f s | "
-      "rebuild %7.3f s %5.2fx | relaunch %7.3f s %6.3fx | cp -r %6.3f s\n",
+      "rebuild %7.3f s %5.2fx | relaunch %7.3f s %6.3fx | %s %6.3f s\n",
       cores, way, set.files, f.first, f.first / f.copy,
       f.first / set.files * 1e6, f.first_end, f.rebuild, f.rebuild / f.copy,
-      f.relaunch, f.relaunch / f.copy, f.copy);
+      f.relaunch, f.relaunch / f.copy, CopyTreeName(), f.copy);
   std::fflush(stdout);
 }
 
@@ -342,7 +317,7 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: launch_bench [--rounds N] [--max-files N] "
-      "[--cores all|2|both]\n"
+      "[--cores all|2|both] [--way plain|fast]\n"
       "       launch_bench --profile FILES [--way plain|fast] [--game DIR]\n"
       "       launch_bench --changes-ab N [--files N]\n");
   return 2;
@@ -357,6 +332,7 @@ int main(int argc, char** argv) {
   int ab_pairs = 0;
   int ab_files = 20000;
   bool plain = false;
+  bool way_given = false;
   std::string kept;
   bool keep_gamedata = false;
   std::string cores = "both";
@@ -380,6 +356,7 @@ int main(int argc, char** argv) {
       keep_gamedata = v == "yes";
     } else if (a == "--way" && (v == "plain" || v == "fast")) {
       plain = v == "plain";
+      way_given = true;
     } else if (a == "--cores" && (v == "all" || v == "2" || v == "both")) {
       cores = v;
     } else {
@@ -388,9 +365,7 @@ int main(int argc, char** argv) {
   }
   if (rounds < 1 || max_files < kPackages) return Usage();
 
-  std::string pattern = (fs::temp_directory_path() / "launch-bench-XXXXXX");
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path root = pattern;
+  const fs::path root = MakeTempFolder("launch-bench");
 
   if (ab_pairs > 0) {
     std::printf("online cores: %u, load average at start: %.1f\n",
@@ -407,7 +382,7 @@ int main(int argc, char** argv) {
     const fs::path game = kept.empty() ? root / "game" : fs::path(kept);
     GameSet set{game, profile, 0, 0};
     if (!fs::exists(game / "modlist.ini")) set = MakeGame(game, profile);
-    std::fprintf(stderr, "profile: %d files, pid %d\n", set.files, getpid());
+    std::fprintf(stderr, "profile: %d files, pid %d\n", set.files, ProcessId());
     mirvald::EnableFastPaths(!plain);
     for (int i = 0; i < rounds; ++i) {
       double end = 0;
@@ -436,16 +411,21 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "cores, way (plain: the fast paths off), files | first launch: until "
-      "the game starts (x cp -r, per file), until the program ends | rebuild "
-      "over the last gamedata | relaunch with nothing changed | yardstick\n");
+      "the game starts (x %s, per file), until the program ends | rebuild "
+      "over the last gamedata | relaunch with nothing changed | yardstick\n",
+      CopyTreeName());
   std::vector<std::pair<const char*, int>> settings;
   if (cores != "2") settings.push_back({"all", 0});
   if (cores != "all") settings.push_back({"2", 2});
   for (const GameSet& set : sets) {
     for (const auto& [label, count] : settings) {
       SetCores(count);
-      Report(label, "plain", set, Measure(set, rounds, false));
-      Report(label, "fast", set, Measure(set, rounds, true));
+      if (!way_given || plain) {
+        Report(label, "plain", set, Measure(set, rounds, false));
+      }
+      if (!way_given || !plain) {
+        Report(label, "fast", set, Measure(set, rounds, true));
+      }
     }
   }
   SetCores(0);

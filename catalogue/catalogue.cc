@@ -8,6 +8,7 @@
 #include "catalogue/catalogue_keys.h"
 #include "catalogue/package_file.h"
 #include "catalogue/package_info.h"
+#include "catalogue/profiles.h"
 #include "formats/file_ops.h"
 #include "formats/info_text.h"
 #include "formats/ini_file.h"
@@ -93,6 +94,11 @@ void CreateWorkFolders(const GameFolder& dir) {
   ForceDirectories(dir, kPicturesFolder);
   ForceDirectories(dir, kModsFolder);
   RemoveStaleTemporaries(dir);
+  try {
+    FinishProfileSwitch(dir);
+  } catch (const Error&) {
+    // Tried again before any profile operation, which reports it.
+  }
 }
 
 void RemoveStaleTemporaries(const GameFolder& dir) {
@@ -124,6 +130,7 @@ void RemoveStaleTemporaries(const GameFolder& dir) {
   sweep(".", ".modlist.ini.mirvald");
   sweep(kModsFolder, "");
   sweep(kPicturesFolder, "");
+  sweep(kProfilesFolder, "");
 }
 
 void RemoveWorkFolder(const GameFolder& dir) {
@@ -170,6 +177,11 @@ std::vector<ModEntry> RefreshModList(const GameFolder& dir) {
 
 InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
                          InstallMode mode) {
+  return InstallMod(dir, package_path, mode, kModList);
+}
+
+InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
+                         InstallMode mode, std::string_view list_file) {
   auto refuse = [](std::string reason) {
     return InstallResult{false, false, std::string(kBadPackage),
                          std::move(reason)};
@@ -232,7 +244,7 @@ InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
     store(dir.Resolve(kPreviewFile), ModPicturePath(file_name));
   }
 
-  TIniFile ini = ModList(dir);
+  TIniFile ini(dir, std::string(list_file), TIniFile::Durability::kSyncRename);
   const bool installed = ini.SectionExists(mod_name);
   if (installed && mode == InstallMode::kNew) {
     return {false, false, std::string(kAlreadyInstalled), ""};

@@ -36,13 +36,14 @@ inline constexpr std::string_view kAlreadyInstalled =
 bool LooksLikeGameFolder(const GameFolder& dir);
 
 // Creates .\temp\, .\modpict\ and .\mods\ as start-up does (results not
-// consulted), then RemoveStaleTemporaries; the hidden trees a killed run
-// left behind are deleted in the background.
+// consulted), then RemoveStaleTemporaries and FinishProfileSwitch (its
+// failures left to the next profile operation); the hidden trees a killed
+// run left behind are deleted in the background.
 void CreateWorkFolders(const GameFolder& dir);
 
 // Temporary files of the catalogue that a killed process left: files of
 // this program's temporary naming (IsTemporaryName) beside .\modlist.ini
-// (its own only) and in .\mods\ and .\modpict\, unchanged for
+// (its own only) and in .\mods\, .\modpict\ and .\profiles\, unchanged for
 // kStaleTemporaryAge, so that a second running process keeps its own.
 inline constexpr std::chrono::seconds kStaleTemporaryAge{600};
 void RemoveStaleTemporaries(const GameFolder& dir);
@@ -128,6 +129,10 @@ enum class InstallMode {
 // refreshes the list after an installation.
 InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
                          InstallMode mode = InstallMode::kNew);
+// As InstallMod, the keys written to list_file (a name in the game folder in
+// the format of modlist.ini) instead of .\modlist.ini.
+InstallResult InstallMod(const GameFolder& dir, std::string_view package_path,
+                         InstallMode mode, std::string_view list_file);
 
 // Page operations on .\modlist.ini; each write is complete before the next.
 void StoreMark(const GameFolder& dir, std::string_view name, bool marked);

@@ -1,6 +1,8 @@
 #include "catalogue/game_settings.h"
 
 #include "formats/ini_file.h"
+#include "platform/error.h"
+#include "platform/text.h"
 
 namespace mirvald {
 
@@ -32,7 +34,38 @@ std::string ActiveProfile(const GameFolder& dir) {
 
 void SetActiveProfile(const GameFolder& dir, std::string_view name) {
   TIniFile ini(dir, std::string(kSettingsFile));
-  ini.WriteString(kProfilesSection, kActiveProfileKey, name);
+  ini.WriteString(kProfilesSection, kActiveProfileKey,
+                  ActiveProfileValue(name));
+}
+
+std::string ActiveProfileValue(std::string_view name) {
+  if (!name.empty() && (name.front() == '"' || name.front() == '\'')) {
+    return "\"" + std::string(name) + "\"";
+  }
+  return std::string(name);
+}
+
+std::vector<std::pair<std::string, std::string>> CatalogueSettings(
+    const GameFolder& dir) {
+  TIniFile ini(dir, std::string(kSettingsFile));
+  return ini.ReadSection(kCataloguesSection);
+}
+
+void SetCatalogueSetting(const GameFolder& dir, std::string_view name,
+                         std::string_view url) {
+  TIniFile ini(dir, std::string(kSettingsFile));
+  ini.WriteString(kCataloguesSection, name, url);
+}
+
+void RemoveCatalogueSetting(const GameFolder& dir, std::string_view name) {
+  TIniFile ini(dir, std::string(kSettingsFile));
+  // DeleteKey reports nothing; a key still there is a failure to write.
+  ini.DeleteKey(kCataloguesSection, name);
+  for (const auto& [key, url] : CatalogueSettings(dir)) {
+    if (EqualsNoCase(key, TrimBlanks(name))) {
+      throw Error(Format("Unable to write to %s", {kSettingsFile}));
+    }
+  }
 }
 
 }  // namespace mirvald

@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace mirvald {
 
@@ -41,5 +43,18 @@ void SetSaveAsked(const GameFolder& dir);
 std::string ActiveProfile(const GameFolder& dir);
 // Raises "Unable to write to .\mirvald.ini".
 void SetActiveProfile(const GameFolder& dir, std::string_view name);
+// The text to write as Active so that it reads back as name: in double
+// quotes where it starts with a quote (the profile file drops one pair).
+std::string ActiveProfileValue(std::string_view name);
+
+// The [catalogues] keys, name and URL, in file order (each name once).
+std::vector<std::pair<std::string, std::string>> CatalogueSettings(
+    const GameFolder& dir);
+// Writes one key; raises "Unable to write to .\mirvald.ini".
+void SetCatalogueSetting(const GameFolder& dir, std::string_view name,
+                         std::string_view url);
+// Removes one key; raises "Unable to write to .\mirvald.ini" when the file
+// cannot be written.
+void RemoveCatalogueSetting(const GameFolder& dir, std::string_view name);
 
 }  // namespace mirvald

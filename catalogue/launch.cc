@@ -21,10 +21,12 @@
 #include "catalogue/change_recorder.h"
 #include "catalogue/launch_journal.h"
 #include "catalogue/package_file.h"
+#include "catalogue/work_file_uses.h"
 #include "formats/file_ops.h"
 #include "formats/ini_file.h"
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
+#include "formats/zip.h"
 #include "patch/patch_engine.h"
 #include "patch/script_limits.h"
 #include "platform/content_hash.h"
@@ -37,6 +39,7 @@
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
+#include "platform/steady_folders.h"
 #include "platform/text.h"
 #include "platform/tree_discard.h"
 #include "platform/work_links.h"
@@ -542,6 +545,131 @@ void RemoveJournal(const GameFolder& dir) {
   }
 }
 
+// What the scripts of a launch may hold in all to be read ahead.
+constexpr uint64_t kReadAheadBytes = 8 << 20;
+constexpr size_t kReadAheadLines = 200000;
+
+// Raised where a script that was not the one read ahead uses a file of the
+// work folder that has moved out of it.
+struct MovedTooSoon {};
+
+// What the scripts of names will use of the work folder, or nullopt (see
+// WorkFileUses::Plan; also where a package lies outside .\mods\, the work
+// folder or gamedata is a link, or the scripts hold more than is read
+// ahead).
+std::optional<WorkFileUses> PlanWorkFileUses(
+    const GameFolder& dir, const std::vector<std::string>& names) {
+  for (std::string_view folder : {kWorkFolder, kGameData}) {
+    std::optional<std::string> native = dir.Resolve(folder);
+    EntryInfo info;
+    if (!native || InspectKind(*native, false, &info) != 0 ||
+        info.kind == EntryKind::kLink) {
+      return std::nullopt;
+    }
+  }
+  TIniFile ini(dir, std::string(kModList));
+  std::string package;
+  std::vector<std::optional<std::string>> scripts;
+  // Scripts far larger than mods write are not read ahead: the launch keeps
+  // a few megabytes for this, whatever the packages hold.
+  uint64_t bytes_left = kReadAheadBytes;
+  size_t lines_left = kReadAheadLines;
+  for (const std::string& name : names) {
+    const std::string file_name = ini.ReadString(name, kFileNameKey, package);
+    if (file_name.find_first_of("\\/") != std::string::npos ||
+        file_name == "..") {
+      return std::nullopt;
+    }
+    package = ModPackagePath(file_name);
+    std::optional<std::string> native = dir.Resolve(package);
+    if (!native) return std::nullopt;
+    std::optional<std::string> script =
+        ReadMemberByBaseName(*native, "main.patch", bytes_left);
+    if (!script) return std::nullopt;
+    const size_t lines = CountLines(*script);
+    if (lines > lines_left) return std::nullopt;
+    bytes_left -= script->size();
+    lines_left -= lines;
+    scripts.push_back(std::move(script));
+  }
+  return WorkFileUses::Plan(scripts);
+}
+
+// Runs the packages of names in order (see ApplyMods). False when asked to
+// stop.
+bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
+                PatchEngine& engine, LaunchPosition& at,
+                const std::function<void()>& ask, bool& stop, LaunchStep& step,
+                TIniFile& ini, TStringList& script,
+                std::map<std::string, FileFacts>& extracted,
+                std::unique_ptr<ExtractionAhead>& ahead, bool fast,
+                std::optional<WorkFileUses>& uses, ChangeRecorder& changes,
+                const std::function<void()>& after_package) {
+  if (fast) {
+    std::optional<std::string> gamedata = dir.Resolve(kGameData);
+    if (gamedata && !IsWithinNative(dir.root(), *gamedata)) {
+      DiscardTree(*gamedata);
+    }
+  } else {
+    ShellDeleteFolder(dir, kGameData);
+  }
+  // A section without ModFName takes the path built for the entry before.
+  std::string package;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string& name = names[k];
+    if (stop) return false;
+    ++step.index;
+    step.name = name;
+    step.line = 0;
+    ask();
+    if (stop) return false;
+    at.name = name;
+    at.line = 0;
+    package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
+    const FileFacts facts = PackageFacts(dir, package);
+    changes.BeginMod(name, package, facts);
+    // Only this package's own script may run: one left over that cannot be
+    // removed is not loaded in its place.
+    if (!RemoveLeftOver(dir, kScript)) {
+      const int error = errno;
+      throw CannotOpenFile(dir.DisplayPath(kScript), error);
+    }
+    if (fast) extracted.emplace(package, facts);
+    // The next package is decoded while this one is unzipped and its script
+    // runs.
+    std::unique_ptr<ExtractionAhead> current = std::move(ahead);
+    if (fast && k + 1 < names.size()) {
+      ahead = UnzipAhead(dir, ModPackagePath(ini.ReadString(
+                                  names[k + 1], kFileNameKey, package)));
+    }
+    unzip(dir, package, current.get(), ahead.get());
+    current.reset();
+    changes.Extracted();
+    if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
+    {
+      std::optional<std::string> native = dir.Resolve(kScript);
+      if (!native) throw CannotOpenFile(dir.DisplayPath(kScript), ENOENT);
+      script.SetText(ReadScript(*native, package + "\\main.patch"));
+    }
+    if (uses && !uses->Matches(k, script)) {
+      if (uses->UsesGivenOut(script)) throw MovedTooSoon();
+      uses.reset();
+      SetWorkFileUses(nullptr);
+    }
+    const int count = script.Count();
+    for (int i = 0; i < count; ++i) {
+      at.line = i + 1;
+      step.line = i + 1;
+      changes.AtLine(i + 1);
+      ask();
+      if (uses) uses->Running(k, static_cast<size_t>(i));
+      engine.CMD(script.Get(i));
+    }
+    after_package();
+  }
+  return !stop;
+}
+
 // Writes the record of changes in the background (the next launch and the
 // end of the process wait for it).
 void RecordChanges(const GameFolder& dir,
@@ -612,6 +740,9 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // The record of a launch before this one in the process is written first.
   PendingRecord::Instance().Wait();
   const bool fast = FastPathsEnabled();
+  // Nothing but the scripts changes the game folder while they run.
+  std::optional<SteadyFolders> steady;
+  if (fast) steady.emplace();
   std::optional<LaunchJournal> last;
   LaunchJournal journal;
   Recorder recorder(dir);
@@ -665,6 +796,18 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     }
   }
 
+  // Copies out of the work folder that are the last use of a file move it,
+  // where every script can be read ahead and stays within .\temp and
+  // .\gamedata.
+  std::optional<WorkFileUses> uses;
+  if (links && engine.fresh() && WorkFolderEmpty(dir)) {
+    uses = PlanWorkFileUses(dir, names);
+    if (uses) {
+      SetWorkFileUses(
+          [&uses](const std::string& name) { return uses->UsedLater(name); });
+    }
+  }
+
   bool stop = false;
   LaunchStep step;
   step.count = static_cast<int>(names.size());
@@ -672,19 +815,9 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   auto ask = [&] {
     if (progress && !progress(step)) stop = true;
   };
-  if (fast) {
-    std::optional<std::string> gamedata = dir.Resolve(kGameData);
-    if (gamedata && !IsWithinNative(dir.root(), *gamedata)) {
-      DiscardTree(*gamedata);
-    }
-  } else {
-    ShellDeleteFolder(dir, kGameData);
-  }
   TStringList script;
   TIniFile ini(dir, std::string(kModList));
   std::map<std::string, FileFacts> extracted;
-  // A section without ModFName takes the path built for the entry before.
-  std::string package;
   // The next package, decoded while this one's script runs.
   std::unique_ptr<ExtractionAhead> ahead;
   Checkpoints checkpoints(dir);
@@ -692,69 +825,51 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // stopped: as unfinished), so the next one knows those files for the
   // program's own.
   bool recorded = false;
-  auto record = [&](bool finished) {
+  auto record = [&](bool done) {
     if (!fast || recorded) return;
     recorded = true;
-    journal.finished = finished;
+    journal.finished = done;
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();
     RecordLaunch(dir, std::move(journal), std::move(last),
                  std::move(extracted));
   };
   UnfinishedRecord unfinished([&] { record(false); });
+  auto after_package = [&] {
+    if (fast) checkpoints.AfterPackage(journal);
+  };
+  bool finished = false;
   try {
-    for (size_t k = 0; k < names.size(); ++k) {
-      const std::string& name = names[k];
-      if (stop) break;
-      ++step.index;
-      step.name = name;
-      step.line = 0;
-      ask();
-      if (stop) break;
-      at.name = name;
-      at.line = 0;
-      package = ModPackagePath(ini.ReadString(name, kFileNameKey, package));
-      const FileFacts facts = PackageFacts(dir, package);
-      changes->BeginMod(name, package, facts);
-      // Only this package's own script may run: one left over that cannot be
-      // removed is not loaded in its place.
-      if (!RemoveLeftOver(dir, kScript)) {
-        const int error = errno;
-        throw CannotOpenFile(dir.DisplayPath(kScript), error);
+    for (;;) {
+      try {
+        finished =
+            RunScripts(dir, names, engine, at, ask, stop, step, ini, script,
+                       extracted, ahead, fast, uses, *changes, after_package);
+        break;
+      } catch (const MovedTooSoon&) {
+        // A script that was not the one read ahead uses a file that has
+        // moved: the launch starts again from nothing, copying.
+        ahead.reset();
+        uses.reset();
+        SetWorkFileUses(nullptr);
+        engine.Restart();
+        changes = std::make_unique<ChangeRecorder>(dir);
+        engine.set_changes(options.record_changes ? changes.get() : nullptr);
+        extracted.clear();
+        step.index = 0;
+        if (std::optional<std::string> work = dir.Resolve(kWorkFolder)) {
+          for (const std::string& entry : ListFolder(*work)) {
+            RemoveTree(JoinNative(*work, entry));
+          }
+        }
       }
-      if (fast) extracted.emplace(package, facts);
-      // The next package is decoded while this one is unzipped and its
-      // script runs.
-      std::unique_ptr<ExtractionAhead> current = std::move(ahead);
-      if (fast && k + 1 < names.size()) {
-        ahead = UnzipAhead(dir, ModPackagePath(ini.ReadString(
-                                    names[k + 1], kFileNameKey, package)));
-      }
-      unzip(dir, package, current.get(), ahead.get());
-      current.reset();
-      changes->Extracted();
-      if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
-      {
-        std::optional<std::string> native = dir.Resolve(kScript);
-        if (!native) throw CannotOpenFile(dir.DisplayPath(kScript), ENOENT);
-        script.SetText(ReadScript(*native, package + "\\main.patch"));
-      }
-      const int count = script.Count();
-      for (int i = 0; i < count; ++i) {
-        at.line = i + 1;
-        step.line = i + 1;
-        changes->AtLine(i + 1);
-        ask();
-        engine.CMD(script.Get(i));
-      }
-      if (fast) checkpoints.AfterPackage(journal);
     }
   } catch (const std::exception& e) {
     changes->Failed(e.what());
     if (options.record_changes) RecordChanges(dir, std::move(changes));
     throw;
   }
-  if (stop) {
+  if (!finished) {
     changes->Stopped();
     if (options.record_changes) RecordChanges(dir, std::move(changes));
     return false;

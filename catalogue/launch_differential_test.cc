@@ -93,10 +93,50 @@ std::string Content(Rng& rng, const std::string& name) {
   return text;
 }
 
-std::string Line(Rng& rng) {
+// LTX and text files of the work folder and gamedata only.
+const char* const kInsideLtxFiles[] = {".\\gamedata\\config\\a.ltx",
+                                       ".\\temp\\a.ltx", ".\\temp\\b.ltx"};
+const char* const kInsideTextFiles[] = {".\\gamedata\\config\\c.txt",
+                                        ".\\temp\\c.txt", ".\\temp\\x1.txt",
+                                        ".\\gamedata\\textures\\x1.txt"};
+
+// confined: every name in .\temp or .\gamedata, as most mods write their
+// scripts (copies out of .\temp may then move the file at its last use).
+std::string Line(Rng& rng, bool confined) {
   const std::string name = rng.Pick(kNames);
   const std::string folder = rng.Pick(kFolders);
-  switch (rng.Below(20)) {
+  const size_t kind = rng.Below(20);
+  if (confined && kind >= 10 && kind <= 18) {
+    switch (kind) {
+      case 10:
+      case 11:
+      case 12:
+        return "CreateDir@.\\gamedata\\config@\r\nLTXLoad@" +
+               std::string(rng.Pick(kInsideLtxFiles)) +
+               "@\r\nLTXSelectSection@s" + std::to_string(rng.Below(3)) +
+               "@\r\nLTXSetValue@k@+1@";
+      case 13:
+        // Relies on the LTX selection of an earlier line or script.
+        if (rng.OneIn(3)) return "LTXSetValue@v@new@";
+        return "CopyFile@.\\temp\\" + name + "@.\\gamedata\\" + name + "@0@";
+      case 14:
+      case 15:
+        // Reads a text file of .\temp, which the edit keeps in use.
+        return "Load@" + std::string(rng.Pick(kInsideTextFiles)) + "@" +
+               (rng.OneIn(3) ? "\r\nInsertStrNum@1@new@" : "");
+      case 16:
+        // Relies on the text buffer of an earlier line or script.
+        if (rng.OneIn(3)) return "SetStrNum@1@edited@";
+        return "CopyDir@.\\temp\\" + std::string(rng.Pick(kPatterns)) + "@.\\" +
+               folder + "@";
+      case 17:
+        return "CopyDir@.\\temp\\*.txt@.\\temp\\sub@";
+      default:
+        return "CopyFile@.\\temp\\sub\\" + name + "@.\\" + folder + "\\" +
+               name + "@0@";
+    }
+  }
+  switch (kind) {
     case 0:
     case 1:
       return "CreateDir@.\\" + folder + "@";
@@ -201,7 +241,7 @@ struct ModSet {
   std::map<std::string, std::pair<Shape, size_t>> shapes;  // by package
 };
 
-ModSet MakeSet(Rng& rng) {
+ModSet MakeSet(Rng& rng, bool confined) {
   ModSet set;
   const size_t packages = 1 + rng.Below(4);
   std::string modlist;
@@ -220,9 +260,15 @@ ModSet MakeSet(Rng& rng) {
         "empty" +
         id + ".txt@0@\r\n";
     for (size_t i = 0, n = 2 + rng.Below(10); i < n; ++i) {
-      script += Line(rng) + "\r\n";
+      script += Line(rng, confined) + "\r\n";
     }
     if (!rng.OneIn(40)) zip.File("main.patch", script);
+    // Another spelling of the script, which a system that ignores letter
+    // case runs in its place.
+    if (confined && rng.OneIn(10)) {
+      zip.File("data/MAIN.PATCH",
+               Line(rng, confined) + "\r\n" + Line(rng, confined) + "\r\n");
+    }
     zip.File("empty.txt", "");
     set.shapes["mods/" + id + ".mvmd"] = {
         static_cast<Shape>(rng.Below(static_cast<size_t>(Shape::kCount))),
@@ -512,7 +558,7 @@ void Change(const ModSet& set, size_t kind, const fs::path& root) {
   }
 }
 
-TEST(LaunchDifferentialTest, FastPathsChangeNothingButTheCost) {
+void CompareWays(bool confined) {
   size_t sets = 200;
   uint64_t first_seed = 1;
   if (const char* n = std::getenv("MIRVALD_DIFFERENTIAL_SETS")) {
@@ -524,7 +570,7 @@ TEST(LaunchDifferentialTest, FastPathsChangeNothingButTheCost) {
   size_t skipped = 0, rebuilt = 0, failed = 0;
   for (uint64_t seed = first_seed; seed < first_seed + sets; ++seed) {
     Rng rng(seed);
-    const ModSet set = MakeSet(rng);
+    const ModSet set = MakeSet(rng, confined);
     TempDir off, on;
     Lay(set, off.path());
     // Entry by entry: mingw's std::filesystem refuses to copy into a folder
@@ -565,9 +611,23 @@ TEST(LaunchDifferentialTest, FastPathsChangeNothingButTheCost) {
   // The sets exercise both ways of the relaunch and failures.
   EXPECT_GT(skipped, 0u);
   EXPECT_GT(rebuilt, 0u);
-  EXPECT_GT(failed, 0u);
+  if (!confined) {
+    EXPECT_GT(failed, 0u);
+  }
   std::printf("%zu launches skipped, %zu rebuilt, %zu failed\n", skipped,
               rebuilt, failed);
+}
+
+TEST(LaunchDifferentialTest, FastPathsChangeNothingButTheCost) {
+  CompareWays(/*confined=*/false);
+}
+
+// Scripts that keep to .\temp and .\gamedata, so that copies out of
+// .\temp move the files they use for the last time: later scripts that read
+// .\temp files of earlier packages, rely on an earlier LTX selection or text
+// buffer, or come in another spelling than the one read ahead.
+TEST(LaunchDifferentialTest, MovesAtTheLastUseChangeNothing) {
+  CompareWays(/*confined=*/true);
 }
 
 }  // namespace

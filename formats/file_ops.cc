@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
+#include "formats/file_trace.h"
 #include "platform/dir_lookup.h"
 #include "platform/error.h"
-#include "formats/file_trace.h"
 #include "platform/game_folder.h"
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
@@ -59,23 +59,33 @@ bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
   std::optional<std::string> target = IntoFolder(dir, from, to);
   if (!source || !target) return false;
   EntryInfo src;
-  if (Inspect(*source, true, &src) != 0 || src.kind != EntryKind::kFile) {
+  if (InspectKind(*source, true, &src) != 0 || src.kind != EntryKind::kFile) {
     return false;
   }
   EntryInfo dst;
-  if (Inspect(*target, false, &dst) == 0 && dst.kind != EntryKind::kMissing) {
+  if (InspectKind(*target, false, &dst) == 0 &&
+      dst.kind != EntryKind::kMissing) {
     if (fail_if_exists || dst.kind == EntryKind::kFolder ||
         (dst.kind == EntryKind::kFile && dst.read_only)) {
       return false;
     }
     // Onto itself (under any spelling): Windows refuses, and nothing changes.
     // A copy made as a link is a file of its own.
+    if (Inspect(*source, true, &src) != 0 ||
+        Inspect(*target, false, &dst) != 0) {
+      return false;
+    }
     if (dst.device == src.device && dst.id == src.id &&
         (*source == *target || !LinkedOut(src.device, src.id))) {
       return false;
     }
   }
-  int error = LinkInsteadOfCopy(*source, *target, !fail_if_exists);
+  // A last use out of the work folder moves the file: for the record it is
+  // the copy that the script asked for.
+  int error = MoveInsteadOfCopy(*source, *target, !fail_if_exists);
+  if (error == kNotLinked) {
+    error = LinkInsteadOfCopy(*source, *target, !fail_if_exists);
+  }
   if (error == kNotLinked) {
     error = CopyRegularFile(*source, *target, !fail_if_exists);
   }
@@ -91,7 +101,7 @@ bool MoveFile(const GameFolder& dir, std::string_view from, std::string_view to,
   if (!source || !target) return false;
   // A pipe, socket or device is no file to move.
   EntryInfo source_info;
-  if (Inspect(*source, false, &source_info) != 0 ||
+  if (InspectKind(*source, false, &source_info) != 0 ||
       source_info.kind == EntryKind::kMissing ||
       source_info.kind == EntryKind::kOther) {
     return false;
@@ -157,8 +167,9 @@ bool DeleteFile(const GameFolder& dir, std::string_view name,
   std::optional<std::string> path = dir.Resolve(name);
   if (!path) return false;
   EntryInfo info;
-  if (Inspect(*path, false, &info) != 0 || info.kind == EntryKind::kMissing ||
-      info.kind == EntryKind::kFolder || info.kind == EntryKind::kOther ||
+  if (InspectKind(*path, false, &info) != 0 ||
+      info.kind == EntryKind::kMissing || info.kind == EntryKind::kFolder ||
+      info.kind == EntryKind::kOther ||
       (info.kind == EntryKind::kFile && info.read_only)) {
     return false;
   }
@@ -182,7 +193,7 @@ bool ForceDirectories(const GameFolder& dir, std::string_view name) {
 bool FileExists(const GameFolder& dir, std::string_view name) {
   std::optional<std::string> path = dir.Resolve(name);
   EntryInfo info;
-  return path && Inspect(*path, true, &info) == 0 &&
+  return path && InspectKind(*path, true, &info) == 0 &&
          info.kind != EntryKind::kMissing && info.kind != EntryKind::kFolder;
 }
 

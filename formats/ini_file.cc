@@ -151,6 +151,11 @@ bool TIniFile::SectionExists(std::string_view section) {
   return Load().text.SectionHasKeys(section);
 }
 
+std::vector<std::pair<std::string, std::string>> TIniFile::ReadSection(
+    std::string_view section) {
+  return Load().text.Keys(section);
+}
+
 void TIniFile::EraseSection(std::string_view section) {
   Content& c = LoadForWrite();
   // A file that is there but cannot be read may hold the section: that is a

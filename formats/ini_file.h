@@ -69,6 +69,10 @@ class TIniFile {
   std::vector<std::string> ReadSections();
   // True when the section holds at least one key.
   bool SectionExists(std::string_view section);
+  // The section's keys and values, in file order, each key once (as
+  // IniText::Keys); empty when the file or section is missing.
+  std::vector<std::pair<std::string, std::string>> ReadSection(
+      std::string_view section);
   // Removes the header and every line up to the next header. Raises
   // "Unable to write to %s", also for a file that is there but cannot be
   // read; erasing what is not there changes nothing.

@@ -67,6 +67,7 @@ TEST(IniReadTest, MissingOrUnreadableFileGivesDefaults) {
     EXPECT_TRUE(ini.ReadBool("s", "k", true)) << name;
     EXPECT_TRUE(ini.ReadSections().empty()) << name;
     EXPECT_FALSE(ini.SectionExists("s")) << name;
+    EXPECT_TRUE(ini.ReadSection("s").empty()) << name;
   }
   EXPECT_FALSE(dir.Exists("missing.ini"));
 }
@@ -141,6 +142,18 @@ TEST(IniReadTest, ReadSectionsListsEveryHeaderInFileOrder) {
   EXPECT_EQ(ini.ReadString("section_with_a_rather_long_name_2999", "key", ""),
             "2999");
   EXPECT_EQ(ini.ReadInteger("section_with_a_rather_long_name_5", "key", -1), 5);
+}
+
+TEST(IniReadTest, ReadSectionGivesTheKeysAfterWrites) {
+  IniFixture f("[catalogues]\r\nmain = http://a/\r\n[other]\r\nx=1\r\n");
+  TIniFile ini = f.Open();
+  using Keys = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(ini.ReadSection("Catalogues"), (Keys{{"main", "http://a/"}}));
+  ini.WriteString("catalogues", "second", "https://b/");
+  ini.DeleteKey("catalogues", "main");
+  EXPECT_EQ(ini.ReadSection("catalogues"), (Keys{{"second", "https://b/"}}));
+  EXPECT_EQ(TIniFile(f.game(), kName).ReadSection("catalogues"),
+            (Keys{{"second", "https://b/"}}));
 }
 
 TEST(IniReadTest, LongValueReadWhole) {

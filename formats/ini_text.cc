@@ -230,6 +230,25 @@ bool IniText::SectionHasKeys(std::string_view section) const {
   return ScanKeys(*s, [](std::string_view) { return true; }).has_value();
 }
 
+std::vector<std::pair<std::string, std::string>> IniText::Keys(
+    std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> keys;
+  const Section* s = Find(TrimBlanks(section));
+  if (s == nullptr) return keys;
+  std::vector<std::string> folded;
+  ScanKeys(*s, [&](std::string_view key) {
+    std::string f = FoldedCopy(key);
+    if (std::find(folded.begin(), folded.end(), f) == folded.end()) {
+      folded.push_back(std::move(f));
+      keys.emplace_back(std::string(key), std::string());
+    }
+    return false;
+  });
+  // The values as Read finds them (the first line of each key).
+  for (auto& [key, value] : keys) value = std::string(*Read(section, key));
+  return keys;
+}
+
 bool IniText::CanWrite(std::string_view section, std::string_view key,
                        std::string_view value) {
   section = TrimBlanks(section);

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace mirvald {
@@ -46,6 +47,11 @@ class IniText {
   std::vector<std::string> Sections() const;
   // The section holds at least one key.
   bool SectionHasKeys(std::string_view section) const;
+  // The section's keys with their values as Read gives them, in text order;
+  // a key given twice is listed once, with its first value (the one Read
+  // finds). Empty when the section is missing.
+  std::vector<std::pair<std::string, std::string>> Keys(
+      std::string_view section) const;
 
   // Whether WithValue can write these names and value so that they read
   // back: no CR or LF in any of them, and a key that holds no '=' and does

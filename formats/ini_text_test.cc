@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mirvald {
 namespace {
@@ -78,6 +80,35 @@ TEST(IniTextTest, ReadRules) {
     const IniText text(row.file);
     EXPECT_EQ(text.Read(row.section, row.key).value_or("<def>"), row.expected)
         << row.name;
+  }
+}
+
+struct KeysRow {
+  const char* name;
+  std::string file;
+  std::string section;
+  std::vector<std::pair<std::string, std::string>> expected;
+};
+
+TEST(IniTextTest, KeysOfASection) {
+  using Keys = std::vector<std::pair<std::string, std::string>>;
+  const KeysRow rows[] = {
+      {"in text order, as Read gives them",
+       "[c]\r\nb = \"http://b/\" \r\na=http://a/\r\n", "c",
+       Keys{{"b", "http://b/"}, {"a", "http://a/"}}},
+      {"comments, lines without '=' and empty keys", "[c]\n;x=1\nplain\n=v\n",
+       "c", Keys{{"", "v"}}},
+      {"a duplicate key once, with its first value", "[c]\nk=1\nK=2\nj=3\n",
+       "c", Keys{{"k", "1"}, {"j", "3"}}},
+      {"only the first section of the name", "[c]\nk=1\n[C]\nj=2\n", "c",
+       Keys{{"k", "1"}}},
+      {"section asked for without regard to case", "[Cat]\nk=1\n", " cAT ",
+       Keys{{"k", "1"}}},
+      {"keys of the next section not included", "[c]\n[d]\nk=1\n", "c", Keys{}},
+      {"missing section", "[d]\nk=1\n", "c", Keys{}},
+  };
+  for (const KeysRow& row : rows) {
+    EXPECT_EQ(IniText(row.file).Keys(row.section), row.expected) << row.name;
   }
 }
 

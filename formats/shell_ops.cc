@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/file_trace.h"
 #include "platform/dir_lookup.h"
 #include "platform/fast_paths.h"
-#include "formats/file_trace.h"
 #include "platform/game_folder.h"
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
@@ -78,8 +78,6 @@ class Transfer {
     std::string target_folder;  // top-level items only
     Kind kind;
     uint64_t size;
-    uint64_t device;
-    uint64_t id;
     State state = State::kPending;
     std::string target;  // where a folder item went
   };
@@ -87,7 +85,8 @@ class Transfer {
   void Plan(const std::string& source, int parent, const std::string& name,
             const std::string& target_folder) {
     EntryInfo info;
-    if (Inspect(source, false, &info) != 0 || info.kind == EntryKind::kMissing)
+    if (InspectKind(source, false, &info) != 0 ||
+        info.kind == EntryKind::kMissing)
       return;
     Item item;
     item.source = source;
@@ -96,8 +95,6 @@ class Transfer {
     item.target_folder = target_folder;
     item.kind = Kind::kOther;
     item.size = 0;
-    item.device = info.device;
-    item.id = info.id;
     if (info.kind == EntryKind::kFile) {
       item.kind = Kind::kFile;
       item.size = info.size;
@@ -145,8 +142,10 @@ class Transfer {
                         info.kind != EntryKind::kMissing;
     // The same entry under another name is left alone, but a copy made as a
     // link is a file of its own.
-    if (exists && info.device == item.device && info.id == item.id &&
-        (target == item.source || !LinkedOut(item.device, item.id))) {
+    EntryInfo source;
+    if (exists && Inspect(item.source, false, &source) == 0 &&
+        info.device == source.device && info.id == source.id &&
+        (target == item.source || !LinkedOut(source.device, source.id))) {
       return;
     }
     if (item.kind == Kind::kFolder) {
@@ -203,6 +202,13 @@ class Transfer {
         return;
       }
       if (error != EXDEV) return;
+    }
+    if (item.kind == Kind::kFile && !move_ &&
+        MoveInsteadOfCopy(item.source, target, exists) == 0) {
+      // For the record, the copy that the script asked for.
+      item.state = State::kDone;
+      if (trace_ != nullptr) trace_->Placed(item.source, target, false, false);
+      return;
     }
     int error = item.kind == Kind::kFile
                     ? LinkInsteadOfCopy(item.source, target, exists)

@@ -53,9 +53,9 @@ void AddKey(std::string& out, std::string_view key, std::string_view value) {
   out.append(kCrLf);
 }
 
-// The size and SHA-256 of a file, read piece by piece; false when it
-// cannot be read to its end.
-bool Measure(const std::string& path, uint64_t* size, std::string* sha256) {
+}  // namespace
+
+bool MeasureFile(const std::string& path, uint64_t* size, std::string* sha256) {
   std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) return false;
   Sha256 sha;
@@ -72,8 +72,6 @@ bool Measure(const std::string& path, uint64_t* size, std::string* sha256) {
   *sha256 = sha.HexDigest();
   return true;
 }
-
-}  // namespace
 
 std::string CatalogueUrl() {
   return "http://" + std::string(MIRVALD_CATALOGUE_HOST) +
@@ -182,7 +180,7 @@ CatalogueFolder ScanCatalogueFolder(const std::string& folder_native,
     // Only a package that is kept is read whole; one that cannot be leaves
     // its mod name to a later package.
     CataloguePackage package;
-    if (measure && !Measure(path, &package.size, &package.sha256)) {
+    if (measure && !MeasureFile(path, &package.size, &package.sha256)) {
       folder.skipped.push_back({name, "it cannot be read"});
       continue;
     }

@@ -22,6 +22,10 @@ inline constexpr std::string_view kInetPackage = ".\\temp\\tempmod.mvmd";
 
 inline constexpr std::string_view kCatalogueFailed =
     "Немогу скачать БД с модами!";
+// Before the list of the catalogues that could not be read, one a line,
+// where others could.
+inline constexpr std::string_view kSomeCataloguesFailed =
+    "Не удалось прочитать каталоги:";
 inline constexpr std::string_view kSelectModFirst =
     "Сначала выбирите модификацию!";
 inline constexpr std::string_view kModDownloadFailed =
@@ -82,6 +86,10 @@ struct CatalogueFolder {
   std::vector<CataloguePackage> packages;  // sorted by file name
   std::vector<SkippedPackage> skipped;
 };
+
+// The size and SHA-256 (lower-case hex) of a native file, read piece by
+// piece; false when it cannot be read to its end.
+bool MeasureFile(const std::string& path, uint64_t* size, std::string* sha256);
 
 // Reads the *.mvmd packages of a native folder (the extension in any letter
 // case). A package is skipped when it has no info.txt, its info.txt has

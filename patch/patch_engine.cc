@@ -526,6 +526,30 @@ bool PatchEngine::fresh() const {
   return s.ltx_file.empty() && !s.ltx_section_chosen && !s.text.loaded();
 }
 
+void PatchEngine::Restart() {
+  const Session& old = state_->session;
+  auto state = std::make_unique<State>(old.dir, old.prompt);
+  state->session.warnings = old.warnings;
+  state->session.observer = old.observer;
+  state_ = std::move(state);
+}
+
+std::vector<std::string> PatchEngine::PathFields(std::string_view line,
+                                                 bool* loads) {
+  *loads = false;
+  const Fields fields = SplitFields(line);
+  const Command* command = FindCommand(fields[0]);
+  std::vector<std::string> paths;
+  if (command == nullptr) return paths;
+  for (int f = 1; f <= 3; ++f) {
+    if ((command->path_fields & (1u << f)) != 0) {
+      paths.emplace_back(fields[f]);
+    }
+  }
+  *loads = command->info.name == "LTXLoad" || command->info.name == "Load";
+  return paths;
+}
+
 void PatchEngine::set_observer(AccessObserver* observer) {
   state_->session.observer = observer;
 }

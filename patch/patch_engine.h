@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/file_trace.h"
 #include "patch/ltx_patcher.h"
@@ -108,6 +109,16 @@ class PatchEngine {
 
   // Nothing selected and nothing loaded yet: the state of a new engine.
   bool fresh() const;
+
+  // Back to the state of a new engine (the warnings sink and the observer
+  // stay).
+  void Restart();
+
+  // The fields of line that its command takes as names of files or folders
+  // (none when the line names no command); *loads says whether the command
+  // loads the file it names for the lines after it (LTXLoad, Load).
+  static std::vector<std::string> PathFields(std::string_view line,
+                                             bool* loads);
 
   // Tells observer (null: nobody) about every line from now on; it must
   // outlive its use.

@@ -12,13 +12,32 @@ std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
   if (name.empty() || name.find_first_of("*?") != std::string_view::npos) {
     return std::nullopt;
   }
+  const std::string written(name);
+  if (std::optional<std::string> known =
+          RememberedSpelling(native_dir, written))
+    return known;
+  const std::wstring path = Wide(JoinNative(native_dir, name));
+  // Most names looked up are new ones: a look at the attributes tells so
+  // at less cost than a search.
+  WIN32_FILE_ATTRIBUTE_DATA attributes;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return std::nullopt;
+    }
+  }
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileExW(Wide(JoinNative(native_dir, name)).c_str(),
-                                 FindExInfoBasic, &data, FindExSearchNameMatch,
-                                 nullptr, 0);
+  HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data,
+                                 FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return std::nullopt;
   FindClose(find);
-  return Narrow(data.cFileName);
+  std::string spelling = Narrow(data.cFileName);
+  // Folders on the way to a name are looked up again and again.
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    RememberSpelling(native_dir, written, spelling);
+  }
+  return spelling;
 }
 
 std::vector<std::optional<std::string>> FindEntriesNoCase(

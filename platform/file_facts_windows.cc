@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/content_hash.h"
@@ -20,21 +23,75 @@ int64_t UnixNanoseconds(const FILETIME& t) {
   return (ticks - kEpochTicks) * 100;
 }
 
+struct Listed {
+  std::string name;
+  FileFacts facts;
+};
+
+// The entries of the open folder h with their facts, from the folder's own
+// listing (one call for many entries, not one look at each), sorted by their
+// names' bytes. False when it cannot be read.
+bool ListWithFacts(const std::string& folder, HANDLE h,
+                   std::vector<Listed>* entries) {
+  alignas(8) static thread_local char buffer[64 * 1024];
+  const uint64_t device = VolumeSerialOf(JoinNative(folder, "*"), h, true);
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  for (;;) {
+    if (!GetFileInformationByHandleEx(h, kind, buffer, sizeof buffer)) {
+      return GetLastError() == ERROR_NO_MORE_FILES;
+    }
+    kind = FileIdBothDirectoryInfo;
+    for (size_t at = 0;;) {
+      const auto* e =
+          reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
+      std::wstring_view wide(e->FileName, e->FileNameLength / sizeof(WCHAR));
+      if (wide != L"." && wide != L"..") {
+        Listed l;
+        l.name = Narrow(wide);
+        const DWORD a = e->FileAttributes;
+        if ((a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+          l.facts.kind = EntryKind::kLink;
+        } else if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+          l.facts.kind = EntryKind::kFolder;
+        } else if ((a & FILE_ATTRIBUTE_DEVICE) != 0) {
+          l.facts.kind = EntryKind::kOther;
+        } else {
+          l.facts.kind = EntryKind::kFile;
+          l.facts.size = static_cast<uint64_t>(e->EndOfFile.QuadPart);
+        }
+        FILETIME written;
+        written.dwLowDateTime = static_cast<DWORD>(e->LastWriteTime.QuadPart);
+        written.dwHighDateTime = static_cast<DWORD>(
+            static_cast<uint64_t>(e->LastWriteTime.QuadPart) >> 32);
+        l.facts.modified_ns = UnixNanoseconds(written);
+        l.facts.device = device;
+        l.facts.id = static_cast<uint64_t>(e->FileId.QuadPart);
+        l.facts.read_only = (a & FILE_ATTRIBUTE_READONLY) != 0;
+        entries->push_back(std::move(l));
+      }
+      if (e->NextEntryOffset == 0) break;
+      at += e->NextEntryOffset;
+    }
+  }
+}
+
 bool WalkInto(const std::string& folder, const std::string& prefix,
               const TreeVisitor& visit) {
+  Handle h(CreateFileW(Wide(folder).c_str(), FILE_LIST_DIRECTORY,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                       nullptr));
+  std::vector<Listed> entries;
+  if (!h.valid() || !ListWithFacts(folder, h.get(), &entries)) return false;
+  h.Reset();
+  std::sort(entries.begin(), entries.end(),
+            [](const Listed& a, const Listed& b) { return a.name < b.name; });
   bool all = true;
-  for (const std::string& name : ListFolder(folder)) {
-    const std::string path = JoinNative(folder, name);
-    FileFacts facts;
-    if (ReadFacts(path, false, &facts) != 0) {
-      all = false;
-      continue;
-    }
-    if (facts.kind == EntryKind::kMissing) continue;
-    const std::string relative = prefix + name;
-    visit(relative, facts);
-    if (facts.kind == EntryKind::kFolder &&
-        !WalkInto(path, relative + "/", visit)) {
+  for (const Listed& e : entries) {
+    const std::string relative = prefix + e.name;
+    visit(relative, e.facts);
+    if (e.facts.kind == EntryKind::kFolder &&
+        !WalkInto(JoinNative(folder, e.name), relative + "/", visit)) {
       all = false;
     }
   }
@@ -97,10 +154,11 @@ uint64_t NameCount(const std::string& path) {
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
       nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  FILE_STANDARD_INFO info;
+  const bool ok = GetFileInformationByHandleEx(h, FileStandardInfo, &info,
+                                               sizeof info) != 0;
   CloseHandle(h);
-  return ok ? info.nNumberOfLinks : 0;
+  return ok ? info.NumberOfLinks : 0;
 }
 
 std::optional<uint64_t> HashFileContent(const std::string& path) {

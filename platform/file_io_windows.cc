@@ -54,7 +54,7 @@ bool ReadFileHead(const std::string& native_path, size_t max_size,
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h.get(), &info)) {
+  if (!HandleInfo(native_path, h.get(), &info)) {
     *error_number = LastErrno();
     return false;
   }
@@ -95,7 +95,7 @@ bool GetFileStamp(const std::string& native_path, FileStamp* stamp) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                        nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  if (!h.valid() || !GetFileInformationByHandle(h.get(), &info)) return false;
+  if (!h.valid() || !HandleInfo(native_path, h.get(), &info)) return false;
   *stamp = StampOf(info);
   return true;
 }

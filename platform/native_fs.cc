@@ -13,22 +13,23 @@ namespace mirvald {
 
 bool IsFolder(const std::string& path) {
   EntryInfo info;
-  return Inspect(path, true, &info) == 0 && info.kind == EntryKind::kFolder;
+  return InspectKind(path, true, &info) == 0 && info.kind == EntryKind::kFolder;
 }
 
 bool IsFile(const std::string& path) {
   EntryInfo info;
-  return Inspect(path, true, &info) == 0 && info.kind == EntryKind::kFile;
+  return InspectKind(path, true, &info) == 0 && info.kind == EntryKind::kFile;
 }
 
 bool EntryExists(const std::string& path) {
   EntryInfo info;
-  return Inspect(path, false, &info) == 0 && info.kind != EntryKind::kMissing;
+  return InspectKind(path, false, &info) == 0 &&
+         info.kind != EntryKind::kMissing;
 }
 
 int MakeFolders(const std::string& path) {
   EntryInfo info;
-  if (int error = Inspect(path, true, &info)) return error;
+  if (int error = InspectKind(path, true, &info)) return error;
   if (info.kind == EntryKind::kFolder) return 0;
   if (info.kind != EntryKind::kMissing) return EEXIST;
   const std::string parent = NativeDirName(path);

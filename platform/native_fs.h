@@ -31,7 +31,11 @@ struct EntryInfo {
 // with result 0; other failures give their errno value.
 int Inspect(const std::string& path, bool follow, EntryInfo* info);
 
-// Shorthands of Inspect: follow links, any failure counts as "no".
+// What Inspect gives but, maybe, the identity (device and id may be left
+// 0), where the system tells the rest at less cost.
+int InspectKind(const std::string& path, bool follow, EntryInfo* info);
+
+// Shorthands of InspectKind: follow links, any failure counts as "no".
 bool IsFolder(const std::string& path);
 bool IsFile(const std::string& path);
 // Something (a dangling link too) is there.

@@ -161,6 +161,11 @@ int Inspect(const std::string& path, bool follow, EntryInfo* info) {
   return 0;
 }
 
+// One look gives everything.
+int InspectKind(const std::string& path, bool follow, EntryInfo* info) {
+  return Inspect(path, follow, info);
+}
+
 int FreeSpace(const std::string& path, uint64_t* available, uint64_t* total) {
   struct statvfs fs;
   if (statvfs(path.c_str(), &fs) != 0) return errno;

@@ -30,12 +30,30 @@ void MakeWritable(const std::wstring& path) {
   }
 }
 
+FILETIME AsFileTime(const LARGE_INTEGER& t) {
+  FILETIME f;
+  f.dwLowDateTime = static_cast<DWORD>(t.QuadPart);
+  f.dwHighDateTime =
+      static_cast<DWORD>(static_cast<uint64_t>(t.QuadPart) >> 32);
+  return f;
+}
+
+// How a copy of a file is finished: where CopyBeside may rename it to
+// through its handle, and whether it is to be writable.
+struct Finish {
+  bool rename = false;
+  bool replace = false;
+  bool writable = false;
+};
+
 // Copies the bytes of `from` into a new hidden file beside `to`, reporting
 // each chunk, with the source's modification time and attributes; links
 // (with copy_link) are copied as links. Returns 0 and the temporary name,
-// or an errno value.
+// or an errno value. With finish.rename the copy is renamed onto `to`
+// through its handle where the system allows (*renamed then says so).
 int CopyBeside(const std::string& from, const std::string& to, bool copy_link,
-               const CopyProgress& progress, std::string* temp) {
+               const CopyProgress& progress, std::string* temp,
+               const Finish& finish = {}, bool* renamed = nullptr) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temp = TempNameBeside(to, UniqueNamePart());
     const std::wstring wide_temp = Wide(*temp);
@@ -53,11 +71,15 @@ int CopyBeside(const std::string& from, const std::string& to, bool copy_link,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in.valid()) return LastErrno();
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(in.get(), &info)) return LastErrno();
+    FILE_BASIC_INFO info;
+    if (!GetFileInformationByHandleEx(in.get(), FileBasicInfo, &info,
+                                      sizeof info)) {
+      return LastErrno();
+    }
     if (Wide(NativeBaseName(to)).size() > 255) return ENAMETOOLONG;
-    Handle out(CreateFileW(wide_temp.c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    Handle out(CreateFileW(wide_temp.c_str(), GENERIC_WRITE | DELETE, 0,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+                           nullptr));
     if (!out.valid()) {
       DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
@@ -80,14 +102,36 @@ int CopyBeside(const std::string& from, const std::string& to, bool copy_link,
       if (!WriteAllTo(out.get(), buffer.data(), n)) return fail(LastErrno());
       if (progress && !progress(n)) return fail(ECANCELED);
     }
-    SetFileTime(out.get(), &info.ftCreationTime, &info.ftLastAccessTime,
-                &info.ftLastWriteTime);
+    DWORD kept =
+        info.FileAttributes & (FILE_ATTRIBUTE_READONLY |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM);
+    if (finish.writable) kept &= ~FILE_ATTRIBUTE_READONLY;
+    // Times and attributes through the handle; the rename too where it
+    // goes, so that the copy is not opened again by name.
+    info.ChangeTime.QuadPart = 0;
+    if (!SetOpenFileBasics(out.get(), kept, &info)) {
+      const FILETIME created = AsFileTime(info.CreationTime);
+      const FILETIME accessed = AsFileTime(info.LastAccessTime);
+      const FILETIME written = AsFileTime(info.LastWriteTime);
+      SetFileTime(out.get(), &created, &accessed, &written);
+      if (!out.Close()) return fail(LastErrno());
+      SetFileAttributesW(wide_temp.c_str(),
+                         kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept);
+      return 0;
+    }
+    if (finish.rename) {
+      if (finish.replace) MakeWritable(Wide(to));
+      if (RenameOpenFile(out.get(), to, finish.replace)) {
+        *renamed = true;
+        out.Close();
+        return 0;
+      }
+      const DWORD error = GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        return fail(ErrnoFromWindows(error));
+      }
+    }
     if (!out.Close()) return fail(LastErrno());
-    const DWORD kept = info.dwFileAttributes &
-                       (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE |
-                        FILE_ATTRIBUTE_SYSTEM);
-    SetFileAttributesW(wide_temp.c_str(),
-                       kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept);
     return 0;
   }
   return EEXIST;
@@ -157,14 +201,22 @@ int Inspect(const std::string& path, bool follow, EntryInfo* info) {
   Handle h(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, open_flags, nullptr));
-  BY_HANDLE_FILE_INFORMATION by_handle;
-  if (h.valid() && GetFileInformationByHandle(h.get(), &by_handle)) {
-    attributes = by_handle.dwFileAttributes;
-    info->device = by_handle.dwVolumeSerialNumber;
-    info->id = (static_cast<uint64_t>(by_handle.nFileIndexHigh) << 32) |
-               by_handle.nFileIndexLow;
-    data.nFileSizeHigh = by_handle.nFileSizeHigh;
-    data.nFileSizeLow = by_handle.nFileSizeLow;
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  uint64_t index = 0;
+  if (h.valid() &&
+      GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic,
+                                   sizeof basic) &&
+      GetFileInformationByHandleEx(h.get(), FileStandardInfo, &standard,
+                                   sizeof standard) &&
+      FileIndexOf(h.get(), &index)) {
+    // A followed link gives what it leads to.
+    attributes = basic.FileAttributes;
+    info->device =
+        VolumeSerialOf(path, h.get(), !IsLink(data.dwFileAttributes));
+    info->id = index;
+    data.nFileSizeHigh = static_cast<DWORD>(standard.EndOfFile.QuadPart >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(standard.EndOfFile.QuadPart);
   } else if (follow && IsLink(attributes)) {
     return 0;  // a dangling link leads nowhere
   }
@@ -181,6 +233,36 @@ int Inspect(const std::string& path, bool follow, EntryInfo* info) {
   }
   info->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   // 100-nanosecond steps since 1601.
+  const uint64_t written =
+      (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;
+  info->modified =
+      static_cast<int64_t>(written / 10000000) - int64_t{11644473600};
+  return 0;
+}
+
+int InspectKind(const std::string& path, bool follow, EntryInfo* info) {
+  *info = EntryInfo();
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    DWORD error = GetLastError();
+    return IsMissingError(error) ? 0 : ErrnoFromWindows(error);
+  }
+  const DWORD attributes = data.dwFileAttributes;
+  // Where a link leads is found by opening it.
+  if (IsLink(attributes) && follow) return Inspect(path, follow, info);
+  if (IsLink(attributes)) {
+    info->kind = EntryKind::kLink;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    info->kind = EntryKind::kFolder;
+  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    info->kind = EntryKind::kOther;
+  } else {
+    info->kind = EntryKind::kFile;
+    info->size =
+        (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+  info->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   const uint64_t written =
       (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
       data.ftLastWriteTime.dwLowDateTime;
@@ -217,6 +299,12 @@ std::vector<std::string> ListFolder(const std::string& path) {
 }
 
 int RenameEntry(const std::string& from, const std::string& to, bool replace) {
+  // A file's rename changes no folder's spelling.
+  const DWORD attributes = GetFileAttributesW(Wide(from).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ForgetSpellings();
+  }
   const std::wstring wide_to = Wide(to);
   // A read-only target is replaced as on POSIX, where the bits of the
   // target do not matter to a rename.
@@ -242,24 +330,37 @@ int RemoveFile(const std::string& path) {
 }
 
 int RemoveEmptyFolder(const std::string& path) {
+  ForgetSpellings();
   return RemoveDirectoryW(Wide(path).c_str()) ? 0 : LastErrno();
 }
 
-bool RemoveTree(const std::string& path) { return RemoveTreeWide(Wide(path)); }
+bool RemoveTree(const std::string& path) {
+  ForgetSpellings();
+  return RemoveTreeWide(Wide(path));
+}
 
 int CopyRegularFile(const std::string& from, const std::string& to,
                     bool replace, const CopyProgress& progress, int mode) {
   EntryInfo source;
-  if (int error = Inspect(from, true, &source)) return error;
+  if (int error = InspectKind(from, true, &source)) return error;
   if (source.kind == EntryKind::kMissing) return ENOENT;
   if (source.kind == EntryKind::kFolder) return EISDIR;
   if (source.kind != EntryKind::kFile) return EINVAL;
   if (!replace && EntryExists(to)) return EEXIST;
   std::string temp;
-  if (int error = CopyBeside(from, to, false, progress, &temp)) return error;
   // A copy with bits of its own is writable (a stored package must stay
   // removable); by default it keeps the source's attributes.
-  if (mode != kModeOfSource && (mode & 0200) != 0) MakeWritable(Wide(temp));
+  Finish finish;
+  finish.rename = true;
+  finish.replace = replace;
+  finish.writable = mode != kModeOfSource && (mode & 0200) != 0;
+  bool renamed = false;
+  if (int error =
+          CopyBeside(from, to, false, progress, &temp, finish, &renamed)) {
+    return error;
+  }
+  if (renamed) return 0;
+  if (finish.writable) MakeWritable(Wide(temp));
   return CommitCopy(temp, to, replace);
 }
 

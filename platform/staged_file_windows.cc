@@ -25,8 +25,9 @@ class StagingFolder {
 struct StagedFile::Impl {
   std::shared_ptr<StagingFolder> folder;
   Handle file;
-  std::wstring temp;   // the temporary file's path
-  std::string target;  // Beside's or For's target
+  std::wstring temp;     // the temporary file's path
+  std::string target;    // Beside's or For's target
+  DWORD attributes = 0;  // what the file gets when committed
   bool committed = false;
 
   ~Impl() {
@@ -43,16 +44,18 @@ std::unique_ptr<StagedFile::Impl> CreateIn(
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string path = JoinNative(folder->path(), StagedName(lead));
     std::wstring wide = Wide(path);
-    Handle file(CreateFileW(
-        wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-        (attributes == FILE_ATTRIBUTE_NORMAL ? 0 : attributes) |
-            FILE_ATTRIBUTE_HIDDEN,
-        nullptr));
+    Handle file(
+        CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                    nullptr, CREATE_NEW,
+                    (attributes == FILE_ATTRIBUTE_NORMAL ? 0 : attributes) |
+                        FILE_ATTRIBUTE_HIDDEN,
+                    nullptr));
     if (file.valid()) {
       auto impl = std::make_unique<StagedFile::Impl>();
       impl->folder = std::move(folder);
       impl->file = std::move(file);
       impl->temp = std::move(wide);
+      impl->attributes = attributes == FILE_ATTRIBUTE_NORMAL ? 0 : attributes;
       return impl;
     }
     DWORD error = GetLastError();
@@ -110,9 +113,10 @@ std::shared_ptr<StagingFolder> StagedFile::OpenFolder(
     *error_number = LastErrno();
     return nullptr;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h.get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  FILE_BASIC_INFO info;
+  if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &info,
+                                    sizeof info) ||
+      (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     *error_number = ENOTDIR;
     return nullptr;
   }
@@ -157,7 +161,7 @@ std::unique_ptr<StagedFile> StagedFile::Beside(const std::string& target_native,
   // and the link stays.
   const std::string target = FollowLink(target_native);
   EntryInfo info;
-  if (int error = Inspect(target, true, &info)) {
+  if (int error = InspectKind(target, true, &info)) {
     *error_number = error;
     return nullptr;
   }
@@ -215,6 +219,17 @@ bool StagedFile::Commit(bool sync, int* error_number) {
   // The data reaches the disk before the rename, so that after a crash the
   // target holds either the old or the new content, whole.
   if (sync && !FlushFileBuffers(impl.file.get())) return fail(LastErrno());
+  // Unhidden and renamed through the handle: the file is not opened again
+  // by name, twice. Where that is refused, by name as below.
+  if (!sync && SetOpenFileBasics(impl.file.get(), impl.attributes) &&
+      RenameOpenFile(impl.file.get(), impl.target, /*replace=*/true)) {
+    impl.committed = true;
+    if (!impl.file.Close()) {
+      *error_number = LastErrno();
+      return false;
+    }
+    return true;
+  }
   if (!impl.file.Close()) return fail(LastErrno());
   // Unhidden before it takes the target's name.
   SetFileAttributesW(impl.temp.c_str(), GetFileAttributesW(impl.temp.c_str()) &

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -76,6 +81,120 @@ inline int ErrnoFromWindows(DWORD error) {
 
 // The errno value of the calling thread's last Windows error.
 inline int LastErrno() { return ErrnoFromWindows(GetLastError()); }
+
+// The serial number of the volume that holds the entry at path, open as h.
+// plain: the entry is no link (nor mount point), so it lies on the volume
+// of its folder, which is asked once while a SteadyFolders lives. 0 when
+// the system does not tell.
+DWORD VolumeSerialOf(const std::string& path, HANDLE h, bool plain);
+
+// While a SteadyFolders lives: the spelling on disk of the sub-folder that
+// the name `name`, as written, found in folder. Every rename or removal of a
+// folder forgets them all.
+std::optional<std::string> RememberedSpelling(const std::string& folder,
+                                              const std::string& name);
+void RememberSpelling(const std::string& folder, const std::string& name,
+                      const std::string& spelling);
+void ForgetSpellings();
+
+// The file index of the open entry h, as GetFileInformationByHandle gives
+// it (without asking for its volume). False when the system does not tell.
+inline bool FileIndexOf(HANDLE h, uint64_t* index) {
+  IO_STATUS_BLOCK io;
+  FILE_INTERNAL_INFORMATION internal;
+  if (!NT_SUCCESS(NtQueryInformationFile(h, &io, &internal, sizeof internal,
+                                         FileInternalInformation))) {
+    return false;
+  }
+  *index = static_cast<uint64_t>(internal.IndexNumber.QuadPart);
+  return true;
+}
+
+// Gives the open file h (opened with DELETE access) the name `to`, replacing
+// a file there with replace, as MoveFileEx does, but through the handle:
+// the file is not opened again by name. False with the Windows error set.
+inline bool RenameOpenFile(HANDLE h, const std::string& to, bool replace) {
+  const std::wstring wide = Wide(to);
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return false;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return false;
+  full.resize(n);
+  // The system's own form of the path: \??\C:\..., \??\UNC\server\...
+  std::wstring nt;
+  if (full.rfind(L"\\\\?\\", 0) == 0) {
+    nt = L"\\??\\" + full.substr(4);
+  } else if (full.rfind(L"\\\\", 0) == 0) {
+    nt = L"\\??\\UNC\\" + full.substr(2);
+  } else {
+    nt = L"\\??\\" + full;
+  }
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) +
+                           nt.size() * sizeof(WCHAR));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nt.size() * sizeof(WCHAR));
+  std::memcpy(info->FileName, nt.data(), info->FileNameLength);
+  IO_STATUS_BLOCK io;
+  const NTSTATUS status = NtSetInformationFile(
+      h, &io, info, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+  if (NT_SUCCESS(status)) return true;
+  SetLastError(RtlNtStatusToDosError(status));
+  return false;
+}
+
+// Sets the attributes (and, when given, the times) of the open file h,
+// opened with FILE_WRITE_ATTRIBUTES access. False with the Windows error
+// set.
+inline bool SetOpenFileBasics(HANDLE h, DWORD attributes,
+                              const FILE_BASIC_INFO* times = nullptr) {
+  FILE_BASIC_INFO basic{};  // zero times: left as they are
+  if (times != nullptr) basic = *times;
+  basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  return SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic) !=
+         0;
+}
+
+// What GetFileInformationByHandle gives of the entry at path, open as h,
+// with its volume asked as VolumeSerialOf asks it. False with the Windows
+// error set.
+inline bool HandleInfo(const std::string& path, HANDLE h,
+                       BY_HANDLE_FILE_INFORMATION* info) {
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  uint64_t index = 0;
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(h, FileStandardInfo, &standard,
+                                    sizeof standard) ||
+      !FileIndexOf(h, &index)) {
+    return false;
+  }
+  const DWORD own = GetFileAttributesW(Wide(path).c_str());
+  const bool plain = own != INVALID_FILE_ATTRIBUTES &&
+                     (own & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  *info = BY_HANDLE_FILE_INFORMATION{};
+  info->dwFileAttributes = basic.FileAttributes;
+  auto as_time = [](const LARGE_INTEGER& t) {
+    FILETIME f;
+    f.dwLowDateTime = static_cast<DWORD>(t.QuadPart);
+    f.dwHighDateTime =
+        static_cast<DWORD>(static_cast<uint64_t>(t.QuadPart) >> 32);
+    return f;
+  };
+  info->ftCreationTime = as_time(basic.CreationTime);
+  info->ftLastAccessTime = as_time(basic.LastAccessTime);
+  info->ftLastWriteTime = as_time(basic.LastWriteTime);
+  info->dwVolumeSerialNumber = VolumeSerialOf(path, h, plain);
+  info->nFileSizeHigh = static_cast<DWORD>(
+      static_cast<uint64_t>(standard.EndOfFile.QuadPart) >> 32);
+  info->nFileSizeLow = static_cast<DWORD>(standard.EndOfFile.QuadPart);
+  info->nNumberOfLinks = standard.NumberOfLinks;
+  info->nFileIndexHigh = static_cast<DWORD>(index >> 32);
+  info->nFileIndexLow = static_cast<DWORD>(index);
+  return true;
+}
 
 // Owns a handle and closes it when it goes out of scope.
 class Handle {

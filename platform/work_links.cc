@@ -18,6 +18,7 @@ struct State {
   std::optional<std::string> work;
   std::optional<std::string> built;
   std::set<std::pair<uint64_t, uint64_t>> linked;
+  WorkFileUsedLater used_later;
 };
 
 State& Shared() {
@@ -51,6 +52,38 @@ WorkFolderLinks::~WorkFolderLinks() {
   std::lock_guard<std::mutex> lock(s.mu);
   s.work.reset();
   s.built.reset();
+  s.used_later = nullptr;
+}
+
+void SetWorkFileUses(WorkFileUsedLater used_later) {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (s.work) s.used_later = std::move(used_later);
+}
+
+int MoveInsteadOfCopy(const std::string& from, const std::string& to,
+                      bool replace) {
+  std::optional<std::string> work;
+  WorkFileUsedLater used_later;
+  {
+    State& s = Shared();
+    std::lock_guard<std::mutex> lock(s.mu);
+    work = s.work;
+    used_later = s.used_later;
+  }
+  // Links are cheaper where the system has them: the work-folder names go
+  // in the background.
+  if (WorkLinksAllowed() || !work || !used_later ||
+      NativeDirName(from) != *work || IsWithinNative(to, *work)) {
+    return kNotLinked;
+  }
+  EntryInfo info;
+  if (InspectKind(from, false, &info) != 0 || info.kind != EntryKind::kFile ||
+      NameCount(from) != 1 || used_later(NativeBaseName(from))) {
+    return kNotLinked;
+  }
+  if (replace && ReplacedByRemoving(to) && EntryExists(to)) RemoveFile(to);
+  return RenameEntry(from, to, replace) == 0 ? 0 : kNotLinked;
 }
 
 bool ReplacedByRemoving(const std::string& path) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace mirvald {
@@ -49,6 +50,21 @@ inline constexpr int kNotLinked = -1;
 // work-folder file that may be linked out to to, or the file system has no
 // links there.
 int LinkInsteadOfCopy(const std::string& from, const std::string& to,
+                      bool replace);
+
+// While a WorkFolderLinks lives, the run may say which files directly in
+// the work folder no later command uses (by their names there): a copy of
+// such a file out of the work folder moves it instead. Empty: every file is
+// used later.
+using WorkFileUsedLater = std::function<bool(const std::string& name)>;
+void SetWorkFileUses(WorkFileUsedLater used_later);
+
+// Where the system gets no links out of the work folder (WorkLinksAllowed):
+// moves from to to where a copy (with replace, or without) would make to
+// and from, a file directly in the work folder with no other name, is used
+// by no later command. 0 when done, kNotLinked when no move is made (the
+// caller copies or links).
+int MoveInsteadOfCopy(const std::string& from, const std::string& to,
                       bool replace);
 
 // The file (device, id) has a name that LinkInsteadOfCopy made: two paths

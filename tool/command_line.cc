@@ -293,7 +293,8 @@ std::vector<const ToolCommand*> AllToolCommands() {
        {PatchToolCommands(), CatalogueToolCommands(), OrderToolCommands(),
         ConfigToolCommands(), SavedToolCommands(), OnlineToolCommands(),
         UpdateToolCommands(), AuthorToolCommands(), ImportToolCommands(),
-        RelationToolCommands(), ChangeToolCommands(),
+        RelationToolCommands(), ChangeToolCommands(), ProfileToolCommands(),
+        ModpackToolCommands(), CatalogueListToolCommands(),
         std::span<const ToolCommand>(kHelpCommands)}) {
     for (const ToolCommand& c : table) all.push_back(&c);
   }

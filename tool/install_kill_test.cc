@@ -12,38 +12,15 @@
 #include "catalogue/catalogue.h"
 #include "formats/ini_file.h"
 #include "platform/game_folder.h"
-#include "testsupport/child_process.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/traced_run.h"
 #include "testsupport/zip_builder.h"
 
 namespace mirvald::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kStrace[] = "/usr/bin/strace";
-
-// Runs argv under strace in cwd; the exit code (128 + signal when killed).
-int Traced(const fs::path& cwd, const std::vector<std::string>& args) {
-  TempDir streams;
-  std::vector<std::string> argv = {kStrace, "-f", "-qq", "-o", "/dev/null"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ChildProcess::Options options;
-  options.working_folder = cwd.string();
-  options.stdin_path = kNullDevice;
-  options.stdout_path = (streams / "out").string();
-  options.stderr_path = (streams / "err").string();
-  ChildProcess child(argv, options);
-  if (!child.started()) return -1;
-  return child.Wait().value_or(-1);
-}
-
-bool StraceWorks() {
-  if (!fs::exists(kStrace)) return false;
-  TempDir cwd;
-  return Traced(cwd.path(), {"/bin/true"}) == 0;
-}
 
 // The keys that the installation writes, in order, for the package below.
 const std::vector<std::pair<std::string, std::string>> kKeys = {

@@ -320,9 +320,10 @@ int Serve(ToolContext& ctx, const std::vector<std::string>& args) {
   server.WidenBacklog();
   const std::string base_url = "http://" + host + ":" + std::to_string(port);
 
-  // Everything that needs inflating is read here, once: requests only send
-  // what is ready.
-  const CatalogueFolder scan = ScanCatalogueFolder(*folder);
+  // Everything that needs inflating or hashing is read here, once:
+  // requests only send what is ready. Each package's size and SHA-256 are
+  // published, so that downloads and modpacks can check them.
+  const CatalogueFolder scan = ScanCatalogueFolder(*folder, true);
   const std::string catalogue = CatalogueText(scan, base_url);
   const std::map<std::string, std::string> previews =
       ReadPreviews(scan, *folder, ctx.err);

@@ -221,10 +221,15 @@ TEST_F(ToolServeTest, ServesTheCataloguePackagesAndPreviews) {
   ASSERT_TRUE(DownloadFile(dir_, base_url_ + "/mirvald/modlist.php",
                            "modlist_inet.ini"));
   EXPECT_EQ(game_.Read("modlist_inet.ini"),
-            BuildCatalogue(site_.str(), base_url_));
+            CatalogueText(ScanCatalogueFolder(site_.str(), true), base_url_));
   TIniFile ini(dir_, "modlist_inet.ini");
   EXPECT_EQ(ini.ReadSections(),
             (std::vector<std::string>{"Alpha mod", "Beta mod"}));
+  // Every package with its size and SHA-256.
+  EXPECT_EQ(ini.ReadString("Beta mod", "ModSize", ""),
+            std::to_string(site_.Read("beta.mvmd").size()));
+  EXPECT_EQ(ini.ReadString("Beta mod", "ModSHA256", ""),
+            Sha256Hex(site_.Read("beta.mvmd")));
 
   ASSERT_TRUE(DownloadFile(dir_, ini.ReadString("Alpha mod", "ModURL", ""),
                            "alpha.mvmd"));

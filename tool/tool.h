@@ -122,6 +122,12 @@ std::span<const ToolCommand> ConfigToolCommands();
 // saved (tool/saved_commands.cc)
 std::span<const ToolCommand> SavedToolCommands();
 
+// profile (tool/profile_commands.cc)
+std::span<const ToolCommand> ProfileToolCommands();
+// modpack (tool/modpack_commands.cc)
+std::span<const ToolCommand> ModpackToolCommands();
+// catalogue (tool/catalogue_list_commands.cc)
+std::span<const ToolCommand> CatalogueListToolCommands();
 // import (tool/import_commands.cc)
 std::span<const ToolCommand> ImportToolCommands();
 

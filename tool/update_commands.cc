@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "online/catalogues.h"
 #include "online/download.h"
 #include "online/online_catalogue.h"
 #include "online/updates.h"
@@ -18,19 +19,60 @@ namespace {
 
 constexpr ToolOption kCatalogueOption = {
     "--catalogue", "URL",
-    "the online catalogue's address (the window's by default)"};
+    "look at this online catalogue only (every configured one by default)"};
 
-// Fetches the online catalogue into the work folder, as the download page
-// does. False (with a line on err) when it cannot.
-bool FetchCatalogue(ToolContext& ctx, std::string_view command) {
-  const std::string* given = ctx.Value("catalogue");
-  const std::string url = given != nullptr ? *given : CatalogueUrl();
-  const DownloadOutcome outcome = DownloadFile(ctx.dir, url, kInetModList);
-  if (outcome) return true;
-  ctx.err << "mirvald-tool " << command << ": cannot download the catalogue "
-          << url << '\n'
-          << outcome.reason << '\n';
+// An update offered by one of the catalogues read.
+struct Offer {
+  OfferedUpdate update;
+  const FetchedCatalogue* catalogue;
+};
+
+// Fetches the catalogues (--catalogue alone, else every configured one)
+// into the work folder, as the download page does; one that cannot be read
+// is named on err and hides none of the others.
+std::vector<FetchedCatalogue> FetchAll(ToolContext& ctx,
+                                       std::string_view command) {
+  std::vector<ConfiguredCatalogue> catalogues;
+  if (const std::string* given = ctx.Value("catalogue")) {
+    catalogues.push_back({*given, *given});
+  } else {
+    catalogues = ConfiguredCatalogues(ctx.dir);
+  }
+  std::vector<FetchedCatalogue> fetched = FetchCatalogues(ctx.dir, catalogues);
+  for (const FetchedCatalogue& f : fetched) {
+    if (!f.read) {
+      ctx.err << "mirvald-tool " << command
+              << ": cannot download the catalogue " << f.source.url;
+      if (f.source.name != f.source.url) {
+        ctx.err << " (" << f.source.name << ")";
+      }
+      ctx.err << '\n' << f.reason << '\n';
+    }
+  }
+  return fetched;
+}
+
+bool AnyUnread(const std::vector<FetchedCatalogue>& fetched) {
+  for (const FetchedCatalogue& f : fetched) {
+    if (!f.read) return true;
+  }
   return false;
+}
+
+// Every offered update, in catalogue order; a mod offered by several
+// catalogues comes once, from the first.
+std::vector<Offer> AllOffers(const ToolContext& ctx,
+                             const std::vector<FetchedCatalogue>& fetched) {
+  std::vector<Offer> offers;
+  for (const FetchedCatalogue& f : fetched) {
+    if (!f.read) continue;
+    for (OfferedUpdate& u : FindUpdates(ctx.dir, f.file)) {
+      bool seen = false;
+      for (const Offer& o : offers) seen |= o.update.name == u.name;
+      if (!seen) offers.push_back({std::move(u), &f});
+    }
+  }
+  return offers;
 }
 
 std::string Shown(std::string_view bytes) { return DisplayUtf8(bytes); }
@@ -38,32 +80,38 @@ std::string Shown(std::string_view bytes) { return DisplayUtf8(bytes); }
 int Outdated(ToolContext& ctx, const std::vector<std::string>& args) {
   if (!args.empty()) return UsageError(ctx, "outdated", "takes no arguments");
   return RunInSession(ctx, [&] {
-    if (!FetchCatalogue(ctx, "outdated")) return kExitRefused;
-    for (const OfferedUpdate& u : FindUpdates(ctx.dir, kInetModList)) {
-      ctx.out << Shown(u.name) << ": installed " << Shown(u.installed)
-              << ", offered " << Shown(u.offered) << '\n';
+    const std::vector<FetchedCatalogue> fetched = FetchAll(ctx, "outdated");
+    for (const Offer& o : AllOffers(ctx, fetched)) {
+      ctx.out << Shown(o.update.name) << ": installed "
+              << Shown(o.update.installed) << ", offered "
+              << Shown(o.update.offered);
+      if (fetched.size() > 1) {
+        ctx.out << " (" << Shown(o.catalogue->source.name) << ")";
+      }
+      ctx.out << '\n';
     }
-    return kExitDone;
+    return AnyUnread(fetched) ? kExitRefused : kExitDone;
   });
 }
 
 // The offered update a name given on the command line means: exactly these
 // bytes, else the same name without regard to letter case in either
 // encoding, as mark and remove take a name.
-const OfferedUpdate* FindOffered(const std::vector<OfferedUpdate>& updates,
-                                 std::string_view name) {
-  for (const OfferedUpdate& u : updates) {
-    if (u.name == name) return &u;
+const Offer* FindOffered(const std::vector<Offer>& offers,
+                         std::string_view name) {
+  for (const Offer& o : offers) {
+    if (o.update.name == name) return &o;
   }
   const std::string key = FoldedName(name);
-  for (const OfferedUpdate& u : updates) {
-    if (FoldedName(u.name) == key) return &u;
+  for (const Offer& o : offers) {
+    if (FoldedName(o.update.name) == key) return &o;
   }
   return nullptr;
 }
 
 // Installs one offered update; false (with a line on err) when it fails.
-bool InstallOne(ToolContext& ctx, const OfferedUpdate& update) {
+bool InstallOne(ToolContext& ctx, const Offer& offer) {
+  const OfferedUpdate& update = offer.update;
   const std::string name = Shown(update.name);
   DownloadProgress progress;
   if (ctx.status->enabled()) {
@@ -75,7 +123,7 @@ bool InstallOne(ToolContext& ctx, const OfferedUpdate& update) {
     };
   }
   UpdateResult result =
-      InstallOffered(ctx.dir, kInetModList, update.name, progress);
+      InstallOffered(ctx.dir, offer.catalogue->file, update.name, progress);
   ctx.status->Clear();
   std::string reason;
   switch (result.outcome) {
@@ -115,22 +163,21 @@ int Update(ToolContext& ctx, const std::vector<std::string>& args) {
     return UsageError(ctx, "update", "one mod name or --all, please");
   }
   return RunInSession(ctx, [&] {
-    if (!FetchCatalogue(ctx, "update")) return kExitRefused;
-    const std::vector<OfferedUpdate> updates =
-        FindUpdates(ctx.dir, kInetModList);
-    std::vector<const OfferedUpdate*> chosen;
+    const std::vector<FetchedCatalogue> fetched = FetchAll(ctx, "update");
+    const std::vector<Offer> offers = AllOffers(ctx, fetched);
+    std::vector<const Offer*> chosen;
     if (all) {
-      for (const OfferedUpdate& u : updates) chosen.push_back(&u);
-    } else if (const OfferedUpdate* u = FindOffered(updates, args[0])) {
-      chosen.push_back(u);
+      for (const Offer& o : offers) chosen.push_back(&o);
+    } else if (const Offer* o = FindOffered(offers, args[0])) {
+      chosen.push_back(o);
     } else {
       ctx.err << "mirvald-tool update: no update offered for '" << args[0]
               << "'\n";
       return kExitRefused;
     }
     bool failed = false;
-    for (const OfferedUpdate* u : chosen) failed |= !InstallOne(ctx, *u);
-    return failed ? kExitRefused : kExitDone;
+    for (const Offer* o : chosen) failed |= !InstallOne(ctx, *o);
+    return failed || AnyUnread(fetched) ? kExitRefused : kExitDone;
   });
 }
 

@@ -141,6 +141,17 @@ class NoDialogs : public mirvald::Dialogs {
                                       const QString&) override {
     return std::nullopt;
   }
+  std::optional<QString> AskText(QWidget*, const QString&, const QString&,
+                                 const QString&) override {
+    return std::nullopt;
+  }
+  bool AskYesNo(QWidget*, const QString&, const QString&) override {
+    return false;
+  }
+  std::optional<QString> SaveFile(QWidget*,
+                                  const mirvald::OpenDialogSettings&) override {
+    return std::nullopt;
+  }
   std::optional<std::vector<int>> ChooseItems(QWidget*, const QString&,
                                               const QString&,
                                               const QStringList&) override {
