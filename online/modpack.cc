@@ -76,14 +76,6 @@ std::vector<std::pair<std::string, std::string>> CheckedOffers(
   return offers;
 }
 
-bool HasControl(std::string_view s) {
-  for (char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) return true;
-  }
-  return false;
-}
-
 // The size and SHA-256 of a package in .\mods\; false when it is missing.
 bool MeasureInstalled(const GameFolder& dir, std::string_view file_name,
                       uint64_t* size, std::string* sha256) {
@@ -116,7 +108,7 @@ class EntryReader {
     if (!v->is(JsonValue::Kind::kString)) {
       return Fail(std::string(name) + " is no string");
     }
-    if (HasControl(v->text())) {
+    if (HasControlCharacter(v->text())) {
       return Fail(std::string(name) + " holds a control character");
     }
     *out = v->text();
