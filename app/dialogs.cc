@@ -75,21 +75,6 @@ std::optional<QString> QtDialogs::AskText(QWidget* parent,
   return dialog.textValue();
 }
 
-bool QtDialogs::AskYesNo(QWidget* parent, const QString& caption,
-                         const QString& text) {
-  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton,
-                  parent);
-  box.setTextFormat(Qt::PlainText);
-  QPushButton* yes =
-      box.addButton(QString::fromUtf8("Да"), QMessageBox::YesRole);
-  QPushButton* no =
-      box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole);
-  box.setDefaultButton(yes);
-  box.setEscapeButton(no);
-  box.exec();
-  return box.clickedButton() == yes;
-}
-
 std::optional<QString> QtDialogs::SaveFile(QWidget* parent,
                                            const OpenDialogSettings& settings) {
   QFileDialog dialog(parent, settings.title);
@@ -167,16 +152,27 @@ std::optional<std::vector<int>> QtDialogs::ChooseItems(
   return chosen;
 }
 
+Choice YesNo() {
+  return {QString::fromUtf8("Да"), QString::fromUtf8("Нет"), false};
+}
+
+Choice AcceptOrCancel(const QString& accept) {
+  return {accept, QString::fromUtf8("Отмена"), true};
+}
+
 bool QtDialogs::Confirm(QWidget* parent, const QString& caption,
-                        const QString& text, const QString& accept) {
-  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton,
-                  parent);
+                        const QString& text, const Choice& choice) {
+  QMessageBox box(choice.warn ? QMessageBox::Warning : QMessageBox::Question,
+                  caption, text, QMessageBox::NoButton, parent);
   box.setTextFormat(Qt::PlainText);
-  QPushButton* go = box.addButton(accept, QMessageBox::AcceptRole);
-  QPushButton* cancel =
-      box.addButton(QString::fromUtf8("Отмена"), QMessageBox::RejectRole);
-  box.setDefaultButton(cancel);
-  box.setEscapeButton(cancel);
+  QPushButton* go =
+      box.addButton(choice.accept, choice.warn ? QMessageBox::AcceptRole
+                                               : QMessageBox::YesRole);
+  QPushButton* stop =
+      box.addButton(choice.refuse, choice.warn ? QMessageBox::RejectRole
+                                               : QMessageBox::NoRole);
+  box.setDefaultButton(choice.warn ? stop : go);
+  box.setEscapeButton(stop);
   box.exec();
   return box.clickedButton() == go;
 }

@@ -21,6 +21,19 @@ struct OpenDialogSettings {
   QString pattern;      // the filter's file pattern, e.g. "*.mvmd"
 };
 
+// The two buttons of a question.
+struct Choice {
+  QString accept;  // goes on: Confirm answers true
+  QString refuse;  // does not; also the Escape key
+  // A warning icon and the refusal as the default button; otherwise a
+  // question icon with the acceptance as the default.
+  bool warn = false;
+};
+// "Да" and "Нет": a plain question.
+Choice YesNo();
+// accept and "Отмена", with a warning.
+Choice AcceptOrCancel(const QString& accept);
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -49,9 +62,6 @@ class Dialogs {
                                          const QString& caption,
                                          const QString& label,
                                          const QString& initial) = 0;
-  // A question answered yes (true) or no.
-  virtual bool AskYesNo(QWidget* parent, const QString& caption,
-                        const QString& text) = 0;
   // A file to write, chosen by the user (a native path; an existing one is
   // confirmed by the dialog), or nullopt when cancelled.
   virtual std::optional<QString> SaveFile(
@@ -61,10 +71,10 @@ class Dialogs {
   virtual std::optional<std::vector<int>> ChooseItems(
       QWidget* parent, const QString& caption, const QString& text,
       const QStringList& items) = 0;
-  // A question with a button that goes on (accept) and Cancel: true for
-  // the first.
+  // A question with two buttons: true when it is answered with the
+  // accepting one.
   virtual bool Confirm(QWidget* parent, const QString& caption,
-                       const QString& text, const QString& accept) = 0;
+                       const QString& text, const Choice& choice) = 0;
 };
 
 // The real dialogs: message boxes and Qt's own (skinned) file dialog.
@@ -83,15 +93,13 @@ class QtDialogs : public Dialogs {
   std::optional<QString> AskText(QWidget* parent, const QString& caption,
                                  const QString& label,
                                  const QString& initial) override;
-  bool AskYesNo(QWidget* parent, const QString& caption,
-                const QString& text) override;
   std::optional<QString> SaveFile(QWidget* parent,
                                   const OpenDialogSettings& settings) override;
   std::optional<std::vector<int>> ChooseItems(
       QWidget* parent, const QString& caption, const QString& text,
       const QStringList& items) override;
   bool Confirm(QWidget* parent, const QString& caption, const QString& text,
-               const QString& accept) override;
+               const Choice& choice) override;
 };
 
 }  // namespace mirvald

@@ -240,7 +240,7 @@ void TForm1::spSkinButton1Click() {
                              ".\n\nУстановить сначала их?";
     if (!dialogs_.Confirm(this, DisplayName(kApplicationTitle),
                           QString::fromStdString(text),
-                          QString::fromUtf8("Установить"))) {
+                          AcceptOrCancel(QString::fromUtf8("Установить")))) {
       return;
     }
   }

@@ -20,7 +20,8 @@ bool TForm1::ConfirmLaunchProblems(bool marked_only) {
       this,
       QString::fromUtf8(kApplicationTitle.data(),
                         static_cast<qsizetype>(kApplicationTitle.size())),
-      QString::fromStdString(text), QString::fromUtf8("Launch anyway"));
+      QString::fromStdString(text),
+      AcceptOrCancel(QString::fromUtf8("Launch anyway")));
 }
 
 }  // namespace mirvald

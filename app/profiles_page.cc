@@ -132,9 +132,10 @@ void TForm1::spSkinButton5Click() {
 void TForm1::spSkinButton6Click() {
   const std::string name = SelectedProfile();
   if (name.empty()) return;
-  if (!dialogs_.AskYesNo(this, Title(),
-                         QString::fromUtf8("Удалить профиль «") + Shown(name) +
-                             QString::fromUtf8("»? Пакеты модов останутся."))) {
+  if (!dialogs_.Confirm(this, Title(),
+                        QString::fromUtf8("Удалить профиль «") + Shown(name) +
+                            QString::fromUtf8("»? Пакеты модов останутся."),
+                        YesNo())) {
     return;
   }
   const std::string report = RefusalText(DeleteProfile(dir_, name));
@@ -156,10 +157,11 @@ void TForm1::spSkinButton8Click() {
   if (name.empty()) return;
   std::optional<QString> file = dialogs_.SaveFile(this, kModpackDialog);
   if (!file) return;
-  const bool bundle = dialogs_.AskYesNo(
+  const bool bundle = dialogs_.Confirm(
       this, Title(),
       QString::fromUtf8("Положить в сборку и сами пакеты модов? Тогда её "
-                        "можно установить без каталога."));
+                        "можно установить без каталога."),
+      YesNo());
   const std::vector<Profile> profiles = ListProfiles(dir_);
   const Profile* profile = FindProfile(profiles, name);
   if (profile == nullptr) {
@@ -203,10 +205,11 @@ void TForm1::spSkinButton9Click() {
   progress_.Begin();
   ModpackImport result = ImportModpack(dir_, file->toStdString(), options);
   if (result.outcome == ModpackOutcome::kExists &&
-      dialogs_.AskYesNo(this, Title(),
-                        QString::fromUtf8("Профиль «") + Shown(result.profile) +
-                            QString::fromUtf8("» уже есть, с другими модами. "
-                                              "Заменить его список?"))) {
+      dialogs_.Confirm(this, Title(),
+                       QString::fromUtf8("Профиль «") + Shown(result.profile) +
+                           QString::fromUtf8("» уже есть, с другими модами. "
+                                             "Заменить его список?"),
+                       YesNo())) {
     options.replace = true;
     result = ImportModpack(dir_, file->toStdString(), options);
   }

@@ -109,12 +109,12 @@ TEST_F(ProfilesPageTest, MakeCopyRenameDeleteAndActivate) {
 
   // The active one cannot be deleted; another goes after a yes.
   Pick(*form, 0);
-  dialogs.yes_no_answers = {true};
+  dialogs.confirm_answers = {true};
   Press(form->spSkinButton6);
   EXPECT_EQ(dialogs.Messages(),
             std::vector<std::string>{"Нельзя удалить активный профиль!"});
   Pick(*form, 2);
-  dialogs.yes_no_answers = {false, true};
+  dialogs.confirm_answers = {false, true};
   Press(form->spSkinButton6);
   EXPECT_EQ(Profiles(*form).size(), 3u) << "answered no";
   Press(form->spSkinButton6);
@@ -138,7 +138,7 @@ TEST_F(ProfilesPageTest, ABundleExportedInOneFolderImportsInAnother) {
   TempDir files;
   const std::string bundle = (files / "set.mvpack").string();
   dialogs.save_answers = {QString::fromStdString(bundle)};
-  dialogs.yes_no_answers = {true};
+  dialogs.confirm_answers = {true};
   Press(form->spSkinButton8);
   EXPECT_EQ(dialogs.Messages(),
             std::vector<std::string>{"Сборка записана: " + bundle});
@@ -151,12 +151,12 @@ TEST_F(ProfilesPageTest, ABundleExportedInOneFolderImportsInAnother) {
   TForm1 friend_window(GameFolder(other.str()), other_dialogs,
                        "http://127.0.0.1:1/mirvald/modlist.php");
   other_dialogs.open_answers = {QString::fromStdString(bundle)};
-  other_dialogs.yes_no_answers = {true};
+  other_dialogs.confirm_answers = {true};
   Press(friend_window.spSkinButton9);
-  EXPECT_EQ(other_dialogs.Texts(ScriptedDialogs::Kind::kAskYesNo),
+  EXPECT_EQ(other_dialogs.Texts(ScriptedDialogs::Kind::kConfirm),
             std::vector<std::string>{
                 "Профиль «Основной» уже есть, с другими модами. Заменить его "
-                "список?"});
+                "список?|Да"});
   EXPECT_EQ(
       other_dialogs.Messages(),
       std::vector<std::string>{"Сборка установлена в профиль «Основной»."});

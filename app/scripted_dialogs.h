@@ -21,7 +21,6 @@ class ScriptedDialogs : public Dialogs {
     kReplace,
     kChooseFolder,
     kAskText,
-    kAskYesNo,
     kSaveFile,
     kChooseItems,
     kConfirm
@@ -90,18 +89,6 @@ class ScriptedDialogs : public Dialogs {
     shown.push_back({Kind::kAskText, label, initial});
     return Next(text_answers, "text question");
   }
-  bool AskYesNo(QWidget*, const QString& caption,
-                const QString& text) override {
-    shown.push_back({Kind::kAskYesNo, caption, text});
-    if (yes_no_answers.empty()) {
-      ADD_FAILURE() << "yes/no question with no answer scripted: "
-                    << text.toStdString();
-      return false;
-    }
-    const bool answer = yes_no_answers.front();
-    yes_no_answers.pop_front();
-    return answer;
-  }
   std::optional<QString> SaveFile(QWidget*,
                                   const OpenDialogSettings& settings) override {
     shown.push_back({Kind::kSaveFile, settings.title,
@@ -124,8 +111,8 @@ class ScriptedDialogs : public Dialogs {
   }
   // Records the text and the accepting button's.
   bool Confirm(QWidget*, const QString& caption, const QString& text,
-               const QString& accept) override {
-    shown.push_back({Kind::kConfirm, caption, text + "|" + accept});
+               const Choice& choice) override {
+    shown.push_back({Kind::kConfirm, caption, text + "|" + choice.accept});
     if (confirm_answers.empty()) {
       ADD_FAILURE() << "question shown with no answer scripted";
       return false;
@@ -156,8 +143,7 @@ class ScriptedDialogs : public Dialogs {
   std::deque<ReplaceAnswer> replace_answers;
   std::deque<std::optional<QString>> folder_answers;  // nullopt: cancelled
   std::deque<std::optional<QString>> text_answers;    // nullopt: cancelled
-  std::deque<bool> yes_no_answers;
-  std::deque<std::optional<QString>> save_answers;  // nullopt: cancelled
+  std::deque<std::optional<QString>> save_answers;    // nullopt: cancelled
   std::deque<std::optional<std::vector<int>>>
       item_answers;  // nullopt: cancelled
   std::deque<bool> confirm_answers;

@@ -191,12 +191,9 @@ bool IsDeviceName(std::string_view stem) {
 }  // namespace
 
 bool UsableProfileName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxProfileName || !IsValidUtf8(name)) {
+  if (name.empty() || name.size() > kMaxProfileName || !IsValidUtf8(name) ||
+      HasControlCharacter(name)) {
     return false;
-  }
-  for (char ch : name) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) return false;
   }
   return TrimBlanks(name).size() == name.size();
 }

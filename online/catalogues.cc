@@ -43,10 +43,7 @@ bool UsableCatalogueUrl(std::string_view url) {
 bool UsableCatalogueName(std::string_view name) {
   if (name.empty() || TrimBlanks(name).size() != name.size()) return false;
   if (name.front() == ';' || name.front() == '[') return false;
-  return std::none_of(name.begin(), name.end(), [](char ch) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    return c < 0x20 || c == 0x7F || c == '=';
-  });
+  return name.find('=') == std::string_view::npos && !HasControlCharacter(name);
 }
 
 std::string CatalogueHost(std::string_view url) {

@@ -52,12 +52,28 @@ std::string ReadKey(const IniText& list, std::string_view section,
   return std::string(list.Read(section, key).value_or(""));
 }
 
-bool HasControl(std::string_view s) {
-  for (char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) return true;
+// A package by its SHA-256 (lower case) and size.
+std::string PackageKey(std::string_view sha256, uint64_t size) {
+  return std::string(sha256) + ":" + std::to_string(size);
+}
+
+// The packages that a fetched catalogue offers with an address and both
+// checks: each one's PackageKey and URL, in the catalogue's order.
+std::vector<std::pair<std::string, std::string>> CheckedOffers(
+    const GameFolder& dir, const std::string& file) {
+  std::vector<std::pair<std::string, std::string>> offers;
+  TIniFile ini(dir, file);
+  for (const std::string& section : ini.ReadSections()) {
+    OfferedPackage offer = ReadOfferedPackage(dir, file, section);
+    if (offer.url.empty() || !offer.check || !offer.check->size ||
+        offer.check->sha256.empty()) {
+      continue;
+    }
+    offers.emplace_back(
+        PackageKey(FoldedCopy(offer.check->sha256), *offer.check->size),
+        std::move(offer.url));
   }
-  return false;
+  return offers;
 }
 
 // The size and SHA-256 of a package in .\mods\; false when it is missing.
@@ -92,7 +108,7 @@ class EntryReader {
     if (!v->is(JsonValue::Kind::kString)) {
       return Fail(std::string(name) + " is no string");
     }
-    if (HasControl(v->text())) {
+    if (HasControlCharacter(v->text())) {
       return Fail(std::string(name) + " holds a control character");
     }
     *out = v->text();
@@ -231,22 +247,13 @@ class Importer {
           result->unreadable_catalogues.push_back(c.source.name);
           continue;
         }
-        TIniFile ini(dir_, c.file);
-        for (const std::string& section : ini.ReadSections()) {
-          OfferedPackage offer = ReadOfferedPackage(dir_, c.file, section);
-          if (offer.url.empty() || !offer.check || !offer.check->size ||
-              offer.check->sha256.empty()) {
-            continue;
-          }
-          offers_.emplace(FoldedCopy(offer.check->sha256) + ":" +
-                              std::to_string(*offer.check->size),
-                          offer.url);
+        for (auto& offer : CheckedOffers(dir_, c.file)) {
+          offers_.insert(std::move(offer));
         }
       }
     }
     std::vector<std::string> urls;
-    auto [from, to] =
-        offers_.equal_range(e.sha256 + ":" + std::to_string(e.size));
+    auto [from, to] = offers_.equal_range(PackageKey(e.sha256, e.size));
     for (auto it = from; it != to; ++it) urls.push_back(it->second);
     return urls;
   }
@@ -381,16 +388,8 @@ Modpack MakeModpack(const GameFolder& dir, const Profile& profile,
   std::map<std::string, std::string> offered;
   for (const FetchedCatalogue& c : catalogues) {
     if (!c.read) continue;
-    TIniFile ini(dir, c.file);
-    for (const std::string& section : ini.ReadSections()) {
-      OfferedPackage offer = ReadOfferedPackage(dir, c.file, section);
-      if (offer.url.empty() || !offer.check || !offer.check->size ||
-          offer.check->sha256.empty()) {
-        continue;
-      }
-      offered.emplace(FoldedCopy(offer.check->sha256) + ":" +
-                          std::to_string(*offer.check->size),
-                      offer.url);
+    for (auto& offer : CheckedOffers(dir, c.file)) {
+      offered.insert(std::move(offer));
     }
   }
   Modpack pack;
@@ -408,7 +407,7 @@ Modpack MakeModpack(const GameFolder& dir, const Profile& profile,
       missing->push_back(e.section + " (" + e.file_name + ".mvmd)");
       continue;
     }
-    auto it = offered.find(e.sha256 + ":" + std::to_string(e.size));
+    auto it = offered.find(PackageKey(e.sha256, e.size));
     if (it != offered.end()) e.url = it->second;
     pack.entries.push_back(std::move(e));
   }

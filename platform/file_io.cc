@@ -1,10 +1,17 @@
 #include "platform/file_io.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/staged_file.h"
 
 namespace mirvald {
+
+bool ReadWholeFile(const std::string& native_path, std::string* bytes,
+                   int* error_number, FileStamp* stamp) {
+  return ReadFileHead(native_path, SIZE_MAX, bytes, nullptr, error_number,
+                      stamp);
+}
 
 bool ReplaceFileContent(const std::string& native_path, std::string_view bytes,
                         bool sync, int* error_number) {

@@ -25,12 +25,6 @@ FileStamp StampOf(const struct stat& st) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& native_path, std::string* bytes,
-                   int* error_number, FileStamp* stamp) {
-  return ReadFileHead(native_path, SIZE_MAX, bytes, nullptr, error_number,
-                      stamp);
-}
-
 bool ReadFileHead(const std::string& native_path, size_t max_size,
                   std::string* bytes, bool* more, int* error_number,
                   FileStamp* stamp) {

@@ -123,6 +123,14 @@ std::string FoldedCopy(std::string_view s) {
   return out;
 }
 
+bool HasControlCharacter(std::string_view s) {
+  for (char ch : s) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
   const size_t n = s.size();

@@ -20,6 +20,9 @@ std::string FoldedCopy(std::string_view s);
 
 bool IsValidUtf8(std::string_view s);
 
+// Whether s holds a control character: a byte below 0x20, or 0x7F.
+bool HasControlCharacter(std::string_view s);
+
 // Windows-1251 bytes as UTF-8.
 std::string Cp1251ToUtf8(std::string_view s);
 

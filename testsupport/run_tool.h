@@ -27,11 +27,15 @@ struct ToolRun {
 };
 
 // Runs the tool with args in the folder cwd, standard input empty, and
-// waits for its end; both output streams are captured byte for byte.
+// waits for its end; both output streams are captured byte for byte. The
+// tool is started by the program and words of launcher where it is given
+// (such as a shell that sets a limit first).
 inline ToolRun RunTool(const std::filesystem::path& cwd,
-                       const std::vector<std::string>& args) {
+                       const std::vector<std::string>& args,
+                       const std::vector<std::string>& launcher = {}) {
   TempDir streams;
-  std::vector<std::string> argv = {MIRVALD_TOOL_PATH};
+  std::vector<std::string> argv = launcher;
+  argv.push_back(MIRVALD_TOOL_PATH);
   argv.insert(argv.end(), args.begin(), args.end());
   ChildProcess::Options options;
   options.working_folder = Utf8(cwd);
@@ -41,7 +45,7 @@ inline ToolRun RunTool(const std::filesystem::path& cwd,
   ChildProcess tool(argv, options);
   ToolRun run;
   if (!tool.started()) {
-    ADD_FAILURE() << "cannot start " << MIRVALD_TOOL_PATH;
+    ADD_FAILURE() << "cannot start " << argv.front();
     return run;
   }
   run.exit_code = tool.Wait().value_or(-1);

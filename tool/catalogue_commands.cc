@@ -15,6 +15,7 @@
 #include "catalogue/game_settings.h"
 #include "catalogue/launch.h"
 #include "formats/ini_file.h"
+#include "formats/json.h"
 #include "formats/shell_ops.h"
 #include "patch/patch_engine.h"
 #include "platform/error.h"
@@ -22,7 +23,6 @@
 #include "platform/native_path.h"
 #include "platform/text.h"
 #include "platform/tree_discard.h"
-#include "tool/json_text.h"
 #include "tool/status_line.h"
 #include "tool/tool.h"
 
@@ -99,14 +99,14 @@ void PrintJson(ToolContext& ctx, const std::vector<ModEntry>& entries) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const ModEntry& e = entries[i];
     ctx.out << (i == 0 ? "\n" : ",\n") << "  {\"position\": " << i + 1
-            << ", \"name\": " << JsonString(DisplayUtf8(e.name));
+            << ", \"name\": " << JsonQuote(DisplayUtf8(e.name));
     if (!IsValidUtf8(e.name)) {
       ctx.out << ", \"name_hex\": \"" << HexBytes(e.name) << '"';
     }
     ctx.out << ", \"marked\": " << (e.marked ? "true" : "false");
     for (const auto& [field, key] : kFields) {
       ctx.out << ", \"" << field << "\": "
-              << JsonString(DisplayUtf8(ini.ReadString(e.name, key, "")));
+              << JsonQuote(DisplayUtf8(ini.ReadString(e.name, key, "")));
     }
     ctx.out << '}';
   }

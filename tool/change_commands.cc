@@ -9,9 +9,9 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/change_queries.h"
 #include "catalogue/change_record.h"
+#include "formats/json.h"
 #include "platform/text.h"
 #include "platform/tree_discard.h"
-#include "tool/json_text.h"
 #include "tool/tool.h"
 
 namespace mirvald {
@@ -236,25 +236,24 @@ std::string KindName(const Event& e) {
 }
 
 std::string JsonValue(const std::optional<std::string>& value) {
-  return value ? JsonString(DisplayUtf8(*value)) : "null";
+  return value ? JsonQuote(DisplayUtf8(*value)) : "null";
 }
 
 // The fields every event has in JSON: mod, line, kind, path and the rest.
 std::string JsonEvent(const ChangeRecord& r, const Event& e) {
-  std::string text =
-      "{\"mod\": " + JsonString(DisplayUtf8(r.mods[e.mod].name)) +
-      ", \"line\": " + std::to_string(e.line) +
-      ", \"kind\": " + JsonString(KindName(e)) +
-      ", \"path\": " + JsonString(Path(r, e.at));
-  if (e.other) text += ", \"other\": " + JsonString(Path(r, *e.other));
+  std::string text = "{\"mod\": " + JsonQuote(DisplayUtf8(r.mods[e.mod].name)) +
+                     ", \"line\": " + std::to_string(e.line) +
+                     ", \"kind\": " + JsonQuote(KindName(e)) +
+                     ", \"path\": " + JsonQuote(Path(r, e.at));
+  if (e.other) text += ", \"other\": " + JsonQuote(Path(r, *e.other));
   if (e.package) {
     text +=
-        ", \"package_of\": " + JsonString(DisplayUtf8(r.mods[*e.package].name));
+        ", \"package_of\": " + JsonQuote(DisplayUtf8(r.mods[*e.package].name));
   }
   if (e.kind == Kind::kLtx) {
-    text += ", \"section\": " + JsonString(DisplayUtf8(e.section));
+    text += ", \"section\": " + JsonQuote(DisplayUtf8(e.section));
     if (e.op != LtxOp::kDeleteSection) {
-      text += ", \"key\": " + JsonString(DisplayUtf8(e.key)) +
+      text += ", \"key\": " + JsonQuote(DisplayUtf8(e.key)) +
               ", \"before\": " + JsonValue(e.before) +
               ", \"after\": " + JsonValue(e.after);
     }
@@ -276,7 +275,7 @@ std::string JsonPaths(const ChangeRecord& r,
                       const std::vector<uint32_t>& files) {
   std::string text = "[";
   for (size_t i = 0; i < files.size(); ++i) {
-    text += (i > 0 ? ", " : "") + JsonString(Path(r, r.files[files[i]].path));
+    text += (i > 0 ? ", " : "") + JsonQuote(Path(r, r.files[files[i]].path));
   }
   return text + "]";
 }
@@ -302,14 +301,14 @@ int Changes(ToolContext& ctx, const std::vector<std::string>& args) {
   }
   const std::vector<uint32_t> changes = ChangesOf(index, *mod);
   if (ctx.Flag("json")) {
-    ctx.out << "{\n  \"mod\": " << JsonString(DisplayUtf8(r.mods[*mod].name))
-            << ",\n  \"package\": " << JsonString(r.mods[*mod].package) << ",\n"
+    ctx.out << "{\n  \"mod\": " << JsonQuote(DisplayUtf8(r.mods[*mod].name))
+            << ",\n  \"package\": " << JsonQuote(r.mods[*mod].package) << ",\n"
             << JsonHeader(r, stale) << "  \"changes\": [";
     for (size_t i = 0; i < changes.size(); ++i) {
       const Fate fate = FateOf(index, changes[i]);
       ctx.out << (i > 0 ? ",\n    " : "\n    ")
               << JsonEvent(r, r.events[changes[i]]) << ", \"fate\": "
-              << JsonString(kFateNames[static_cast<int>(fate.kind)])
+              << JsonQuote(kFateNames[static_cast<int>(fate.kind)])
               << ", \"reaches\": " << JsonPaths(r, fate.files)
               << ", \"by\": " << JsonEvents(r, fate.by)
               << ", \"edited_later_by\": " << JsonEvents(r, fate.later) << "}";
@@ -353,11 +352,11 @@ int Conflicts(ToolContext& ctx, const std::vector<std::string>& args) {
             << "  \"both_applied\": [";
     for (size_t i = 0; i < shared.size(); ++i) {
       ctx.out << (i > 0 ? ",\n    " : "\n    ") << "{\"path\": "
-              << JsonString(Path(r, r.files[shared[i].file].path))
+              << JsonQuote(Path(r, r.files[shared[i].file].path))
               << ", \"mods\": [";
       for (size_t m = 0; m < shared[i].mods.size(); ++m) {
         ctx.out << (m > 0 ? ", " : "")
-                << JsonString(DisplayUtf8(r.mods[shared[i].mods[m]].name));
+                << JsonQuote(DisplayUtf8(r.mods[shared[i].mods[m]].name));
       }
       ctx.out << "]}";
     }

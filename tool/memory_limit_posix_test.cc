@@ -23,27 +23,10 @@ constexpr const char* kLimitKiB = "262144";  // 256 MB
 
 // As RunTool, with the tool's address space limited to 256 MB.
 ToolRun RunLimited(const fs::path& cwd, const std::vector<std::string>& args) {
-  TempDir streams;
-  std::vector<std::string> argv = {
-      "/bin/sh", "-c",
-      std::string("ulimit -v ") + kLimitKiB + " && exec \"$@\"", "sh",
-      MIRVALD_TOOL_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ChildProcess::Options options;
-  options.working_folder = Utf8(cwd);
-  options.stdin_path = kNullDevice;
-  options.stdout_path = Utf8(streams / "out");
-  options.stderr_path = Utf8(streams / "err");
-  ChildProcess tool(argv, options);
-  ToolRun run;
-  if (!tool.started()) {
-    ADD_FAILURE() << "cannot start /bin/sh";
-    return run;
-  }
-  run.exit_code = tool.Wait().value_or(-1);
-  run.out = ReadBytes(streams / "out");
-  run.err = ReadBytes(streams / "err");
-  return run;
+  return RunTool(
+      cwd, args,
+      {"/bin/sh", "-c",
+       std::string("ulimit -v ") + kLimitKiB + " && exec \"$@\"", "sh"});
 }
 
 const std::string kHead = InfoText({"bomb", "Bomb", "t", "a", "1", "1"});

@@ -145,9 +145,6 @@ class NoDialogs : public mirvald::Dialogs {
                                  const QString&) override {
     return std::nullopt;
   }
-  bool AskYesNo(QWidget*, const QString&, const QString&) override {
-    return false;
-  }
   std::optional<QString> SaveFile(QWidget*,
                                   const mirvald::OpenDialogSettings&) override {
     return std::nullopt;
@@ -158,7 +155,7 @@ class NoDialogs : public mirvald::Dialogs {
     return std::nullopt;
   }
   bool Confirm(QWidget*, const QString&, const QString&,
-               const QString&) override {
+               const mirvald::Choice&) override {
     return false;
   }
 };
