@@ -125,7 +125,7 @@ bool TForm1::ConfirmSave(const SavePlan& plan) {
           this,
           QString::fromUtf8(kApplicationTitle.data(),
                             static_cast<qsizetype>(kApplicationTitle.size())),
-          text, QString::fromUtf8("OK"))) {
+          text, AcceptOrCancel(QString::fromUtf8("OK")))) {
     return false;
   }
   SetSaveAsked(dir_);
