@@ -16,6 +16,7 @@
 
 #include "app/changes_dialog.h"
 #include "app/progress_window.h"
+#include "app/qt_text.h"
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
 #include "catalogue/change_queries.h"
@@ -29,8 +30,6 @@ namespace mirvald {
 namespace {
 
 constexpr int kMarkSize = 12;
-
-QString Qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // Down: the selected mod overrides this one; up: this one overrides it.
 QIcon MarkIcon(bool overridden, bool overriding) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "app/qt_text.h"
 #include "platform/text.h"
 
 namespace mirvald {
@@ -15,8 +16,6 @@ namespace {
 using Event = ChangeRecord::Event;
 using Kind = ChangeRecord::Kind;
 using LtxOp = ChangeRecord::LtxOp;
-
-QString Qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 std::string Quoted(std::string_view bytes) {
   return "«" + DisplayUtf8(bytes) + "»";

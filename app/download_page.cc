@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/gif_view.h"
+#include "app/qt_text.h"
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
 #include "catalogue/catalogue_keys.h"
@@ -238,7 +239,7 @@ void TForm1::spSkinButton1Click() {
     const std::string text = "«" + DisplayUtf8(section) +
                              "» требует моды из каталога: " + names +
                              ".\n\nУстановить сначала их?";
-    if (!dialogs_.Confirm(this, DisplayName(kApplicationTitle),
+    if (!dialogs_.Confirm(this, Qs(kApplicationTitle),
                           QString::fromStdString(text),
                           AcceptOrCancel(QString::fromUtf8("Установить")))) {
       return;

@@ -860,6 +860,9 @@ TEST_F(DownloadPageTest, RequiredModsOfTheCatalogueAreOfferedFirst) {
   EXPECT_EQ(asked[1],
             "«Guns» требует моды из каталога: «Core», «Base».\n\n"
             "Установить сначала их?|Установить");
+  for (const testing::ScriptedDialogs::Shown& s : dialogs.shown) {
+    EXPECT_EQ(s.caption.toStdString(), std::string(kApplicationTitle));
+  }
   EXPECT_EQ(Installed(),
             (std::vector<std::string>{"Sounds", "Core", "Base", "Guns"}));
   EXPECT_EQ(Requests("/pkg/sounds.mvmd"), 0);

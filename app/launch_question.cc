@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/qt_text.h"
 #include "app/unit1.h"
 #include "catalogue/requirements.h"
 #include "mirvald_version.h"
@@ -16,12 +17,9 @@ bool TForm1::ConfirmLaunchProblems(bool marked_only) {
   std::string text = "Требования модов не выполнены:\n";
   for (const std::string& p : problems) text += "\n• " + DisplayUtf8(p);
   text += "\n\nЗапустить игру всё равно?";
-  return dialogs_.Confirm(
-      this,
-      QString::fromUtf8(kApplicationTitle.data(),
-                        static_cast<qsizetype>(kApplicationTitle.size())),
-      QString::fromStdString(text),
-      AcceptOrCancel(QString::fromUtf8("Launch anyway")));
+  return dialogs_.Confirm(this, Qs(kApplicationTitle),
+                          QString::fromStdString(text),
+                          AcceptOrCancel(QString::fromUtf8("Launch anyway")));
 }
 
 }  // namespace mirvald

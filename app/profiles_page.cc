@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/qt_text.h"
 #include "app/skin_list_box.h"
 #include "app/unit1.h"
 #include "catalogue/profiles.h"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr std::string_view kSelectProfileFirst = "Сначала выберите профиль!";
 constexpr std::string_view kActiveSuffix = " (активный)";
-
-QString Title() {
-  return QString::fromUtf8(kApplicationTitle.data(),
-                           static_cast<qsizetype>(kApplicationTitle.size()));
-}
 
 QString Shown(std::string_view utf8) {
   return QString::fromStdString(DisplayUtf8(utf8));
@@ -132,7 +128,7 @@ void TForm1::spSkinButton5Click() {
 void TForm1::spSkinButton6Click() {
   const std::string name = SelectedProfile();
   if (name.empty()) return;
-  if (!dialogs_.Confirm(this, Title(),
+  if (!dialogs_.Confirm(this, Qs(kApplicationTitle),
                         QString::fromUtf8("Удалить профиль «") + Shown(name) +
                             QString::fromUtf8("»? Пакеты модов останутся."),
                         YesNo())) {
@@ -158,7 +154,7 @@ void TForm1::spSkinButton8Click() {
   std::optional<QString> file = dialogs_.SaveFile(this, kModpackDialog);
   if (!file) return;
   const bool bundle = dialogs_.Confirm(
-      this, Title(),
+      this, Qs(kApplicationTitle),
       QString::fromUtf8("Положить в сборку и сами пакеты модов? Тогда её "
                         "можно установить без каталога."),
       YesNo());
@@ -205,7 +201,7 @@ void TForm1::spSkinButton9Click() {
   progress_.Begin();
   ModpackImport result = ImportModpack(dir_, file->toStdString(), options);
   if (result.outcome == ModpackOutcome::kExists &&
-      dialogs_.Confirm(this, Title(),
+      dialogs_.Confirm(this, Qs(kApplicationTitle),
                        QString::fromUtf8("Профиль «") + Shown(result.profile) +
                            QString::fromUtf8("» уже есть, с другими модами. "
                                              "Заменить его список?"),

@@ -153,11 +153,6 @@ std::optional<std::string> RootOfOption(const std::vector<std::string>& roots,
   return std::nullopt;
 }
 
-std::string NativeOf(const fs::path& p) {
-  const std::u8string u8 = p.u8string();
-  return std::string(u8.begin(), u8.end());
-}
-
 // A file of the source: its name ('/'-separated) and, in an archive, its
 // entry.
 struct SourceFile {
@@ -326,13 +321,13 @@ ImportResult MakeImportPackage(const GameFolder& dir,
     for (; !ec && it != end; it.increment(ec)) {
       const fs::file_status status = it->symlink_status(ec);
       if (fs::is_directory(status)) continue;
-      const std::string rel =
-          NativeOf(it->path().lexically_relative(root).generic_u8string());
+      const std::string rel = NativeOfFsPath(
+          it->path().lexically_relative(root).generic_u8string());
       if (!fs::is_regular_file(status)) {
         result.warnings.push_back(rel + " is left out: it is no regular file");
         continue;
       }
-      take({rel, 0, 0, true, NativeOf(it->path())});
+      take({rel, 0, 0, true, NativeOfFsPath(it->path())});
     }
   } else {
     const std::vector<ArchiveEntry> entries =

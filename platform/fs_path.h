@@ -13,4 +13,8 @@ namespace mirvald {
 // code page.
 std::filesystem::path FsPath(const std::string& native);
 
+// The native path (UTF-8 text) that a std::filesystem::path names: the
+// inverse of FsPath.
+std::string NativeOfFsPath(const std::filesystem::path& path);
+
 }  // namespace mirvald

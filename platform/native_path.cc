@@ -77,15 +77,6 @@ std::string AbsoluteNative(std::string_view path) {
   return JoinNative(*cwd, path);
 }
 
-namespace {
-
-std::string NativeOf(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-}  // namespace
-
 std::string AbsoluteNativeFrom(std::string_view base, std::string_view path) {
   if (IsNativeAbsolute(path) && NativeRootLength(path) > 1 &&
       IsNativeSeparator(path[NativeRootLength(path) - 1])) {
@@ -98,7 +89,7 @@ std::string AbsoluteNativeFrom(std::string_view base, std::string_view path) {
   std::filesystem::path absolute = std::filesystem::absolute(joined, ec);
   if (ec) absolute = joined;
   absolute.make_preferred();
-  return NativeOf(absolute);
+  return NativeOfFsPath(absolute);
 }
 
 std::optional<std::string> FolderArgument(std::string_view base,
@@ -107,7 +98,7 @@ std::optional<std::string> FolderArgument(std::string_view base,
   std::filesystem::path path = FsPath(AbsoluteNativeFrom(base, arg));
   std::error_code ec;
   if (!std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::string native = NativeOf(path.lexically_normal());
+  std::string native = NativeOfFsPath(path.lexically_normal());
   while (native.size() > NativeRootLength(native) &&
          IsNativeSeparator(native.back())) {
     native.pop_back();

@@ -46,11 +46,6 @@ constexpr std::string_view kInfoCut =
     "info.txt holds more than a description of 64 KiB: install cuts the "
     "description";
 
-std::string Native(const fs::path& p) {
-  const std::u8string u8 = p.u8string();
-  return std::string(u8.begin(), u8.end());
-}
-
 // The first max_size bytes of a file; *more (when given) says whether it
 // holds more.
 std::optional<std::string> ReadHead(const std::string& native, size_t max_size,
@@ -130,7 +125,7 @@ std::vector<PackFile> FilesToPack(ToolContext& ctx, const fs::path& folder) {
                  "links and special files)\n";
       continue;
     }
-    files.push_back({member, Native(it->path())});
+    files.push_back({member, NativeOfFsPath(it->path())});
   }
   std::sort(
       files.begin(), files.end(),
@@ -240,12 +235,14 @@ int Pack(ToolContext& ctx, const std::vector<std::string>& args) {
   }
   std::vector<ZipMember> members;
   for (const PackFile& f : files) members.push_back({f.member, f.native});
-  if (std::string failure = WriteZip(Native(out), members); !failure.empty()) {
+  if (std::string failure = WriteZip(NativeOfFsPath(out), members);
+      !failure.empty()) {
     ctx.err << "mirvald-tool pack: " << failure << '\n';
     return kExitFailure;
   }
-  ctx.out << "wrote " << DisplayUtf8(Native(out)) << " (" << members.size()
-          << (members.size() == 1 ? " file" : " files") << ")\n";
+  ctx.out << "wrote " << DisplayUtf8(NativeOfFsPath(out)) << " ("
+          << members.size() << (members.size() == 1 ? " file" : " files")
+          << ")\n";
   return kExitDone;
 }
 
@@ -263,7 +260,7 @@ class ScratchFolder {
       if (fs::create_directory(candidate, ec)) path_ = candidate;
     }
     if (path_.empty()) {
-      throw Error("Cannot create a scratch folder in " + Native(base));
+      throw Error("Cannot create a scratch folder in " + NativeOfFsPath(base));
     }
   }
   ~ScratchFolder() {
@@ -475,7 +472,7 @@ void CopyTouched(const GameFolder& game, const fs::path& scratch,
           FoldedName(std::string(first.begin(), first.end())) == "temp") {
         continue;
       }
-      if (!done.insert(Native(rel)).second) continue;
+      if (!done.insert(NativeOfFsPath(rel)).second) continue;
       fs::path target = scratch / rel;
       if (fs::exists(fs::symlink_status(real, ec))) {
         fs::create_directories(target.parent_path(), ec);
@@ -505,8 +502,8 @@ void CheckPackage(ToolContext& ctx, const std::string& package,
   fs::create_directories(temp, ec);
   // The package as every launch has it: extracted flat into the work
   // folder.
-  ExtractFlat(Native(package_path), Native(temp));
-  GameFolder scratch_dir(Native(game));
+  ExtractFlat(NativeOfFsPath(package_path), NativeOfFsPath(temp));
+  GameFolder scratch_dir(NativeOfFsPath(game));
 
   std::optional<InfoLines> info;
   if (std::optional<std::string> native =
