@@ -102,6 +102,24 @@ TEST_F(RelationsTest, LaunchWarnsAndStrictRefusesBeforeAnything) {
   EXPECT_NE(launch.err.find("mirvald-tool launch: error:"), std::string::npos);
 }
 
+// Under [launch] MarkedOnly=1 an unmarked requirement is one the launch
+// goes without.
+TEST_F(RelationsTest, UnmarkedRequirementWhileOnlyMarkedModsAreLaunched) {
+  Install(Package("base", "1.0"));
+  Install(Package("guns", "2.0", "base\r\n"));
+  ASSERT_EQ(Tool({"mark", "Mod base", "off"}).exit_code, 0);
+  ToolRun all = Tool({"apply"});
+  EXPECT_EQ(all.err.find("warning"), std::string::npos) << all.err;
+  work_.Write("game/mirvald.ini", "[launch]\r\nMarkedOnly=1\r\n");
+  ToolRun marked = Tool({"apply"});
+  EXPECT_NE(
+      marked.err.find("mirvald-tool apply: warning: «Mod guns» needs «Mod "
+                      "base», which is not marked while only marked "
+                      "mods are launched\n"),
+      std::string::npos)
+      << marked.err;
+}
+
 TEST_F(RelationsTest, SortPutsRequirementsFirst) {
   // A diamond and a chain: top needs left and right, both need base; c1
   // needs c2 needs c3.
