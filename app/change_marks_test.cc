@@ -35,20 +35,20 @@ class ChangeMarksTest : public FormTest {
         "LTXLoad@.\\gamedata\\config\\a.ltx@\r\nLTXSelectSection@s@\r\n";
     Install(
         "a.mvmd",
-        Spec("A", {{"main.patch", copy + "CopyFile@.\\temp\\b.txt@.\\gamedata"
-                                         "\\b.txt@0@\r\n"},
-                   {"a.ltx", "[s]\r\nk = 1\r\n"},
-                   {"b.txt", "b"}}));
+        Mod("A", {{"main.patch", copy + "CopyFile@.\\temp\\b.txt@.\\gamedata"
+                                        "\\b.txt@0@\r\n"},
+                  {"a.ltx", "[s]\r\nk = 1\r\n"},
+                  {"b.txt", "b"}}));
     Install("b.mvmd",
-            Spec("B", {{"main.patch", copy + set_k + "LTXSetValue@k@5@\r\n"},
-                       {"a.ltx", "[s]\r\nk = 2\r\n"}}));
+            Mod("B", {{"main.patch", copy + set_k + "LTXSetValue@k@5@\r\n"},
+                      {"a.ltx", "[s]\r\nk = 2\r\n"}}));
     Install("c.mvmd",
-            Spec("C", {{"main.patch", set_k + "LTXSetValue@k@+1@\r\n"}}));
+            Mod("C", {{"main.patch", set_k + "LTXSetValue@k@+1@\r\n"}}));
     dialogs.shown.clear();
   }
 
-  PackageSpec Spec(const std::string& name,
-                   std::vector<std::pair<std::string, std::string>> files) {
+  PackageSpec Mod(const std::string& name,
+                  std::vector<std::pair<std::string, std::string>> files) {
     return {{name, name, "t", "a", "1", "1"}, std::move(files)};
   }
 

@@ -513,6 +513,16 @@ std::string ToolPath(const ToolContext& ctx, const std::string& arg) {
   return AbsoluteNativeFrom(ctx.dir.root(), arg);
 }
 
+std::optional<size_t> DecimalNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  size_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<size_t>(c - '0');
+  }
+  return n;
+}
+
 int UsageError(ToolContext& ctx, std::string_view command,
                std::string_view reason) {
   return PrintUsageError(ctx.err, command, reason);

@@ -12,38 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/child_process.h"
 #include "testsupport/run_tool.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/traced_run.h"
 #include "testsupport/zip_builder.h"
 
 namespace mirvald::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kStrace[] = "/usr/bin/strace";
-
-// Runs argv under strace in cwd; the exit code (128 + signal when killed).
-int Traced(const fs::path& cwd, const std::vector<std::string>& args) {
-  TempDir streams;
-  std::vector<std::string> argv = {kStrace, "-f", "-qq", "-o", "/dev/null"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ChildProcess::Options options;
-  options.working_folder = cwd.string();
-  options.stdin_path = kNullDevice;
-  options.stdout_path = (streams / "out").string();
-  options.stderr_path = (streams / "err").string();
-  ChildProcess child(argv, options);
-  if (!child.started()) return -1;
-  return child.Wait().value_or(-1);
-}
-
-bool StraceWorks() {
-  if (!fs::exists(kStrace)) return false;
-  TempDir cwd;
-  return Traced(cwd.path(), {"/bin/true"}) == 0;
-}
 
 // The player's files, relative to gamedata.
 const std::map<std::string, std::string> kPlayers = {
@@ -94,11 +71,9 @@ TEST(LaunchKillTest, KilledAtEachRenameNoFileOfThePlayersIsLost) {
         }
         const std::string where = std::string(recorded ? "recorded, " : "") +
                                   call + " #" + std::to_string(n);
-        const int code =
-            Traced(game.path(), {"-e", std::string("trace=") + call, "-e",
-                                 std::string("inject=") + call +
-                                     ":signal=KILL:when=" + std::to_string(n),
-                                 MIRVALD_TOOL_PATH, "apply"});
+        std::vector<std::string> argv = KillAt(call, n);
+        argv.insert(argv.end(), {MIRVALD_TOOL_PATH, "apply"});
+        const int code = Traced(game.path(), argv);
         ExpectNoneLost(game.path(), where);
         if (code == 0) break;  // the launch made fewer such calls
         ASSERT_EQ(code, 128 + 9) << where;

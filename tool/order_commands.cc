@@ -18,17 +18,6 @@ constexpr std::string_view kMoveUsage =
     "a mod name and up, down, top, bottom or a position, or --before or "
     "--after another mod, please";
 
-// "1" to "count" in decimal; nullopt for anything else.
-std::optional<size_t> Position(const std::string& text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  size_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<size_t>(c - '0');
-  }
-  return n;
-}
-
 int Move(ToolContext& ctx, const std::vector<std::string>& args) {
   const std::string* before = ctx.Value("before");
   const std::string* after = ctx.Value("after");
@@ -49,7 +38,7 @@ int Move(ToolContext& ctx, const std::vector<std::string>& args) {
       kind = MoveKind::kTop;
     } else if (where == "bottom") {
       kind = MoveKind::kBottom;
-    } else if (!(position = Position(where))) {
+    } else if (!(position = DecimalNumber(where))) {
       return UsageError(
           ctx, "move",
           "'" + where + "' is no place: " + std::string(kMoveUsage));

@@ -19,22 +19,11 @@ std::string Line(const SavedFolder& f) {
          (f.files == 1 ? " file  " : " files  ") + SizeText(f.bytes, "B");
 }
 
-// KEEP: a count from 0, in decimal.
-std::optional<size_t> Count(const std::string& text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  size_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<size_t>(c - '0');
-  }
-  return n;
-}
-
 int Saved(ToolContext& ctx, const std::vector<std::string>& args) {
   if (!args.empty()) return UsageError(ctx, "saved", "takes no arguments");
   const std::string* prune = ctx.Value("prune");
   std::optional<size_t> keep;
-  if (prune != nullptr && !(keep = Count(*prune))) {
+  if (prune != nullptr && !(keep = DecimalNumber(*prune))) {
     return UsageError(ctx, "saved",
                       "--prune needs a number of folders to keep");
   }

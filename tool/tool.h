@@ -190,6 +190,10 @@ int StrictOutcome(ToolContext& ctx, const ScriptWarnings& warnings);
 // absolute path, taken from the game folder.
 std::string ToolPath(const ToolContext& ctx, const std::string& arg);
 
+// A number typed as decimal digits only (at most nine: no sign, no blanks);
+// nullopt for anything else.
+std::optional<size_t> DecimalNumber(std::string_view text);
+
 // Prints "mirvald-tool NAME: REASON" and the usage line on ctx.err and
 // returns kExitRefused.
 int UsageError(ToolContext& ctx, std::string_view command,
