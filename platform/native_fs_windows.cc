@@ -185,6 +185,30 @@ bool RemoveTreeWide(const std::wstring& path) {
   return RemoveDirectoryW(path.c_str()) || IsMissingError(GetLastError());
 }
 
+// The kind, size, write protection and time of an entry with these
+// attributes; as_link: the entry is the link itself, not what it leads to.
+void FillEntry(DWORD attributes, bool as_link,
+               const WIN32_FILE_ATTRIBUTE_DATA& data, EntryInfo* info) {
+  if (as_link) {
+    info->kind = EntryKind::kLink;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    info->kind = EntryKind::kFolder;
+  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    info->kind = EntryKind::kOther;
+  } else {
+    info->kind = EntryKind::kFile;
+    info->size =
+        (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+  info->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  // 100-nanosecond steps since 1601.
+  const uint64_t written =
+      (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;
+  info->modified =
+      static_cast<int64_t>(written / 10000000) - int64_t{11644473600};
+}
+
 }  // namespace
 
 int Inspect(const std::string& path, bool follow, EntryInfo* info) {
@@ -220,24 +244,7 @@ int Inspect(const std::string& path, bool follow, EntryInfo* info) {
   } else if (follow && IsLink(attributes)) {
     return 0;  // a dangling link leads nowhere
   }
-  if (IsLink(attributes) && !follow) {
-    info->kind = EntryKind::kLink;
-  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    info->kind = EntryKind::kFolder;
-  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-    info->kind = EntryKind::kOther;
-  } else {
-    info->kind = EntryKind::kFile;
-    info->size =
-        (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  }
-  info->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  // 100-nanosecond steps since 1601.
-  const uint64_t written =
-      (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-      data.ftLastWriteTime.dwLowDateTime;
-  info->modified =
-      static_cast<int64_t>(written / 10000000) - int64_t{11644473600};
+  FillEntry(attributes, IsLink(attributes) && !follow, data, info);
   return 0;
 }
 
@@ -251,23 +258,7 @@ int InspectKind(const std::string& path, bool follow, EntryInfo* info) {
   const DWORD attributes = data.dwFileAttributes;
   // Where a link leads is found by opening it.
   if (IsLink(attributes) && follow) return Inspect(path, follow, info);
-  if (IsLink(attributes)) {
-    info->kind = EntryKind::kLink;
-  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    info->kind = EntryKind::kFolder;
-  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-    info->kind = EntryKind::kOther;
-  } else {
-    info->kind = EntryKind::kFile;
-    info->size =
-        (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  }
-  info->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  const uint64_t written =
-      (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-      data.ftLastWriteTime.dwLowDateTime;
-  info->modified =
-      static_cast<int64_t>(written / 10000000) - int64_t{11644473600};
+  FillEntry(attributes, IsLink(attributes), data, info);
   return 0;
 }
 
