@@ -14,6 +14,11 @@ ChangeRecorder::ChangeRecorder(const GameFolder& dir) : dir_(dir) {
   work_ = dir_.Resolve(kWorkFolder).value_or(std::string());
 }
 
+ChangeRecorder::ChangeRecorder(const GameFolder& dir, ChangeRecord earlier)
+    : ChangeRecorder(dir) {
+  record_ = std::move(earlier);
+}
+
 void ChangeRecorder::BeginMod(std::string name, std::string package,
                               const FileFacts& facts) {
   ChangeRecord::Mod mod;

@@ -21,6 +21,9 @@ namespace mirvald {
 class ChangeRecorder : public ChangeObserver {
  public:
   explicit ChangeRecorder(const GameFolder& dir);
+  // Going on from the record of a finished launch: the mods that follow are
+  // added after its own, their changes on top of its.
+  ChangeRecorder(const GameFolder& dir, ChangeRecord earlier);
 
   // The next entry of the list: its package is extracted next (Extracted
   // after it), then its script runs line by line (AtLine before each).

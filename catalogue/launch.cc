@@ -1,5 +1,6 @@
 #include "catalogue/launch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "catalogue/append_plan.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_keys.h"
 #include "catalogue/change_record.h"
@@ -126,11 +128,13 @@ std::optional<LaunchJournal> ReadJournal(const GameFolder& dir, bool* found) {
 }
 
 // Why gamedata must be rebuilt, or nullopt when the journal proves that a
-// rebuild would give what is there.
+// rebuild would give what is there; or, with *added set, what is there
+// with the last *added names run on top (when AppendPlan agrees).
 std::optional<std::string> WhyRebuild(
     const GameFolder& dir, const std::vector<std::string>& names,
     const PatchEngine& engine, const std::optional<LaunchJournal>& journal,
-    bool found, bool marked_only) {
+    bool found, bool marked_only, size_t* added) {
+  *added = 0;
   if (!journal) {
     return found ? "the record of the last launch is damaged"
                  : "no record of an earlier launch";
@@ -148,8 +152,16 @@ std::optional<std::string> WhyRebuild(
       Spellings(dir, "temp") > 1) {
     return "the work folder is not empty";
   }
-  if (LaunchPackagePaths(dir, names) != j.entries)
-    return "the list of mods changed";
+  const std::vector<LaunchJournal::Entry> entries =
+      LaunchPackagePaths(dir, names);
+  if (entries != j.entries) {
+    // Mods added after the last entry may go on top of what is there.
+    if (entries.size() <= j.entries.size() ||
+        !std::equal(j.entries.begin(), j.entries.end(), entries.begin())) {
+      return "the list of mods changed";
+    }
+    *added = entries.size() - j.entries.size();
+  }
   for (const LaunchJournal::Package& p : j.packages) {
     FileFacts now = PackageFacts(dir, p.path);
     if (SameSizeAndTime(now, p.facts)) continue;
@@ -160,8 +172,10 @@ std::optional<std::string> WhyRebuild(
           native ? HashFileContent(*native) : std::nullopt;
       if (hash && *hash == p.hash) continue;
     }
+    *added = 0;
     return "package " + p.path + " changed";
   }
+  *added = 0;
   if (j.wrote_outside) return "a script changed files outside gamedata";
   for (const LaunchJournal::Read& r : j.reads) {
     if (Fingerprint(dir, r.name, r.tree) != r.fingerprint) {
@@ -175,6 +189,7 @@ std::optional<std::string> WhyRebuild(
   for (size_t i = 0; i < now.files.size(); ++i) {
     if (!SameEntry(now.files[i], j.gamedata[i])) return "gamedata was changed";
   }
+  *added = entries.size() - j.entries.size();
   return std::nullopt;
 }
 
@@ -300,6 +315,12 @@ class Recorder : public AccessObserver {
 
   bool wrote_outside() const { return wrote_outside_; }
   std::vector<LaunchJournal::Read> TakeReads() { return std::move(reads_); }
+  // Reads of the launch this one goes on from, still as they were.
+  void Keep(const std::vector<LaunchJournal::Read>& reads) {
+    for (const LaunchJournal::Read& r : reads) {
+      if (seen_.emplace(r.tree, r.name).second) reads_.push_back(r);
+    }
+  }
 
  private:
   void Read(std::string_view name, bool tree) {
@@ -553,12 +574,17 @@ constexpr size_t kReadAheadLines = 200000;
 // work folder that has moved out of it.
 struct MovedTooSoon {};
 
-// What the scripts of names will use of the work folder, or nullopt (see
-// WorkFileUses::Plan; also where a package lies outside .\mods\, the work
-// folder or gamedata is a link, or the scripts hold more than is read
-// ahead).
+// Raised where mods added on top meet what AppendPlan did not count on: a
+// script other than the one read ahead, or a member it counted on missing.
+struct NotAsPlanned {};
+
+// What the scripts of names from first on will use of the work folder, or
+// nullopt (see WorkFileUses::Plan; also where a package lies outside
+// .\mods\, the work folder or gamedata is a link, or the scripts hold more
+// than is read ahead). package: the one of the entry before first.
 std::optional<WorkFileUses> PlanWorkFileUses(
-    const GameFolder& dir, const std::vector<std::string>& names) {
+    const GameFolder& dir, const std::vector<std::string>& names,
+    size_t first, std::string package) {
   for (std::string_view folder : {kWorkFolder, kGameData}) {
     std::optional<std::string> native = dir.Resolve(folder);
     EntryInfo info;
@@ -568,13 +594,13 @@ std::optional<WorkFileUses> PlanWorkFileUses(
     }
   }
   TIniFile ini(dir, std::string(kModList));
-  std::string package;
   std::vector<std::optional<std::string>> scripts;
   // Scripts far larger than mods write are not read ahead: the launch keeps
   // a few megabytes for this, whatever the packages hold.
   uint64_t bytes_left = kReadAheadBytes;
   size_t lines_left = kReadAheadLines;
-  for (const std::string& name : names) {
+  for (size_t k = first; k < names.size(); ++k) {
+    const std::string& name = names[k];
     const std::string file_name = ini.ReadString(name, kFileNameKey, package);
     if (file_name.find_first_of("\\/") != std::string::npos ||
         file_name == "..") {
@@ -595,17 +621,27 @@ std::optional<WorkFileUses> PlanWorkFileUses(
   return WorkFileUses::Plan(scripts);
 }
 
-// Runs the packages of names in order (see ApplyMods). False when asked to
-// stop.
+// The packages of names from first on, a launch going on from an earlier one
+// that ran those before first (package: that of the entry before first).
+struct RunFrom {
+  size_t first = 0;
+  std::string package;
+  const AppendPlan* plan = nullptr;
+};
+
+// Runs the packages of names in order (see ApplyMods); with from.first, only
+// those from there on, over gamedata as it is. False when asked to stop.
 bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
-                PatchEngine& engine, LaunchPosition& at,
+                const RunFrom& from, PatchEngine& engine, LaunchPosition& at,
                 const std::function<void()>& ask, bool& stop, LaunchStep& step,
                 TIniFile& ini, TStringList& script,
                 std::map<std::string, FileFacts>& extracted,
                 std::unique_ptr<ExtractionAhead>& ahead, bool fast,
                 std::optional<WorkFileUses>& uses, ChangeRecorder& changes,
                 const std::function<void()>& after_package) {
-  if (fast) {
+  if (from.first > 0) {
+    // On top of what is there.
+  } else if (fast) {
     std::optional<std::string> gamedata = dir.Resolve(kGameData);
     if (gamedata && !IsWithinNative(dir.root(), *gamedata)) {
       DiscardTree(*gamedata);
@@ -614,8 +650,8 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
     ShellDeleteFolder(dir, kGameData);
   }
   // A section without ModFName takes the path built for the entry before.
-  std::string package;
-  for (size_t k = 0; k < names.size(); ++k) {
+  std::string package = from.package;
+  for (size_t k = from.first; k < names.size(); ++k) {
     const std::string& name = names[k];
     if (stop) return false;
     ++step.index;
@@ -644,6 +680,12 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
     }
     unzip(dir, package, current.get(), ahead.get());
     current.reset();
+    if (from.plan != nullptr) {
+      std::optional<std::string> work = dir.Resolve(kWorkFolder);
+      if (!work || !from.plan->Extracted(k - from.first, *work)) {
+        throw NotAsPlanned();
+      }
+    }
     changes.Extracted();
     if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
     {
@@ -651,7 +693,10 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       if (!native) throw CannotOpenFile(dir.DisplayPath(kScript), ENOENT);
       script.SetText(ReadScript(*native, package + "\\main.patch"));
     }
-    if (uses && !uses->Matches(k, script)) {
+    if (from.plan != nullptr && !from.plan->Matches(k - from.first, script)) {
+      throw NotAsPlanned();
+    }
+    if (uses && !uses->Matches(k - from.first, script)) {
       if (uses->UsesGivenOut(script)) throw MovedTooSoon();
       uses.reset();
       SetWorkFileUses(nullptr);
@@ -662,7 +707,7 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       step.line = i + 1;
       changes.AtLine(i + 1);
       ask();
-      if (uses) uses->Running(k, static_cast<size_t>(i));
+      if (uses) uses->Running(k - from.first, static_cast<size_t>(i));
       engine.CMD(script.Get(i));
     }
     after_package();
@@ -696,6 +741,70 @@ bool ChangesWhole(const GameFolder& dir) {
   int error = 0;
   return native && ReadWholeFile(*native, &text, &error) &&
          ParseChanges(text).has_value();
+}
+
+// The record of changes of the launch that last describes, when it is whole
+// and finished.
+std::optional<ChangeRecord> ReadChangesOf(const GameFolder& dir,
+                                          const LaunchJournal& last) {
+  std::optional<std::string> native = dir.Resolve(kChangesFile);
+  std::string text;
+  int error = 0;
+  if (!native || !ReadWholeFile(*native, &text, &error)) return std::nullopt;
+  std::optional<ChangeRecord> record = ParseChanges(text);
+  if (!record || !record->finished ||
+      record->mods.size() != last.entries.size()) {
+    return std::nullopt;
+  }
+  for (size_t i = 0; i < record->mods.size(); ++i) {
+    if (record->mods[i].name != last.entries[i].name ||
+        record->mods[i].package != last.entries[i].package) {
+      return std::nullopt;
+    }
+  }
+  return record;
+}
+
+// The engine's state for the journal, unless its text buffer is larger
+// than a record of the launch should hold.
+std::optional<EngineState> KeptState(const PatchEngine& engine) {
+  constexpr size_t kMostKept = 4 << 20;
+  EngineState state = engine.Snapshot();
+  size_t bytes = 0;
+  for (const std::string& line : state.text.lines) bytes += line.size() + 2;
+  if (bytes > kMostKept) return std::nullopt;
+  return state;
+}
+
+// What the work folder holds now, with the names moved out of it at their
+// last use, and (going on from an earlier launch) what that one left: the
+// entries a script of a mod added later would meet in a launch of all.
+std::vector<LaunchJournal::WorkEntry> WorkLeft(
+    const GameFolder& dir, const std::set<std::string>* given_out,
+    const std::vector<LaunchJournal::WorkEntry>* earlier) {
+  std::map<std::string, LaunchJournal::WorkEntry> left;
+  auto add = [&](LaunchJournal::WorkEntry w) {
+    left[FoldedName(w.name)] = std::move(w);
+  };
+  if (earlier != nullptr) {
+    for (const LaunchJournal::WorkEntry& w : *earlier) add(w);
+  }
+  if (given_out != nullptr) {
+    for (const std::string& name : *given_out) add({name, false, false});
+  }
+  if (std::optional<std::string> work = dir.Resolve(kWorkFolder)) {
+    for (const std::string& name : ListFolder(*work)) {
+      EntryInfo info;
+      if (InspectKind(JoinNative(*work, name), false, &info) != 0) continue;
+      add({name, info.kind == EntryKind::kFolder,
+           info.kind == EntryKind::kFile && info.read_only});
+    }
+  }
+  std::vector<LaunchJournal::WorkEntry> entries;
+  for (auto& [folded, w] : left) entries.push_back(std::move(w));
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  return entries;
 }
 
 // Tells the engine's changes to recorder while it lives.
@@ -746,42 +855,92 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   std::optional<LaunchJournal> last;
   LaunchJournal journal;
   Recorder recorder(dir);
+  // Mods added at the end since the last launch, run on top of its gamedata.
+  RunFrom from;
+  std::optional<AppendPlan> append;
+  std::optional<ChangeRecord> earlier_changes;
   if (fast) {
     bool found = false;
     last = ReadJournal(dir, &found);
+    size_t added = 0;
     std::optional<std::string> why =
         options.full
             ? std::optional<std::string>("a full rebuild was asked for")
-            : WhyRebuild(dir, names, engine, last, found, options.marked_only);
-    if (!why && options.need_changes && !ChangesWhole(dir)) {
+            : WhyRebuild(dir, names, engine, last, found, options.marked_only,
+                         &added);
+    if (!why && added > 0) {
+      std::vector<LaunchJournal::Entry> entries =
+          LaunchPackagePaths(dir, names);
+      const std::vector<LaunchJournal::Entry> tail(
+          entries.begin() + static_cast<ptrdiff_t>(last->entries.size()),
+          entries.end());
+      std::string not_on_top;
+      append = AppendPlan::Make(dir, *last, tail, &not_on_top);
+      if (append && options.record_changes) {
+        earlier_changes = ReadChangesOf(dir, *last);
+        if (!earlier_changes) not_on_top = "no whole record of changes";
+      }
+      if (!append || (options.record_changes && !earlier_changes)) {
+        append.reset();
+        why = "the list of mods changed: " + not_on_top;
+      }
+    }
+    if (!why && !append && options.need_changes && !ChangesWhole(dir)) {
       why = "no record of changes";
     }
-    if (!why) {
+    if (!why && !append) {
       said.rebuilt = false;
       return true;
-    }
-    said.reason = *why;
-    std::optional<SaveWork> save = PlanSave(dir, last);
-    if (save && options.confirm_save && !options.confirm_save(save->plan)) {
-      said.rebuilt = false;
-      return false;
     }
     journal.fresh_start = engine.fresh();
     journal.work_was_empty = WorkFolderEmpty(dir);
     journal.marked_only = options.marked_only;
     journal.entries = LaunchPackagePaths(dir, names);
-    // The journal goes before anything of gamedata moves: a launch killed
-    // before its first record leaves none.
-    RemoveJournal(dir);
-    if (save) {
-      said.saved = save->plan.folder;
-      SaveUserFiles(dir, std::move(*save));
+    if (append) {
+      // gamedata is as the last launch left it: nothing to save. Its
+      // record stays, as unfinished, so that a launch killed on top leaves
+      // the files it made to be saved as not the program's.
+      from.first = last->entries.size();
+      from.package = last->entries.empty() ? std::string()
+                                           : last->entries.back().package;
+      from.plan = &*append;
+      said.appended = static_cast<int>(names.size() - from.first);
+      LaunchJournal unfinished = *last;
+      unfinished.finished = false;
+      unfinished.engine.reset();
+      RemoveJournal(dir);
+      if (std::optional<std::string> native = dir.Resolve(kJournalFile)) {
+        int error = 0;
+        ReplaceFileContent(*native, FormatJournal(unfinished), false, &error);
+      }
+      engine.Resume(*last->engine);
+      recorder.Keep(last->reads);
+    } else {
+      said.reason = *why;
+      std::optional<SaveWork> save = PlanSave(dir, last);
+      if (save && options.confirm_save && !options.confirm_save(save->plan)) {
+        said.rebuilt = false;
+        return false;
+      }
+      // The journal goes before anything of gamedata moves: a launch killed
+      // before its first record leaves none.
+      RemoveJournal(dir);
+      if (save) {
+        said.saved = save->plan.folder;
+        SaveUserFiles(dir, std::move(*save));
+      }
+      RemoveJournal(dir);
     }
+  } else {
+    RemoveJournal(dir);
   }
-  // The records go first: a launch that does not finish leaves no journal,
-  // and a record of changes only as far as it came.
-  RemoveJournal(dir);
-  auto changes = std::make_unique<ChangeRecorder>(dir);
+  // The records go first: a launch that does not finish leaves no journal
+  // (on top of an earlier one: that one's, as unfinished), and a record of
+  // changes only as far as it came.
+  auto changes = earlier_changes
+                     ? std::make_unique<ChangeRecorder>(
+                           dir, std::move(*earlier_changes))
+                     : std::make_unique<ChangeRecorder>(dir);
   Recording recording(engine, options.record_changes ? changes.get() : nullptr);
   Observing observing(engine, fast ? &recorder : nullptr);
   // Copies out of the work folder may be links while the scripts run, and
@@ -800,8 +959,8 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // where every script can be read ahead and stays within .\temp and
   // .\gamedata.
   std::optional<WorkFileUses> uses;
-  if (links && engine.fresh() && WorkFolderEmpty(dir)) {
-    uses = PlanWorkFileUses(dir, names);
+  if (links && WorkFolderEmpty(dir) && (engine.fresh() || append)) {
+    uses = PlanWorkFileUses(dir, names, from.first, from.package);
     if (uses) {
       SetWorkFileUses(
           [&uses](const std::string& name) { return uses->UsedLater(name); });
@@ -810,7 +969,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
 
   bool stop = false;
   LaunchStep step;
-  step.count = static_cast<int>(names.size());
+  step.count = static_cast<int>(names.size() - from.first);
   // Asks the caller whether to go on; once asked to stop, stays stopped.
   auto ask = [&] {
     if (progress && !progress(step)) stop = true;
@@ -818,6 +977,14 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   TStringList script;
   TIniFile ini(dir, std::string(kModList));
   std::map<std::string, FileFacts> extracted;
+  // The packages run before, as they are now (their hashes were checked).
+  auto keep_earlier = [&] {
+    if (!append) return;
+    for (const LaunchJournal::Entry& e : last->entries) {
+      extracted.emplace(e.package, PackageFacts(dir, e.package));
+    }
+  };
+  keep_earlier();
   // The next package, decoded while this one's script runs.
   std::unique_ptr<ExtractionAhead> ahead;
   Checkpoints checkpoints(dir);
@@ -831,36 +998,59 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     journal.finished = done;
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();
+    if (done) {
+      journal.engine = KeptState(engine);
+      if (journal.engine) {
+        journal.work = WorkLeft(dir, uses ? &uses->given_out() : nullptr,
+                                append ? &last->work : nullptr);
+      }
+    }
     RecordLaunch(dir, std::move(journal), std::move(last),
                  std::move(extracted));
   };
   UnfinishedRecord unfinished([&] { record(false); });
   auto after_package = [&] {
-    if (fast) checkpoints.AfterPackage(journal);
+    // On top of an earlier launch, its record (unfinished) stands for the
+    // checkpoint.
+    if (fast && !append) checkpoints.AfterPackage(journal);
   };
   bool finished = false;
   try {
     for (;;) {
       try {
-        finished =
-            RunScripts(dir, names, engine, at, ask, stop, step, ini, script,
-                       extracted, ahead, fast, uses, *changes, after_package);
+        finished = RunScripts(dir, names, from, engine, at, ask, stop, step,
+                              ini, script, extracted, ahead, fast, uses,
+                              *changes, after_package);
         break;
       } catch (const MovedTooSoon&) {
         // A script that was not the one read ahead uses a file that has
-        // moved: the launch starts again from nothing, copying.
-        ahead.reset();
-        uses.reset();
-        SetWorkFileUses(nullptr);
-        engine.Restart();
-        changes = std::make_unique<ChangeRecorder>(dir);
-        engine.set_changes(options.record_changes ? changes.get() : nullptr);
-        extracted.clear();
-        step.index = 0;
-        if (std::optional<std::string> work = dir.Resolve(kWorkFolder)) {
-          for (const std::string& entry : ListFolder(*work)) {
-            RemoveTree(JoinNative(*work, entry));
-          }
+        // moved: the launch starts again, copying.
+      } catch (const NotAsPlanned&) {
+        // Running the added mods on top would not give what running all
+        // gives: the launch starts again from nothing.
+      }
+      ahead.reset();
+      uses.reset();
+      SetWorkFileUses(nullptr);
+      engine.Restart();
+      if (append) {
+        if (from.first > 0) {
+          // Where the packages before first were not run again, they are
+          // now: gamedata is rebuilt whole.
+          from = RunFrom();
+          said.appended = 0;
+          said.reason = "the list of mods changed";
+        }
+        append.reset();
+      }
+      changes = std::make_unique<ChangeRecorder>(dir);
+      engine.set_changes(options.record_changes ? changes.get() : nullptr);
+      extracted.clear();
+      step.index = 0;
+      step.count = static_cast<int>(names.size());
+      if (std::optional<std::string> work = dir.Resolve(kWorkFolder)) {
+        for (const std::string& entry : ListFolder(*work)) {
+          RemoveTree(JoinNative(*work, entry));
         }
       }
     }

@@ -79,6 +79,9 @@ struct LaunchReport {
   // Where the files of gamedata that were added or changed since the last
   // launch went (".\gamedata.saved\<date and time>\"), or empty.
   std::string saved;
+  // How many mods, added at the end of the list since the last launch, were
+  // run on top of the gamedata it left (0: gamedata was rebuilt whole).
+  int appended = 0;
 };
 
 // When the journal of the last launch (kJournalFile) proves that a rebuild

@@ -102,6 +102,21 @@ std::string FormatJournal(const LaunchJournal& j) {
   for (const auto& f : j.gamedata) {
     text += "file " + EscapeField(f.path) + ' ' + FactsText(f.facts) + '\n';
   }
+  if (j.engine) {
+    const EngineState& e = *j.engine;
+    text += "engine " + EscapeField(e.ltx_file) + ' ' +
+            EscapeField(e.ltx_section) + flag(e.ltx_section_chosen) +
+            flag(e.text.loaded) + flag(e.text.lines_hold_no_breaks) + ' ' +
+            EscapeField(e.text.file_name) + ' ' +
+            std::to_string(e.text.lines.size()) + '\n';
+    for (const std::string& line : e.text.lines) {
+      text += "text " + EscapeField(line) + '\n';
+    }
+    for (const auto& w : j.work) {
+      text += std::string("work ") + (w.folder ? 'd' : 'f') +
+              flag(w.read_only) + ' ' + EscapeField(w.name) + '\n';
+    }
+  }
   return Sealed(std::move(text));
 }
 
@@ -112,6 +127,7 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
   std::string_view body = *unsealed;
   LaunchJournal j;
   bool header = false, flags = false;
+  uint64_t text_lines = 0;  // still to come after "engine"
   size_t start = 0;
   while (start < body.size()) {
     size_t end = body.find('\n', start);
@@ -123,6 +139,14 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
       continue;
     }
     std::vector<std::string_view> f = SplitFields(line);
+    if (text_lines > 0) {
+      std::string text;
+      if (f[0] != "text" || f.size() != 2 || !UnescapeField(f[1], &text))
+        return std::nullopt;
+      j.engine->text.lines.push_back(std::move(text));
+      --text_lines;
+      continue;
+    }
     if (f[0] == "flags" && f.size() == 6 && !flags) {
       if (!Flag(f[1], &j.fresh_start) || !Flag(f[2], &j.work_was_empty) ||
           !Flag(f[3], &j.wrote_outside) || !Flag(f[4], &j.gamedata_exists) ||
@@ -159,11 +183,29 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
       if (!UnescapeField(f[1], &file.path) || !ParseFacts(f, 2, &file.facts))
         return std::nullopt;
       j.gamedata.push_back(std::move(file));
+    } else if (f[0] == "engine" && f.size() == 8 && !j.engine) {
+      EngineState e;
+      if (!UnescapeField(f[1], &e.ltx_file) ||
+          !UnescapeField(f[2], &e.ltx_section) ||
+          !Flag(f[3], &e.ltx_section_chosen) || !Flag(f[4], &e.text.loaded) ||
+          !Flag(f[5], &e.text.lines_hold_no_breaks) ||
+          !UnescapeField(f[6], &e.text.file_name) ||
+          !NumberField(f[7], &text_lines)) {
+        return std::nullopt;
+      }
+      j.engine = std::move(e);
+    } else if (f[0] == "work" && f.size() == 4 && j.engine &&
+               (f[1] == "f" || f[1] == "d")) {
+      LaunchJournal::WorkEntry w;
+      w.folder = f[1] == "d";
+      if (!Flag(f[2], &w.read_only) || !UnescapeField(f[3], &w.name))
+        return std::nullopt;
+      j.work.push_back(std::move(w));
     } else {
       return std::nullopt;
     }
   }
-  if (!header || !flags) return std::nullopt;
+  if (!header || !flags || text_lines > 0) return std::nullopt;
   return j;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "patch/patch_engine.h"
 #include "platform/file_facts.h"
 
 namespace mirvald {
@@ -42,6 +43,15 @@ struct LaunchJournal {
     uint64_t fingerprint = 0;
     bool operator==(const Read&) const = default;
   };
+  // An entry directly in the work folder as the scripts left it; one that
+  // a copy moved out at its last use counts as there (a later script would
+  // have found it).
+  struct WorkEntry {
+    std::string name;  // as on disk
+    bool folder = false;
+    bool read_only = false;
+    bool operator==(const WorkEntry&) const = default;
+  };
   // An entry of the finished gamedata.
   struct File {
     std::string path;  // relative to gamedata, '/'-separated
@@ -61,6 +71,11 @@ struct LaunchJournal {
   std::vector<Package> packages;
   std::vector<Read> reads;
   std::vector<File> gamedata;  // in the order WalkTree gives
+  // Of a finished launch, what a script of a mod added at the end would
+  // find: the engine's state and the work folder (none: not kept, and such
+  // a mod means a rebuild).
+  std::optional<EngineState> engine;
+  std::vector<WorkEntry> work;  // sorted by name
 };
 
 // The journal as text, ending in a line that seals what comes before.
