@@ -624,13 +624,14 @@ std::optional<WorkFileUses> PlanWorkFileUses(
 // The packages of names from first on, a launch going on from an earlier one
 // that ran those before first (package: that of the entry before first).
 struct RunFrom {
+  bool on_top = false;  // of gamedata as it is, else rebuilt from nothing
   size_t first = 0;
   std::string package;
   const AppendPlan* plan = nullptr;
 };
 
-// Runs the packages of names in order (see ApplyMods); with from.first, only
-// those from there on, over gamedata as it is. False when asked to stop.
+// Runs the packages of names in order (see ApplyMods); on top of gamedata as
+// it is, only those from from.first on. False when asked to stop.
 bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
                 const RunFrom& from, PatchEngine& engine, LaunchPosition& at,
                 const std::function<void()>& ask, bool& stop, LaunchStep& step,
@@ -639,8 +640,8 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
                 std::unique_ptr<ExtractionAhead>& ahead, bool fast,
                 std::optional<WorkFileUses>& uses, ChangeRecorder& changes,
                 const std::function<void()>& after_package) {
-  if (from.first > 0) {
-    // On top of what is there.
+  if (from.on_top) {
+    // What is there stays.
   } else if (fast) {
     std::optional<std::string> gamedata = dir.Resolve(kGameData);
     if (gamedata && !IsWithinNative(dir.root(), *gamedata)) {
@@ -900,6 +901,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
       // gamedata is as the last launch left it: nothing to save. Its
       // record stays, as unfinished, so that a launch killed on top leaves
       // the files it made to be saved as not the program's.
+      from.on_top = true;
       from.first = last->entries.size();
       from.package = last->entries.empty() ? std::string()
                                            : last->entries.back().package;
@@ -1034,13 +1036,11 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
       SetWorkFileUses(nullptr);
       engine.Restart();
       if (append) {
-        if (from.first > 0) {
-          // Where the packages before first were not run again, they are
-          // now: gamedata is rebuilt whole.
-          from = RunFrom();
-          said.appended = 0;
-          said.reason = "the list of mods changed";
-        }
+        // The packages before the added ones run again: gamedata is rebuilt
+        // whole.
+        from = RunFrom();
+        said.appended = 0;
+        said.reason = "the list of mods changed";
         append.reset();
       }
       changes = std::make_unique<ChangeRecorder>(dir);
