@@ -1,5 +1,6 @@
 #include "catalogue/append_plan.h"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,54 @@ bool ThroughLink(const GameFolder& dir, std::string_view name) {
          info.kind == EntryKind::kLink;
 }
 
+// What the earlier mods left in .\temp (sorted by FoldedName), looked up
+// by folded name and by wildcard.
+class WorkLeftIndex {
+ public:
+  explicit WorkLeftIndex(const std::vector<LaunchJournal::WorkEntry>& left)
+      : left_(left) {}
+
+  const LaunchJournal::WorkEntry* Find(const std::string& folded) const {
+    auto it = LowerBound(folded);
+    return it != left_.end() && FoldedName(it->name) == folded ? &*it : nullptr;
+  }
+
+  // Calls use (until it returns false) with every entry the pattern
+  // matches; false when one did.
+  template <typename Use>
+  bool ForMatches(std::string_view pattern, const Use& use) const {
+    // Names that match start with the letters before the first wildcard
+    // (a final ".*" also matches names without an extension).
+    std::string_view lead = pattern.substr(0, pattern.find_first_of("*?"));
+    while (!lead.empty() && lead.back() == '.') lead.remove_suffix(1);
+    bool ascii = true;
+    for (char c : lead) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    auto it = left_.begin();
+    std::string folded_lead;
+    if (ascii) {
+      folded_lead = FoldedName(lead);
+      it = LowerBound(folded_lead);
+    }
+    for (; it != left_.end(); ++it) {
+      if (ascii && !FoldedName(it->name).starts_with(folded_lead)) break;
+      if (WildcardMatch(pattern, it->name) && !use(*it)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<LaunchJournal::WorkEntry>::const_iterator LowerBound(
+      const std::string& folded) const {
+    return std::lower_bound(
+        left_.begin(), left_.end(), folded,
+        [](const LaunchJournal::WorkEntry& w, const std::string& f) {
+          return FoldedName(w.name) < f;
+        });
+  }
+
+  const std::vector<LaunchJournal::WorkEntry>& left_;
+};
+
 std::vector<std::string> Lines(const std::string& text) {
   TStringList list;
   list.SetText(text);
@@ -72,7 +121,8 @@ std::optional<AppendPlan> AppendPlan::Make(
       return std::nullopt;
     }
   }
-  for (std::string_view folder : {kWorkFolder, std::string_view(".\\gamedata")}) {
+  for (std::string_view folder :
+       {kWorkFolder, std::string_view(".\\gamedata")}) {
     std::optional<std::string> native = dir.Resolve(folder);
     EntryInfo info;
     if (!native || InspectKind(*native, false, &info) != 0 ||
@@ -81,11 +131,7 @@ std::optional<AppendPlan> AppendPlan::Make(
       return std::nullopt;
     }
   }
-  // What the earlier mods left in .\temp, by folded name.
-  std::map<std::string, const LaunchJournal::WorkEntry*> left;
-  for (const LaunchJournal::WorkEntry& w : last.work) {
-    left[FoldedName(w.name)] = &w;
-  }
+  const WorkLeftIndex left(last.work);
 
   AppendPlan plan;
   plan.needed_.resize(added.size());
@@ -109,11 +155,11 @@ std::optional<AppendPlan> AppendPlan::Make(
     lines_left -= plan.texts_.back().size();
 
     for (const std::string& member : MemberBaseNames(*native)) {
-      auto it = left.find(FoldedName(member));
-      if (it != left.end() && (it->second->folder || it->second->read_only)) {
+      const LaunchJournal::WorkEntry* w = left.Find(FoldedName(member));
+      if (w != nullptr && (w->folder || w->read_only)) {
         *why = entry.name + " holds " + member +
                ", which an earlier mod left in .\\temp as " +
-               (it->second->folder ? "a folder" : "a read-only file");
+               (w->folder ? "a folder" : "a read-only file");
         return std::nullopt;
       }
       holds[member] = k;
@@ -154,13 +200,10 @@ std::optional<AppendPlan> AppendPlan::Make(
             if (!use(w)) return std::nullopt;
           }
         } else if (HasWildcard((*elements)[1])) {
-          for (const LaunchJournal::WorkEntry& w : last.work) {
-            if (WildcardMatch((*elements)[1], w.name) && !use(w)) {
-              return std::nullopt;
-            }
-          }
-        } else if (auto it = left.find(FoldedName((*elements)[1]));
-                   it != left.end() && !use(*it->second)) {
+          if (!left.ForMatches((*elements)[1], use)) return std::nullopt;
+        } else if (const LaunchJournal::WorkEntry* w =
+                       left.Find(FoldedName((*elements)[1]));
+                   w != nullptr && !use(*w)) {
           return std::nullopt;
         }
       }

@@ -38,6 +38,7 @@
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
 #include "platform/helper_threads.h"
+#include "platform/name_rules.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
@@ -106,6 +107,26 @@ struct GameDataState {
   bool plain = true;
   std::vector<LaunchJournal::File> files;
 };
+
+GameDataState ReadGameData(const GameFolder& dir);
+
+// gamedata as before recorded it, with what changed since looked at again
+// (see SnapshotAfter); read whole where that cannot be.
+GameDataState GameDataAfter(const GameFolder& dir, const LaunchJournal& before,
+                            const std::vector<std::string>& changed) {
+  std::optional<std::string> native = dir.Resolve(kGameData);
+  if (!native || !before.gamedata_exists) return ReadGameData(dir);
+  GameDataState state;
+  std::optional<std::vector<LaunchJournal::File>> files =
+      SnapshotAfter(*native, before.gamedata, changed, &state.plain);
+  if (!files) return ReadGameData(dir);
+  state.exists = IsFolder(*native);
+  state.files = std::move(*files);
+  if (!before.gamedata_plain || Spellings(dir, "gamedata") > 1) {
+    state.plain = false;
+  }
+  return state;
+}
 
 GameDataState ReadGameData(const GameFolder& dir) {
   GameDataState state;
@@ -310,7 +331,33 @@ class Recorder : public AccessObserver {
   void ReadsFile(std::string_view name) override { Read(name, false); }
   void ReadsTree(std::string_view name) override { Read(name, true); }
   void Changes(std::string_view name) override {
-    if (!name.empty() && Outside(name)) wrote_outside_ = true;
+    if (name.empty()) return;
+    if (Outside(name)) wrote_outside_ = true;
+    if (collect_) {
+      // A wildcard's matches: its folder.
+      const SplitName split = SplitLast(name);
+      std::string changed(HasWildcard(split.last) ? split.folder : name);
+      if (changed.empty()) changed = ".";
+      // As it is found before the line changes it, and after (WhereChanged).
+      if (std::optional<std::string> native = dir_.Resolve(changed)) {
+        natives_.push_back(std::move(*native));
+      }
+      changed_.push_back(std::move(changed));
+    }
+  }
+
+  // From now on keeps the names the lines change.
+  void CollectChanges() { collect_ = true; }
+  // The native paths where the lines changed something (to be looked at
+  // again), as found before and after.
+  std::vector<std::string> WhereChanged() const {
+    std::vector<std::string> natives = natives_;
+    for (const std::string& name : changed_) {
+      if (std::optional<std::string> native = dir_.Resolve(name)) {
+        natives.push_back(std::move(*native));
+      }
+    }
+    return natives;
   }
 
   bool wrote_outside() const { return wrote_outside_; }
@@ -369,6 +416,9 @@ class Recorder : public AccessObserver {
 
   const GameFolder& dir_;
   bool wrote_outside_ = false;
+  bool collect_ = false;
+  std::vector<std::string> changed_;
+  std::vector<std::string> natives_;
   std::set<std::pair<bool, std::string>> seen_;
   std::vector<LaunchJournal::Read> reads_;
 };
@@ -393,6 +443,7 @@ void WriteJournal(const GameFolder& dir, LaunchJournal journal,
                   const std::map<std::string, FileFacts>& extracted) {
   std::optional<std::string> native = dir.Resolve(kJournalFile);
   if (!native) return;
+  SortWork(&journal.work);
   // A package whose size and time are those of the last record keeps its
   // hash; the others are read whole, side by side. One that changed since
   // it was extracted gets facts that never match, so it is read again.
@@ -475,8 +526,9 @@ class PendingRecord {
 // and the end of the process wait for them).
 void RecordLaunch(const GameFolder& dir, LaunchJournal journal,
                   std::optional<LaunchJournal> last,
-                  std::map<std::string, FileFacts> extracted) {
-  GameDataState state = ReadGameData(dir);
+                  std::map<std::string, FileFacts> extracted,
+                  std::optional<GameDataState> known = std::nullopt) {
+  GameDataState state = known ? std::move(*known) : ReadGameData(dir);
   journal.gamedata_exists = state.exists;
   journal.gamedata_plain = state.plain;
   journal.gamedata = std::move(state.files);
@@ -583,8 +635,8 @@ struct NotAsPlanned {};
 // .\mods\, the work folder or gamedata is a link, or the scripts hold more
 // than is read ahead). package: the one of the entry before first.
 std::optional<WorkFileUses> PlanWorkFileUses(
-    const GameFolder& dir, const std::vector<std::string>& names,
-    size_t first, std::string package) {
+    const GameFolder& dir, const std::vector<std::string>& names, size_t first,
+    std::string package) {
   for (std::string_view folder : {kWorkFolder, kGameData}) {
     std::optional<std::string> native = dir.Resolve(folder);
     EntryInfo info;
@@ -726,8 +778,10 @@ void RecordChanges(const GameFolder& dir,
   PendingRecord::Instance().Begin();
   FinishInBackground([path = *native, work] {
     try {
-      int error = 0;
-      ReplaceFileContent(path, FormatChanges(work->Build()), false, &error);
+      if (std::optional<ChangeRecord> record = work->Build()) {
+        int error = 0;
+        ReplaceFileContent(path, FormatChanges(*record), false, &error);
+      }
     } catch (...) {
       // No record: the tools say so.
     }
@@ -745,25 +799,30 @@ bool ChangesWhole(const GameFolder& dir) {
 }
 
 // The record of changes of the launch that last describes, when it is whole
-// and finished.
-std::optional<ChangeRecord> ReadChangesOf(const GameFolder& dir,
-                                          const LaunchJournal& last) {
-  std::optional<std::string> native = dir.Resolve(kChangesFile);
+// and finished: its text and mods.
+struct EarlierChanges {
   std::string text;
+  std::vector<ChangeRecord::Mod> mods;
+};
+std::optional<EarlierChanges> ReadChangesOf(const GameFolder& dir,
+                                            const LaunchJournal& last) {
+  std::optional<std::string> native = dir.Resolve(kChangesFile);
+  EarlierChanges earlier;
   int error = 0;
-  if (!native || !ReadWholeFile(*native, &text, &error)) return std::nullopt;
-  std::optional<ChangeRecord> record = ParseChanges(text);
-  if (!record || !record->finished ||
-      record->mods.size() != last.entries.size()) {
+  if (!native || !ReadWholeFile(*native, &earlier.text, &error)) {
     return std::nullopt;
   }
-  for (size_t i = 0; i < record->mods.size(); ++i) {
-    if (record->mods[i].name != last.entries[i].name ||
-        record->mods[i].package != last.entries[i].package) {
+  std::optional<std::vector<ChangeRecord::Mod>> mods =
+      FinishedChangesMods(earlier.text);
+  if (!mods || mods->size() != last.entries.size()) return std::nullopt;
+  for (size_t i = 0; i < mods->size(); ++i) {
+    if ((*mods)[i].name != last.entries[i].name ||
+        (*mods)[i].package != last.entries[i].package) {
       return std::nullopt;
     }
   }
-  return record;
+  earlier.mods = std::move(*mods);
+  return earlier;
 }
 
 // The engine's state for the journal, unless its text buffer is larger
@@ -777,34 +836,28 @@ std::optional<EngineState> KeptState(const PatchEngine& engine) {
   return state;
 }
 
-// What the work folder holds now, with the names moved out of it at their
-// last use, and (going on from an earlier launch) what that one left: the
-// entries a script of a mod added later would meet in a launch of all.
+// What the work folder holds now, then the names moved out of it at their
+// last use, then (going on from an earlier launch) what that one left: the
+// entries a script of a mod added later would meet in a launch of all, the
+// first of each name counting (SortWork).
 std::vector<LaunchJournal::WorkEntry> WorkLeft(
     const GameFolder& dir, const std::set<std::string>* given_out,
     const std::vector<LaunchJournal::WorkEntry>* earlier) {
-  std::map<std::string, LaunchJournal::WorkEntry> left;
-  auto add = [&](LaunchJournal::WorkEntry w) {
-    left[FoldedName(w.name)] = std::move(w);
-  };
-  if (earlier != nullptr) {
-    for (const LaunchJournal::WorkEntry& w : *earlier) add(w);
-  }
-  if (given_out != nullptr) {
-    for (const std::string& name : *given_out) add({name, false, false});
-  }
+  std::vector<LaunchJournal::WorkEntry> entries;
   if (std::optional<std::string> work = dir.Resolve(kWorkFolder)) {
-    for (const std::string& name : ListFolder(*work)) {
-      EntryInfo info;
-      if (InspectKind(JoinNative(*work, name), false, &info) != 0) continue;
-      add({name, info.kind == EntryKind::kFolder,
-           info.kind == EntryKind::kFile && info.read_only});
+    for (ListedEntry& e : ListFolderKinds(*work)) {
+      entries.push_back(
+          {std::move(e.name), e.kind == EntryKind::kFolder, e.read_only});
     }
   }
-  std::vector<LaunchJournal::WorkEntry> entries;
-  for (auto& [folded, w] : left) entries.push_back(std::move(w));
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.name < b.name; });
+  if (given_out != nullptr) {
+    for (const std::string& name : *given_out) {
+      entries.push_back({name, false, false});
+    }
+  }
+  if (earlier != nullptr) {
+    entries.insert(entries.end(), earlier->begin(), earlier->end());
+  }
   return entries;
 }
 
@@ -859,7 +912,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // Mods added at the end since the last launch, run on top of its gamedata.
   RunFrom from;
   std::optional<AppendPlan> append;
-  std::optional<ChangeRecord> earlier_changes;
+  std::optional<EarlierChanges> earlier_changes;
   if (fast) {
     bool found = false;
     last = ReadJournal(dir, &found);
@@ -898,25 +951,21 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     journal.marked_only = options.marked_only;
     journal.entries = LaunchPackagePaths(dir, names);
     if (append) {
-      // gamedata is as the last launch left it: nothing to save. Its
-      // record stays, as unfinished, so that a launch killed on top leaves
-      // the files it made to be saved as not the program's.
+      // gamedata is as the last launch left it: nothing to save. Its record
+      // stays: a launch killed on top leaves gamedata changed since, and
+      // the next one saves what it made, as not the program's.
       from.on_top = true;
       from.first = last->entries.size();
-      from.package = last->entries.empty() ? std::string()
-                                           : last->entries.back().package;
+      from.package =
+          last->entries.empty() ? std::string() : last->entries.back().package;
       from.plan = &*append;
       said.appended = static_cast<int>(names.size() - from.first);
-      LaunchJournal unfinished = *last;
-      unfinished.finished = false;
-      unfinished.engine.reset();
-      RemoveJournal(dir);
-      if (std::optional<std::string> native = dir.Resolve(kJournalFile)) {
-        int error = 0;
-        ReplaceFileContent(*native, FormatJournal(unfinished), false, &error);
+      if (std::optional<std::string> native = dir.Resolve(kChangesFile)) {
+        RemoveFile(*native);
       }
       engine.Resume(*last->engine);
       recorder.Keep(last->reads);
+      recorder.CollectChanges();
     } else {
       said.reason = *why;
       std::optional<SaveWork> save = PlanSave(dir, last);
@@ -939,10 +988,10 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // The records go first: a launch that does not finish leaves no journal
   // (on top of an earlier one: that one's, as unfinished), and a record of
   // changes only as far as it came.
-  auto changes = earlier_changes
-                     ? std::make_unique<ChangeRecorder>(
-                           dir, std::move(*earlier_changes))
-                     : std::make_unique<ChangeRecorder>(dir);
+  auto changes = earlier_changes ? std::make_unique<ChangeRecorder>(
+                                       dir, std::move(earlier_changes->text),
+                                       std::move(earlier_changes->mods))
+                                 : std::make_unique<ChangeRecorder>(dir);
   Recording recording(engine, options.record_changes ? changes.get() : nullptr);
   Observing observing(engine, fast ? &recorder : nullptr);
   // Copies out of the work folder may be links while the scripts run, and
@@ -1000,6 +1049,8 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     journal.finished = done;
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();
+    std::optional<GameDataState> known;
+    if (from.on_top) known = GameDataAfter(dir, *last, recorder.WhereChanged());
     if (done) {
       journal.engine = KeptState(engine);
       if (journal.engine) {
@@ -1007,8 +1058,8 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
                                 append ? &last->work : nullptr);
       }
     }
-    RecordLaunch(dir, std::move(journal), std::move(last),
-                 std::move(extracted));
+    RecordLaunch(dir, std::move(journal), std::move(last), std::move(extracted),
+                 std::move(known));
   };
   UnfinishedRecord unfinished([&] { record(false); });
   auto after_package = [&] {

@@ -92,6 +92,14 @@ struct LaunchReport {
 // outside them unchanged; gamedata as that launch left it; that launch
 // finished), nothing is done and report says rebuilt = false.
 //
+// Where the list differs from the journal's only by entries added after its
+// last one, and all else is as above, only the added entries' scripts run,
+// on top of gamedata as it is (report->appended says how many), with the
+// patch engine's state and the record of changes taken up from where that
+// launch left them (the journal keeps the engine's state and what it left
+// in .\temp): when AppendPlan proves that gives what running every entry
+// would. Otherwise gamedata is rebuilt, and report->reason says why.
+//
 // Otherwise nothing the program did not make is deleted: every file of
 // gamedata that the journal does not show as the program left it (added or
 // changed since) first goes, with its folders, to

@@ -726,8 +726,7 @@ void CompareAdding(bool confined) {
     if (!all.error.empty()) {
       ++failed;
     } else if (added.appended > 0) {
-      ASSERT_EQ(added.appended, static_cast<int>(mods - steps.back()))
-          << where;
+      ASSERT_EQ(added.appended, static_cast<int>(mods - steps.back())) << where;
       ++appended;
     } else {
       ++rebuilt;

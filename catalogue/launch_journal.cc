@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <set>
 
 #include "catalogue/record_fields.h"
 #include "platform/content_hash.h"
@@ -13,6 +14,7 @@
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace mirvald {
 namespace {
@@ -251,21 +253,40 @@ std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
   std::vector<LaunchJournal::File> files;
   *plain = true;
   if (!IsFolder(native)) return files;
-  // The folders at the top are walked side by side, then put together in
-  // the order one walk would give.
-  const std::vector<std::string> top = ListFolder(native);
+  // The folders of the first two levels are walked side by side, then put
+  // together in the order one walk would give.
   struct Part {
     LaunchJournal::File entry;
+    bool walk = false;  // a folder whose content is walked
     std::vector<LaunchJournal::File> below;
     bool readable = true;
   };
-  std::vector<Part> parts(top.size());
+  std::vector<Part> parts;
+  for (const std::string& top : ListFolder(native)) {
+    Part part;
+    part.entry.path = top;
+    const std::string path = JoinNative(native, top);
+    if (ReadFacts(path, false, &part.entry.facts) != 0) {
+      part.readable = false;
+    }
+    const bool folder = part.entry.facts.kind == EntryKind::kFolder;
+    parts.push_back(std::move(part));
+    if (!folder) continue;
+    std::vector<std::string> inside = ListFolder(path);
+    if (inside.empty() && !IsFolder(path)) parts.back().readable = false;
+    for (const std::string& name : inside) {
+      Part below;
+      below.entry.path = top + "/" + name;
+      below.walk = true;
+      parts.push_back(std::move(below));
+    }
+  }
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < top.size();) {
+    for (size_t i; (i = next.fetch_add(1)) < parts.size();) {
       Part& part = parts[i];
-      const std::string path = JoinNative(native, top[i]);
-      part.entry.path = top[i];
+      if (!part.walk) continue;
+      const std::string path = JoinNativeElements(native, part.entry.path);
       if (ReadFacts(path, false, &part.entry.facts) != 0) {
         part.readable = false;
         continue;
@@ -273,13 +294,13 @@ std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
       if (part.entry.facts.kind != EntryKind::kFolder) continue;
       part.readable =
           WalkTree(path, [&](const std::string& relative, const FileFacts& f) {
-            part.below.push_back({top[i] + "/" + relative, f});
+            part.below.push_back({part.entry.path + "/" + relative, f});
           });
     }
   };
   {
     HelperThreads helpers(
-        std::min<unsigned>(UsableCores(), static_cast<unsigned>(top.size())),
+        std::min<unsigned>(UsableCores(), static_cast<unsigned>(parts.size())),
         work);
     work();
   }
@@ -288,6 +309,143 @@ std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
     if (part.entry.facts.kind == EntryKind::kMissing) continue;
     files.push_back(std::move(part.entry));
     for (LaunchJournal::File& f : part.below) files.push_back(std::move(f));
+  }
+  for (const LaunchJournal::File& f : files) {
+    if (f.facts.kind != EntryKind::kFile && f.facts.kind != EntryKind::kFolder)
+      *plain = false;
+  }
+  return files;
+}
+
+void SortWork(std::vector<LaunchJournal::WorkEntry>* entries) {
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(entries->size());
+  for (size_t i = 0; i < entries->size(); ++i) {
+    keys.emplace_back(FoldedName((*entries)[i].name), i);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first;
+  });
+  std::vector<LaunchJournal::WorkEntry> sorted;
+  sorted.reserve(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if (k > 0 && keys[k].first == keys[k - 1].first) continue;
+    sorted.push_back(std::move((*entries)[keys[k].second]));
+  }
+  *entries = std::move(sorted);
+}
+
+namespace {
+
+// The order WalkTree gives: element by element, each by its bytes.
+bool WalkOrder(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = a[i] == '/' ? 0 : static_cast<unsigned char>(a[i]);
+    const unsigned char y = b[i] == '/' ? 0 : static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+bool AtOrBelow(const std::string& path, const std::string& root) {
+  return path.size() >= root.size() &&
+         path.compare(0, root.size(), root) == 0 &&
+         (path.size() == root.size() || path[root.size()] == '/');
+}
+
+}  // namespace
+
+std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
+    const std::string& native, const std::vector<LaunchJournal::File>& before,
+    const std::vector<std::string>& changed, bool* plain) {
+  *plain = true;
+  // The changed places, relative and '/'-separated, outermost only.
+  std::vector<std::string> roots;
+  for (const std::string& path : changed) {
+    if (path.size() <= native.size() || !IsWithinNative(path, native)) {
+      return std::nullopt;
+    }
+    std::string relative = path.substr(native.size() + 1);
+    for (char& c : relative) {
+      if (IsNativeSeparator(c)) c = '/';
+    }
+    roots.push_back(std::move(relative));
+  }
+  std::sort(roots.begin(), roots.end(), WalkOrder);
+  std::vector<std::string> outer;
+  for (std::string& r : roots) {
+    if (outer.empty() || !AtOrBelow(r, outer.back())) {
+      outer.push_back(std::move(r));
+    }
+  }
+  auto by_path = [](const LaunchJournal::File& f, const std::string& p) {
+    return WalkOrder(f.path, p);
+  };
+  // What stays of before: all but the entries at and below a root (each
+  // such run is one stretch of the walk's order).
+  std::vector<bool> gone(before.size());
+  for (const std::string& r : outer) {
+    auto it = std::lower_bound(before.begin(), before.end(), r, by_path);
+    for (; it != before.end() && AtOrBelow(it->path, r); ++it) {
+      gone[static_cast<size_t>(it - before.begin())] = true;
+    }
+  }
+  std::vector<LaunchJournal::File> fresh;
+  auto look = [&](const std::string& relative) {
+    LaunchJournal::File f;
+    f.path = relative;
+    const std::string path = JoinNativeElements(native, relative);
+    if (ReadFacts(path, false, &f.facts) != 0) *plain = false;
+    if (f.facts.kind == EntryKind::kMissing) return;
+    fresh.push_back(f);
+    if (f.facts.kind == EntryKind::kFolder &&
+        !WalkTree(path, [&](const std::string& below, const FileFacts& facts) {
+          fresh.push_back({relative + "/" + below, facts});
+        })) {
+      *plain = false;
+    }
+  };
+  std::set<std::string> above;
+  for (const std::string& r : outer) {
+    look(r);
+    for (size_t at = r.find('/'); at != std::string::npos;
+         at = r.find('/', at + 1)) {
+      above.insert(r.substr(0, at));
+    }
+  }
+  // Folders above a changed place that were not there before.
+  for (const std::string& a : above) {
+    auto it = std::lower_bound(before.begin(), before.end(), a, by_path);
+    if (it != before.end() && it->path == a) continue;
+    LaunchJournal::File f;
+    f.path = a;
+    if (ReadFacts(JoinNativeElements(native, a), false, &f.facts) != 0) {
+      *plain = false;
+    }
+    if (f.facts.kind != EntryKind::kMissing) fresh.push_back(std::move(f));
+  }
+  std::sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) {
+    return WalkOrder(a.path, b.path);
+  });
+  std::vector<LaunchJournal::File> files;
+  files.reserve(before.size() + fresh.size());
+  size_t i = 0, k = 0;
+  while (i < before.size() || k < fresh.size()) {
+    if (i < before.size() && gone[i]) {
+      ++i;
+    } else if (k < fresh.size() &&
+               (i == before.size() ||
+                !WalkOrder(before[i].path, fresh[k].path))) {
+      // An entry looked at again takes the place of the one before.
+      if (i < before.size() && before[i].path == fresh[k].path) ++i;
+      if (files.empty() || files.back().path != fresh[k].path) {
+        files.push_back(std::move(fresh[k]));
+      }
+      ++k;
+    } else {
+      files.push_back(before[i++]);
+    }
   }
   for (const LaunchJournal::File& f : files) {
     if (f.facts.kind != EntryKind::kFile && f.facts.kind != EntryKind::kFolder)

@@ -75,8 +75,11 @@ struct LaunchJournal {
   // find: the engine's state and the work folder (none: not kept, and such
   // a mod means a rebuild).
   std::optional<EngineState> engine;
-  std::vector<WorkEntry> work;  // sorted by name
+  std::vector<WorkEntry> work;  // by FoldedName, one entry each
 };
+
+// entries by FoldedName, of each folded name the first only.
+void SortWork(std::vector<LaunchJournal::WorkEntry>* entries);
 
 // The journal as text, ending in a line that seals what comes before.
 std::string FormatJournal(const LaunchJournal& journal);
@@ -92,5 +95,13 @@ uint64_t Fingerprint(const GameFolder& dir, std::string_view name, bool tree);
 // *plain when it holds a link.
 std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
                                               bool* plain);
+
+// What SnapshotTree of the folder at native gives now, from what it gave
+// before, with the entries at and below each of changed (native paths) and
+// the folders above them looked at again; nullopt where one of changed is
+// not below the folder (the folder itself, or above it).
+std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
+    const std::string& native, const std::vector<LaunchJournal::File>& before,
+    const std::vector<std::string>& changed, bool* plain);
 
 }  // namespace mirvald
