@@ -908,6 +908,8 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   if (fast) steady.emplace();
   std::optional<LaunchJournal> last;
   LaunchJournal journal;
+  // The next package, decoded while this one's script runs.
+  std::unique_ptr<ExtractionAhead> ahead;
   Recorder recorder(dir);
   // Mods added at the end since the last launch, run on top of its gamedata.
   RunFrom from;
@@ -916,6 +918,17 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   if (fast) {
     bool found = false;
     last = ReadJournal(dir, &found);
+    // Where mods may have been added at the end, the first of them is
+    // decoded while the rest is looked at (dropped if it is not run next).
+    if (last && !options.full && fast) {
+      const std::vector<LaunchJournal::Entry> entries =
+          LaunchPackagePaths(dir, names);
+      if (entries.size() > last->entries.size() &&
+          std::equal(last->entries.begin(), last->entries.end(),
+                     entries.begin())) {
+        ahead = UnzipAhead(dir, entries[last->entries.size()].package);
+      }
+    }
     size_t added = 0;
     std::optional<std::string> why =
         options.full
@@ -942,6 +955,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     if (!why && !append && options.need_changes && !ChangesWhole(dir)) {
       why = "no record of changes";
     }
+    if (!append) ahead.reset();
     if (!why && !append) {
       said.rebuilt = false;
       return true;
@@ -1036,8 +1050,6 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     }
   };
   keep_earlier();
-  // The next package, decoded while this one's script runs.
-  std::unique_ptr<ExtractionAhead> ahead;
   Checkpoints checkpoints(dir);
   // What gamedata holds is recorded however the launch ends (failed or
   // stopped: as unfinished), so the next one knows those files for the

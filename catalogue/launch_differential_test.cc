@@ -710,7 +710,8 @@ void CompareAdding(bool confined) {
     ASSERT_EQ(added.error, all.error) << where;
     ASSERT_EQ(added.position, all.position) << where;
     ASSERT_EQ(shared, "") << where << ": share one file";
-    ASSERT_EQ(added.record, "") << where;
+    // (Where the record disagrees with the game folder, it does so alike.)
+    ASSERT_EQ(added.record, all.record) << where;
     ASSERT_EQ(FirstDifference(Tree(whole.path()), Tree(parts.path())), "")
         << where;
     ASSERT_EQ(ChangesText(parts.path()), ChangesText(whole.path()))
