@@ -128,6 +128,8 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
   if (!unsealed) return std::nullopt;
   std::string_view body = *unsealed;
   LaunchJournal j;
+  j.gamedata.reserve(
+      static_cast<size_t>(std::count(body.begin(), body.end(), '\n')));
   bool header = false, flags = false;
   uint64_t text_lines = 0;  // still to come after "engine"
   size_t start = 0;
@@ -248,43 +250,57 @@ uint64_t Fingerprint(const GameFolder& dir, std::string_view name, bool tree) {
   return HashBytes(text);
 }
 
+namespace {
+
+// A piece of the walk of a tree: an entry, and for a folder that is not
+// split further, everything below it.
+struct WalkPart {
+  LaunchJournal::File entry;
+  bool walk = false;  // its facts and what is below are still to be read
+  std::vector<LaunchJournal::File> below;
+  bool readable = true;
+};
+
+// The parts of the folder at native (relative names after prefix), its
+// folders split down to `levels` more levels, in the order of one walk.
+// False when a folder could not be listed.
+bool SplitWalk(const std::string& native, const std::string& prefix, int levels,
+               std::vector<WalkPart>* parts) {
+  bool readable = true;
+  for (ListedEntry& e : ListFolderKinds(native, &readable)) {
+    WalkPart part;
+    part.entry.path = prefix + e.name;
+    if (levels == 0 || e.kind != EntryKind::kFolder) {
+      part.walk = true;
+      parts->push_back(std::move(part));
+      continue;
+    }
+    const std::string path = JoinNative(native, e.name);
+    // Folders compare by their kind alone.
+    part.entry.facts.kind = EntryKind::kFolder;
+    const std::string relative = part.entry.path + "/";
+    const size_t at = parts->size();
+    parts->push_back(std::move(part));
+    (*parts)[at].readable = SplitWalk(path, relative, levels - 1, parts);
+  }
+  return readable;
+}
+
+}  // namespace
+
 std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
                                               bool* plain) {
   std::vector<LaunchJournal::File> files;
   *plain = true;
   if (!IsFolder(native)) return files;
-  // The folders of the first two levels are walked side by side, then put
+  // The folders of the first levels are walked side by side, then put
   // together in the order one walk would give.
-  struct Part {
-    LaunchJournal::File entry;
-    bool walk = false;  // a folder whose content is walked
-    std::vector<LaunchJournal::File> below;
-    bool readable = true;
-  };
-  std::vector<Part> parts;
-  for (const std::string& top : ListFolder(native)) {
-    Part part;
-    part.entry.path = top;
-    const std::string path = JoinNative(native, top);
-    if (ReadFacts(path, false, &part.entry.facts) != 0) {
-      part.readable = false;
-    }
-    const bool folder = part.entry.facts.kind == EntryKind::kFolder;
-    parts.push_back(std::move(part));
-    if (!folder) continue;
-    std::vector<std::string> inside = ListFolder(path);
-    if (inside.empty() && !IsFolder(path)) parts.back().readable = false;
-    for (const std::string& name : inside) {
-      Part below;
-      below.entry.path = top + "/" + name;
-      below.walk = true;
-      parts.push_back(std::move(below));
-    }
-  }
+  std::vector<WalkPart> parts;
+  if (!SplitWalk(native, "", 2, &parts)) *plain = false;
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < parts.size();) {
-      Part& part = parts[i];
+      WalkPart& part = parts[i];
       if (!part.walk) continue;
       const std::string path = JoinNativeElements(native, part.entry.path);
       if (ReadFacts(path, false, &part.entry.facts) != 0) {
@@ -304,7 +320,10 @@ std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
         work);
     work();
   }
-  for (Part& part : parts) {
+  size_t count = 0;
+  for (const WalkPart& part : parts) count += 1 + part.below.size();
+  files.reserve(count);
+  for (WalkPart& part : parts) {
     if (!part.readable) *plain = false;
     if (part.entry.facts.kind == EntryKind::kMissing) continue;
     files.push_back(std::move(part.entry));

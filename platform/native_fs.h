@@ -59,7 +59,9 @@ struct ListedEntry {
   EntryKind kind = EntryKind::kOther;
   bool read_only = false;
 };
-std::vector<ListedEntry> ListFolderKinds(const std::string& path);
+// *readable (when given): false when the folder could not be listed.
+std::vector<ListedEntry> ListFolderKinds(const std::string& path,
+                                         bool* readable = nullptr);
 
 // Renames an entry. Without replace it fails with EEXIST when to exists,
 // atomically where the file system can. EXDEV across file systems.

@@ -189,9 +189,12 @@ std::vector<std::string> ListFolder(const std::string& path) {
   return names;
 }
 
-std::vector<ListedEntry> ListFolderKinds(const std::string& path) {
+std::vector<ListedEntry> ListFolderKinds(const std::string& path,
+                                         bool* readable) {
   std::vector<ListedEntry> entries;
-  if (DIR* d = opendir(path.c_str())) {
+  DIR* d = opendir(path.c_str());
+  if (readable != nullptr) *readable = d != nullptr;
+  if (d != nullptr) {
     while (dirent* e = readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 ||
           std::strcmp(e->d_name, "..") == 0) {

@@ -289,12 +289,14 @@ std::vector<std::string> ListFolder(const std::string& path) {
   return names;
 }
 
-std::vector<ListedEntry> ListFolderKinds(const std::string& path) {
+std::vector<ListedEntry> ListFolderKinds(const std::string& path,
+                                         bool* readable) {
   std::vector<ListedEntry> entries;
   WIN32_FIND_DATAW data;
   HANDLE find =
       FindFirstFileExW(Wide(JoinNative(path, "*")).c_str(), FindExInfoBasic,
                        &data, FindExSearchNameMatch, nullptr, 0);
+  if (readable != nullptr) *readable = find != INVALID_HANDLE_VALUE;
   if (find == INVALID_HANDLE_VALUE) return entries;
   do {
     std::wstring_view name(data.cFileName);
