@@ -365,6 +365,7 @@ void AppendAB(const fs::path& root, int files, int added, int pairs,
         Launch(set);
         std::ofstream(set.root / "modlist.ini", std::ios::binary)
             << ModList(kPackages + 1);
+        FlushFileSystems();
         mirvald::LaunchReport report;
         pair[0] = Launch(set, nullptr, true, nullptr, &report);
         if (report.appended != 1) {
@@ -379,6 +380,7 @@ void AppendAB(const fs::path& root, int files, int added, int pairs,
         }
         fs::remove(alone.root / "mirvald.journal");
         fs::remove(alone.root / "mirvald.changes");
+        FlushFileSystems();
         pair[1] = Launch(alone);
         by_itself.push_back(pair[1]);
       }
