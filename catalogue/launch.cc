@@ -154,7 +154,7 @@ std::optional<LaunchJournal> ReadJournal(const GameFolder& dir, bool* found) {
 std::optional<std::string> WhyRebuild(
     const GameFolder& dir, const std::vector<std::string>& names,
     const PatchEngine& engine, const std::optional<LaunchJournal>& journal,
-    bool found, bool marked_only, size_t* added) {
+    bool found, bool marked_only, bool work_empty, size_t* added) {
   *added = 0;
   if (!journal) {
     return found ? "the record of the last launch is damaged"
@@ -169,8 +169,7 @@ std::optional<std::string> WhyRebuild(
   if (!j.fresh_start || !engine.fresh()) {
     return "scripts ran before the launch in the same session";
   }
-  if (!j.work_was_empty || !WorkFolderEmpty(dir) ||
-      Spellings(dir, "temp") > 1) {
+  if (!j.work_was_empty || !work_empty || Spellings(dir, "temp") > 1) {
     return "the work folder is not empty";
   }
   const std::vector<LaunchJournal::Entry> entries =
@@ -908,6 +907,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   if (fast) steady.emplace();
   std::optional<LaunchJournal> last;
   LaunchJournal journal;
+  bool work_empty = WorkFolderEmpty(dir);
   // The next package, decoded while this one's script runs.
   std::unique_ptr<ExtractionAhead> ahead;
   Recorder recorder(dir);
@@ -918,6 +918,8 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   if (fast) {
     bool found = false;
     last = ReadJournal(dir, &found);
+    // As it is before anything is decoded into it.
+    work_empty = WorkFolderEmpty(dir);
     // Where mods may have been added at the end, the first of them is
     // decoded while the rest is looked at (dropped if it is not run next).
     if (last && !options.full && fast) {
@@ -934,7 +936,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
         options.full
             ? std::optional<std::string>("a full rebuild was asked for")
             : WhyRebuild(dir, names, engine, last, found, options.marked_only,
-                         &added);
+                         work_empty, &added);
     if (!why && added > 0) {
       std::vector<LaunchJournal::Entry> entries =
           LaunchPackagePaths(dir, names);
@@ -961,7 +963,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
       return true;
     }
     journal.fresh_start = engine.fresh();
-    journal.work_was_empty = WorkFolderEmpty(dir);
+    journal.work_was_empty = work_empty;
     journal.marked_only = options.marked_only;
     journal.entries = LaunchPackagePaths(dir, names);
     if (append) {
@@ -1024,7 +1026,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // where every script can be read ahead and stays within .\temp and
   // .\gamedata.
   std::optional<WorkFileUses> uses;
-  if (links && WorkFolderEmpty(dir) && (engine.fresh() || append)) {
+  if (links && work_empty && (engine.fresh() || append)) {
     uses = PlanWorkFileUses(dir, names, from.first, from.package);
     if (uses) {
       SetWorkFileUses(
