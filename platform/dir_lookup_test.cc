@@ -80,16 +80,39 @@ TEST(KeptMatchesTest, SameAsReadingTheFolderAgain) {
 TEST(FindEntriesNoCaseTest, SameAsLookingUpEachName) {
   TempDir dir;
   const std::string folder = dir.str();
-  for (const char* name : {"Config", "readme.txt", "README.TXT", "Mixed.Ltx",
-                           "\xcf\xf0\xe8\xec\xe5\xf0.txt", "a"}) {
+  // A long s and a dotless i upper-case to ASCII letters.
+  for (const char* name :
+       {"Config", "readme.txt", "README.TXT", "Mixed.Ltx",
+        "\xcf\xf0\xe8\xec\xe5\xf0.txt", "a", "long\xc5\xbf.txt",
+        "dotle\xc5\xbfs\xc4\xb1.ltx", "Longer name.dds"}) {
     dir.Write(name, "x");
   }
-  const std::vector<std::string> names = {
-      "Config",     "config",      "CONFIG",     "readme.txt",
-      "Readme.Txt", "mixed.ltx",   "missing",    "a",
-      "A",          "Пример.txt",  "пример.TXT", std::string(300, 'a'),
-      "a/b",        "readme.txt.", "",           ".",
-      ".."};
+  const std::vector<std::string> names = {"Config",
+                                          "config",
+                                          "CONFIG",
+                                          "readme.txt",
+                                          "Readme.Txt",
+                                          "mixed.ltx",
+                                          "missing",
+                                          "a",
+                                          "A",
+                                          "Пример.txt",
+                                          "пример.TXT",
+                                          std::string(300, 'a'),
+                                          "a/b",
+                                          "readme.txt.",
+                                          "readme.txt ",
+                                          "README~1.TXT",
+                                          "con",
+                                          "Nul.txt",
+                                          "longs.txt",
+                                          "LONGS.TXT",
+                                          "dotlessi.ltx",
+                                          "longer name.DDS",
+                                          "Longer name.",
+                                          "",
+                                          ".",
+                                          ".."};
   // Looked up in the folder as made, and again after it changed.
   for (int round = 0; round < 2; ++round) {
     std::vector<std::optional<std::string>> each;
