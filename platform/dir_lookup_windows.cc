@@ -19,6 +19,7 @@ std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
   if (std::optional<std::string> known =
           RememberedSpelling(native_dir, written))
     return known;
+  if (KnownMadeFile(native_dir, written)) return written;
   const std::wstring path = Wide(JoinNative(native_dir, name));
   // Most names looked up are new ones: a look at the attributes tells so
   // at less cost than a search.
@@ -43,13 +44,9 @@ std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
   return spelling;
 }
 
-namespace {
-
-// A name that the file system takes as written and compares by ASCII
-// letter case alone: printable ASCII without separators, wildcards or
-// characters that Windows refuses, no dot or blank at the end (Windows
-// drops those), no "~" (a short name may find another entry) and no
-// device name.
+// Printable ASCII without separators, wildcards or characters that
+// Windows refuses, no dot or blank at the end (Windows drops those), no "~"
+// (a short name may find another entry) and no device name.
 bool PlainAsciiName(std::string_view name) {
   if (name.empty() || name.size() > 255 || name == "." || name == ".." ||
       name.back() == '.' || name.back() == ' ') {
@@ -73,6 +70,8 @@ bool PlainAsciiName(std::string_view name) {
            (stem.starts_with("COM") || stem.starts_with("LPT")) &&
            stem[3] >= '0' && stem[3] <= '9');
 }
+
+namespace {
 
 std::string AsciiUpper(std::string_view name) {
   std::string upper(name);
