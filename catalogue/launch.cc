@@ -24,6 +24,7 @@
 #include "catalogue/work_file_uses.h"
 #include "formats/file_ops.h"
 #include "formats/ini_file.h"
+#include "formats/pending_names.h"
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
@@ -36,6 +37,7 @@
 #include "platform/file_io.h"
 #include "platform/game_folder.h"
 #include "platform/helper_threads.h"
+#include "platform/name_rules.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
@@ -642,9 +644,23 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       ahead = UnzipAhead(dir, ModPackagePath(ini.ReadString(
                                   names[k + 1], kFileNameKey, package)));
     }
-    unzip(dir, package, current.get(), ahead.get());
+    // Where the scripts were read ahead, the files decoded ahead get their
+    // names in .\temp while the lines run, each line waiting for those it
+    // names.
+    std::unique_ptr<PendingNames> naming;
+    const std::string script_name = FoldedName(LastElement(kScript));
+    if (uses) {
+      std::vector<std::string> order = uses->EntriesInOrder(k);
+      order.insert(order.begin(), script_name);
+      naming =
+          UnzipNamingLater(dir, package, current.get(), ahead.get(), order);
+    } else {
+      unzip(dir, package, current.get(), ahead.get());
+    }
     current.reset();
+    if (naming && changes.ReadsWorkFiles()) naming->WaitAll();
     changes.Extracted();
+    if (naming) naming->WaitFor({script_name});
     if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
     {
       std::optional<std::string> native = dir.Resolve(kScript);
@@ -656,8 +672,22 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       uses.reset();
       SetWorkFileUses(nullptr);
     }
+    if (naming && !uses) {
+      naming->WaitAll();
+      naming.reset();
+    }
     const int count = script.Count();
     for (int i = 0; i < count; ++i) {
+      if (naming) {
+        const std::vector<std::string>* names = nullptr;
+        const std::vector<std::string>* patterns = nullptr;
+        if (uses->LineEntries(k, static_cast<size_t>(i), &names, &patterns)) {
+          naming->WaitFor(*names, *patterns);
+        } else {
+          naming->WaitAll();
+          naming.reset();
+        }
+      }
       at.line = i + 1;
       step.line = i + 1;
       changes.AtLine(i + 1);
@@ -665,6 +695,7 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       if (uses) uses->Running(k, static_cast<size_t>(i));
       engine.CMD(script.Get(i));
     }
+    if (naming) naming->WaitAll();
     after_package();
   }
   return !stop;
