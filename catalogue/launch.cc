@@ -571,11 +571,7 @@ std::optional<WorkFileUses> PlanWorkFileUses(
   }
   TIniFile ini(dir, std::string(kModList));
   std::string package;
-  std::vector<std::optional<std::string>> scripts;
-  // Scripts far larger than mods write are not read ahead: the launch keeps
-  // a few megabytes for this, whatever the packages hold.
-  uint64_t bytes_left = kReadAheadBytes;
-  size_t lines_left = kReadAheadLines;
+  std::vector<std::string> packages;
   for (const std::string& name : names) {
     const std::string file_name = ini.ReadString(name, kFileNameKey, package);
     if (file_name.find_first_of("\\/") != std::string::npos ||
@@ -585,14 +581,33 @@ std::optional<WorkFileUses> PlanWorkFileUses(
     package = ModPackagePath(file_name);
     std::optional<std::string> native = dir.Resolve(package);
     if (!native) return std::nullopt;
-    std::optional<std::string> script =
-        ReadMemberByBaseName(*native, "main.patch", bytes_left);
-    if (!script) return std::nullopt;
+    packages.push_back(std::move(*native));
+  }
+  // Scripts far larger than mods write are not read ahead: the launch keeps
+  // a few megabytes for this, whatever the packages hold. Read side by side.
+  std::vector<std::optional<std::string>> scripts(packages.size());
+  std::atomic<size_t> next{0};
+  auto read_some = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < packages.size();) {
+      scripts[i] =
+          ReadMemberByBaseName(packages[i], "main.patch", kReadAheadBytes);
+    }
+  };
+  {
+    HelperThreads helpers(
+        std::min<unsigned>(UsableCores(),
+                           static_cast<unsigned>(packages.size())),
+        read_some);
+    read_some();
+  }
+  uint64_t bytes_left = kReadAheadBytes;
+  size_t lines_left = kReadAheadLines;
+  for (const std::optional<std::string>& script : scripts) {
+    if (!script || script->size() > bytes_left) return std::nullopt;
     const size_t lines = CountLines(*script);
     if (lines > lines_left) return std::nullopt;
     bytes_left -= script->size();
     lines_left -= lines;
-    scripts.push_back(std::move(script));
   }
   return WorkFileUses::Plan(scripts);
 }
