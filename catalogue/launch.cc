@@ -691,18 +691,28 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       naming->WaitAll();
       naming.reset();
     }
-    const int count = script.Count();
-    for (int i = 0; i < count; ++i) {
-      if (naming) {
-        const std::vector<std::string>* names = nullptr;
-        const std::vector<std::string>* patterns = nullptr;
-        if (uses->LineEntries(k, static_cast<size_t>(i), &names, &patterns)) {
-          naming->WaitFor(*names, *patterns);
+    // A file that could not be named is the extraction's failure (line 0),
+    // whichever line waits for it.
+    auto wait_for_line = [&](size_t i) {
+      const std::vector<std::string>* entries = nullptr;
+      const std::vector<std::string>* patterns = nullptr;
+      try {
+        if (uses->LineEntries(k, i, &entries, &patterns)) {
+          naming->WaitFor(*entries, *patterns);
         } else {
           naming->WaitAll();
           naming.reset();
         }
+      } catch (const Error&) {
+        at.line = 0;
+        step.line = 0;
+        changes.AtLine(0);
+        throw;
       }
+    };
+    const int count = script.Count();
+    for (int i = 0; i < count; ++i) {
+      if (naming) wait_for_line(static_cast<size_t>(i));
       at.line = i + 1;
       step.line = i + 1;
       changes.AtLine(i + 1);
@@ -710,7 +720,7 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       if (uses) uses->Running(k, static_cast<size_t>(i));
       engine.CMD(script.Get(i));
     }
-    if (naming) naming->WaitAll();
+    if (naming) wait_for_line(static_cast<size_t>(count));
     after_package();
   }
   return !stop;
