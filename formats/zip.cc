@@ -563,9 +563,9 @@ void ExtractFlat(const std::string& archive_native,
 
 namespace {
 
-// Where every member was decoded ahead (or found damaged there) and their
-// names differ without regard to case: hands the naming of the whole ones
-// to *later, those in order (folded names) first, and returns true.
+// Where the members' names differ without regard to case: hands the
+// naming of those decoded whole ahead to *later, those that order (folded
+// names and patterns) gives first in its order, and returns true.
 bool NameLater(ExtractionAhead::State* ahead,
                const std::vector<Candidate>& members,
                std::vector<std::string>& targets,
@@ -587,10 +587,9 @@ bool NameLater(ExtractionAhead::State* ahead,
   std::vector<std::string> folded(members.size());
   for (size_t i = 0; i < members.size(); ++i) {
     const Mark mark = ahead->marks[origin[i]];
-    if (mark == Mark::kNot) return false;
     folded[i] = FoldedName(targets[i]);
     if (!seen.insert(folded[i]).second) return false;
-    if (mark == Mark::kDamaged) continue;
+    if (mark != Mark::kReady) continue;
     auto it = rank.find(folded[i]);
     size_t first = it != rank.end() ? it->second : order.size();
     for (const auto& [r, pattern] : patterns) {
@@ -679,13 +678,12 @@ void ExtractPlanned(const std::string& archive_native,
   });
 
   MemberFailure failure;
-  if (ahead != nullptr && later != nullptr &&
-      NameLater(ahead, members, targets, origin, folder->path(), *order_hint,
-                later)) {
-    return;
-  }
-  // Members decoded ahead are linked in under their names now; a damaged
-  // one is left out, as it would be. The others are extracted here.
+  // Members decoded ahead are linked in under their names now, or by a
+  // thread of their own while the others are extracted here and after; a
+  // damaged one is left out, as it would be.
+  const bool naming_later = ahead != nullptr && later != nullptr &&
+                            NameLater(ahead, members, targets, origin,
+                                      folder->path(), *order_hint, later);
   if (ahead != nullptr) {
     std::vector<size_t> rest;
     for (size_t i : order) {
@@ -695,7 +693,7 @@ void ExtractPlanned(const std::string& archive_native,
         rest.push_back(i);
         continue;
       }
-      if (mark == Mark::kDamaged || failure.failed) continue;
+      if (naming_later || mark == Mark::kDamaged || failure.failed) continue;
       int error_number = 0;
       if (!ahead->files[origin[i]]->CommitAs(targets[i], /*sync=*/false,
                                              &error_number) &&

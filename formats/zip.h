@@ -90,12 +90,14 @@ void ExtractFlat(const std::string& archive_native,
                  const std::string& dest_native, ExtractionAhead* ahead,
                  ExtractionAhead* next = nullptr);
 
-// ExtractFlat with ahead, except that where ahead decoded every member the
-// files may be named in dest_native afterwards, on a thread of their own:
-// those whose folded names (FoldedName) are in order first, in that order.
+// ExtractFlat with ahead, except that the files that ahead decoded may be
+// named in dest_native afterwards, on a thread of their own (the others are
+// extracted before it returns): first those that order gives (folded
+// names, as FoldedName gives them, and wildcard patterns), in that order.
 // Returns what is still being named (nullptr when all is done): until its
 // wait for a name returns, the name may not yet lead to the member's file.
-// "Cannot create file" for want of space is raised by those waits.
+// "Cannot create file" for want of space while naming is raised by those
+// waits.
 std::unique_ptr<PendingNames> ExtractFlatNamingLater(
     const std::string& archive_native, const std::string& dest_native,
     ExtractionAhead* ahead, ExtractionAhead* next,
