@@ -11,7 +11,8 @@ namespace mirvald::bench {
 // prefix; exits when none can be made.
 std::filesystem::path MakeTempFolder(const std::string& prefix);
 
-// Runs this process on the first `count` usable cores (all when count <= 0).
+// Runs this process on the first `count` of the cores it was started on
+// (all of them when count <= 0).
 void SetCores(int count);
 
 // The load average of the last minute, or -1 where the system has none.

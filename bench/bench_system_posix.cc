@@ -22,11 +22,23 @@ std::filesystem::path MakeTempFolder(const std::string& prefix) {
 }
 
 void SetCores(int count) {
+  // The cores the process was started on (under taskset, say) are all it
+  // may use.
+  static const cpu_set_t given = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    return set;
+  }();
   cpu_set_t set;
   CPU_ZERO(&set);
-  const unsigned online = std::thread::hardware_concurrency();
-  for (unsigned c = 0; c < online && (count <= 0 || c < unsigned(count)); ++c)
-    CPU_SET(c, &set);
+  int taken = 0;
+  for (int c = 0; c < CPU_SETSIZE && (count <= 0 || taken < count); ++c) {
+    if (CPU_ISSET(c, &given)) {
+      CPU_SET(c, &set);
+      ++taken;
+    }
+  }
   sched_setaffinity(0, sizeof set, &set);
 }
 

@@ -38,6 +38,11 @@ class AppendPlan {
   // Script k (of the added, from 0) as loaded is the one read ahead.
   bool Matches(size_t k, const TStringList& script) const;
 
+  // Whether the plan counts on added package k to write some members.
+  bool CountsOn(size_t k) const {
+    return k < needed_.size() && !needed_[k].empty();
+  }
+
   // Added package k was extracted into the work folder (native): false
   // when it did not write a member that the plan counts on (a damaged one).
   bool Extracted(size_t k, const std::string& work) const;

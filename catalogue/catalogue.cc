@@ -12,6 +12,7 @@
 #include "formats/file_ops.h"
 #include "formats/info_text.h"
 #include "formats/ini_file.h"
+#include "formats/pending_names.h"
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
@@ -153,6 +154,16 @@ void unzip(const GameFolder& dir, std::string_view package_path,
   std::optional<std::string> work = dir.Resolve(kWorkFolder);
   if (!archive || !work) return;
   ExtractFlat(*archive, *work, ahead, next);
+}
+
+std::unique_ptr<PendingNames> UnzipNamingLater(
+    const GameFolder& dir, std::string_view package_path,
+    ExtractionAhead* ahead, ExtractionAhead* next,
+    const std::vector<std::string>& order) {
+  std::optional<std::string> archive = PackageNative(dir, package_path);
+  std::optional<std::string> work = dir.Resolve(kWorkFolder);
+  if (!archive || !work) return nullptr;
+  return ExtractFlatNamingLater(*archive, *work, ahead, next, order);
 }
 
 std::unique_ptr<ExtractionAhead> UnzipAhead(const GameFolder& dir,

@@ -66,6 +66,14 @@ void unzip(const GameFolder& dir, std::string_view package_path);
 void unzip(const GameFolder& dir, std::string_view package_path,
            ExtractionAhead* ahead, ExtractionAhead* next = nullptr);
 
+// As unzip with ahead, where the files decoded ahead may be named in .\temp
+// afterwards, order first (ExtractFlatNamingLater): what is still being
+// named, or nullptr.
+std::unique_ptr<PendingNames> UnzipNamingLater(
+    const GameFolder& dir, std::string_view package_path,
+    ExtractionAhead* ahead, ExtractionAhead* next,
+    const std::vector<std::string>& order);
+
 // Starts decoding a package for .\temp ahead of its unzip, while other work
 // goes on; nullptr where that cannot be done.
 std::unique_ptr<ExtractionAhead> UnzipAhead(const GameFolder& dir,

@@ -32,6 +32,9 @@ class ChangeRecorder : public ChangeObserver {
   // after it), then its script runs line by line (AtLine before each).
   void BeginMod(std::string name, std::string package, const FileFacts& facts);
   void Extracted();
+  // Whether Extracted reads the facts of files (those that lines made or
+  // changed in the work folder).
+  bool ReadsWorkFiles() const { return !work_files_.empty(); }
   void AtLine(int line) { line_ = static_cast<uint32_t>(line); }
   // The launch ends early at the current mod and line, or is stopped after
   // the current mod.

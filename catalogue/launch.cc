@@ -26,6 +26,7 @@
 #include "catalogue/work_file_uses.h"
 #include "formats/file_ops.h"
 #include "formats/ini_file.h"
+#include "formats/pending_names.h"
 #include "formats/shell_ops.h"
 #include "formats/string_list.h"
 #include "formats/zip.h"
@@ -645,11 +646,7 @@ std::optional<WorkFileUses> PlanWorkFileUses(
     }
   }
   TIniFile ini(dir, std::string(kModList));
-  std::vector<std::optional<std::string>> scripts;
-  // Scripts far larger than mods write are not read ahead: the launch keeps
-  // a few megabytes for this, whatever the packages hold.
-  uint64_t bytes_left = kReadAheadBytes;
-  size_t lines_left = kReadAheadLines;
+  std::vector<std::string> packages;
   for (size_t k = first; k < names.size(); ++k) {
     const std::string& name = names[k];
     const std::string file_name = ini.ReadString(name, kFileNameKey, package);
@@ -660,14 +657,33 @@ std::optional<WorkFileUses> PlanWorkFileUses(
     package = ModPackagePath(file_name);
     std::optional<std::string> native = dir.Resolve(package);
     if (!native) return std::nullopt;
-    std::optional<std::string> script =
-        ReadMemberByBaseName(*native, "main.patch", bytes_left);
-    if (!script) return std::nullopt;
+    packages.push_back(std::move(*native));
+  }
+  // Scripts far larger than mods write are not read ahead: the launch keeps
+  // a few megabytes for this, whatever the packages hold. Read side by side.
+  std::vector<std::optional<std::string>> scripts(packages.size());
+  std::atomic<size_t> next{0};
+  auto read_some = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < packages.size();) {
+      scripts[i] =
+          ReadMemberByBaseName(packages[i], "main.patch", kReadAheadBytes);
+    }
+  };
+  {
+    HelperThreads helpers(
+        std::min<unsigned>(UsableCores(),
+                           static_cast<unsigned>(packages.size())),
+        read_some);
+    read_some();
+  }
+  uint64_t bytes_left = kReadAheadBytes;
+  size_t lines_left = kReadAheadLines;
+  for (const std::optional<std::string>& script : scripts) {
+    if (!script || script->size() > bytes_left) return std::nullopt;
     const size_t lines = CountLines(*script);
     if (lines > lines_left) return std::nullopt;
     bytes_left -= script->size();
     lines_left -= lines;
-    scripts.push_back(std::move(script));
   }
   return WorkFileUses::Plan(scripts);
 }
@@ -730,15 +746,30 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       ahead = UnzipAhead(dir, ModPackagePath(ini.ReadString(
                                   names[k + 1], kFileNameKey, package)));
     }
-    unzip(dir, package, current.get(), ahead.get());
+    // Where the scripts were read ahead, the files decoded ahead get their
+    // names in .\temp while the lines run, each line waiting for those it
+    // names.
+    std::unique_ptr<PendingNames> naming;
+    const std::string script_name = FoldedName(LastElement(kScript));
+    if (uses) {
+      std::vector<std::string> order = uses->EntriesInOrder(k - from.first);
+      order.insert(order.begin(), script_name);
+      naming =
+          UnzipNamingLater(dir, package, current.get(), ahead.get(), order);
+    } else {
+      unzip(dir, package, current.get(), ahead.get());
+    }
     current.reset();
-    if (from.plan != nullptr) {
+    if (naming && changes.ReadsWorkFiles()) naming->WaitAll();
+    if (from.plan != nullptr && from.plan->CountsOn(k - from.first)) {
+      if (naming) naming->WaitAll();
       std::optional<std::string> work = dir.Resolve(kWorkFolder);
       if (!work || !from.plan->Extracted(k - from.first, *work)) {
         throw NotAsPlanned();
       }
     }
     changes.Extracted();
+    if (naming) naming->WaitFor({script_name});
     if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
     {
       std::optional<std::string> native = dir.Resolve(kScript);
@@ -753,8 +784,32 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       uses.reset();
       SetWorkFileUses(nullptr);
     }
+    if (naming && !uses) {
+      naming->WaitAll();
+      naming.reset();
+    }
+    // A file that could not be named is the extraction's failure (line 0),
+    // whichever line waits for it.
+    auto wait_for_line = [&](size_t i) {
+      const std::vector<std::string>* entries = nullptr;
+      const std::vector<std::string>* patterns = nullptr;
+      try {
+        if (uses->LineEntries(k - from.first, i, &entries, &patterns)) {
+          naming->WaitFor(*entries, *patterns);
+        } else {
+          naming->WaitAll();
+          naming.reset();
+        }
+      } catch (const Error&) {
+        at.line = 0;
+        step.line = 0;
+        changes.AtLine(0);
+        throw;
+      }
+    };
     const int count = script.Count();
     for (int i = 0; i < count; ++i) {
+      if (naming) wait_for_line(static_cast<size_t>(i));
       at.line = i + 1;
       step.line = i + 1;
       changes.AtLine(i + 1);
@@ -762,6 +817,7 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       if (uses) uses->Running(k - from.first, static_cast<size_t>(i));
       engine.CMD(script.Get(i));
     }
+    if (naming) wait_for_line(static_cast<size_t>(count));
     after_package();
   }
   return !stop;

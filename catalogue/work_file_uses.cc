@@ -129,6 +129,32 @@ bool WorkFileUses::UsesGivenOut(const TStringList& script) const {
   return false;
 }
 
+std::vector<std::string> WorkFileUses::EntriesInOrder(size_t k) const {
+  std::vector<std::string> order;
+  if (k >= lines_.size()) return order;
+  std::set<std::string> seen;
+  for (const Uses& uses : lines_[k]) {
+    for (const std::string& n : uses.names) {
+      if (seen.insert(n).second) order.push_back(n);
+    }
+    for (const std::string& p : uses.patterns) {
+      if (seen.insert(p).second) order.push_back(p);
+    }
+  }
+  return order;
+}
+
+bool WorkFileUses::LineEntries(
+    size_t k, size_t i, const std::vector<std::string>** names,
+    const std::vector<std::string>** patterns) const {
+  if (k >= lines_.size() || i >= lines_[k].size()) return false;
+  const Uses& uses = lines_[k][i];
+  if (uses.whole) return false;
+  *names = &uses.names;
+  *patterns = &uses.patterns;
+  return true;
+}
+
 void WorkFileUses::Running(size_t k, size_t i) {
   if (k >= lines_.size() || i >= lines_[k].size()) return;
   const Uses& uses = lines_[k][i];

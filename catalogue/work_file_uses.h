@@ -40,6 +40,17 @@ class WorkFileUses {
   // uses one of those that were given out as used no more.
   bool UsesGivenOut(const TStringList& script) const;
 
+  // What script k names in the work folder, each once, in the order of
+  // first use: entries (folded, as FoldedName gives them) and wildcard
+  // patterns (HasWildcard).
+  std::vector<std::string> EntriesInOrder(size_t k) const;
+
+  // What line i of script k names in the work folder: *names (folded) and
+  // *patterns. False when it may use any entry (the folder itself) or the
+  // line is not known.
+  bool LineEntries(size_t k, size_t i, const std::vector<std::string>** names,
+                   const std::vector<std::string>** patterns) const;
+
   // Line i of script k is about to run: from now on its uses are not later
   // uses.
   void Running(size_t k, size_t i);

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -21,12 +23,14 @@
 #include <vector>
 
 #include "formats/crc32.h"
+#include "formats/pending_names.h"
 #include "formats/zip_directory.h"
 #include "platform/error.h"
 #include "platform/extract_folder.h"
 #include "platform/fast_paths.h"
 #include "platform/file_facts.h"
 #include "platform/helper_threads.h"
+#include "platform/name_rules.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
@@ -360,9 +364,13 @@ constexpr size_t kMaxAheadFiles = 2048;
 // The way ExtractFlat writes the members, once the plan is made: ahead,
 // when given, holds members decoded already. held: files made ahead take
 // room (NeedsTheSpaceBack where the free-space check refuses).
+// later, when given, takes the naming of the members decoded ahead where
+// it can be left to a thread (see ExtractFlatNamingLater).
 void ExtractPlanned(const std::string& archive_native,
                     const std::string& dest_native, ArchivePlan& plan,
-                    ExtractionAhead::State* ahead, bool held);
+                    ExtractionAhead::State* ahead, bool held,
+                    std::unique_ptr<PendingNames>* later = nullptr,
+                    const std::vector<std::string>* order = nullptr);
 
 }  // namespace
 
@@ -492,6 +500,35 @@ std::unique_ptr<ExtractionAhead> ExtractAhead(const std::string& archive_native,
   return std::make_unique<ExtractionAhead>(std::move(state));
 }
 
+std::unique_ptr<PendingNames> ExtractFlatNamingLater(
+    const std::string& archive_native, const std::string& dest_native,
+    ExtractionAhead* ahead, ExtractionAhead* next,
+    const std::vector<std::string>& order) {
+  ExtractionAhead::State* made = ahead != nullptr ? ahead->state() : nullptr;
+  if (made == nullptr) {
+    ExtractFlat(archive_native, dest_native, ahead, next);
+    return nullptr;
+  }
+  const bool held = true;
+  try {
+    made->Finish();
+    if (made->StillHolds(archive_native, dest_native)) {
+      std::unique_ptr<PendingNames> later;
+      ExtractPlanned(archive_native, dest_native, made->plan, made, held,
+                     &later, &order);
+      return later;
+    }
+  } catch (const NeedsTheSpaceBack&) {
+    // As ExtractFlat: the check is made again without the files made ahead.
+    ahead->Drop();
+    if (next != nullptr) next->Drop();
+    ExtractFlat(archive_native, dest_native);
+    return nullptr;
+  }
+  ExtractFlat(archive_native, dest_native, ahead, next);
+  return nullptr;
+}
+
 void ExtractFlat(const std::string& archive_native,
                  const std::string& dest_native, ExtractionAhead* ahead,
                  ExtractionAhead* next) {
@@ -526,9 +563,59 @@ void ExtractFlat(const std::string& archive_native,
 
 namespace {
 
+// Where the members' names differ without regard to case: hands the
+// naming of those decoded whole ahead to *later, those that order (folded
+// names and patterns) gives first in its order, and returns true.
+bool NameLater(ExtractionAhead::State* ahead,
+               const std::vector<Candidate>& members,
+               std::vector<std::string>& targets,
+               const std::vector<size_t>& origin, const std::string& folder,
+               const std::vector<std::string>& order,
+               std::unique_ptr<PendingNames>* later) {
+  using Mark = ExtractionAhead::State::Mark;
+  std::map<std::string, size_t> rank;  // of names
+  std::vector<std::pair<size_t, std::string_view>> patterns;
+  for (size_t r = 0; r < order.size(); ++r) {
+    if (HasWildcard(order[r])) {
+      patterns.emplace_back(r, order[r]);
+    } else {
+      rank.emplace(order[r], r);
+    }
+  }
+  std::vector<std::pair<size_t, size_t>> ranked;  // (rank, member)
+  std::set<std::string> seen;
+  std::vector<std::string> folded(members.size());
+  for (size_t i = 0; i < members.size(); ++i) {
+    const Mark mark = ahead->marks[origin[i]];
+    folded[i] = FoldedName(targets[i]);
+    if (!seen.insert(folded[i]).second) return false;
+    if (mark != Mark::kReady) continue;
+    auto it = rank.find(folded[i]);
+    size_t first = it != rank.end() ? it->second : order.size();
+    for (const auto& [r, pattern] : patterns) {
+      if (r >= first) break;
+      if (WildcardMatch(pattern, targets[i])) first = r;
+    }
+    ranked.emplace_back(first, i);
+  }
+  std::stable_sort(
+      ranked.begin(), ranked.end(),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<PendingNames::File> files;
+  files.reserve(ranked.size());
+  for (const auto& [unused, i] : ranked) {
+    files.push_back({std::move(ahead->files[origin[i]]), targets[i],
+                     std::move(folded[i]), JoinNative(folder, targets[i])});
+  }
+  *later = std::make_unique<PendingNames>(std::move(files));
+  return true;
+}
+
 void ExtractPlanned(const std::string& archive_native,
                     const std::string& dest_native, ArchivePlan& plan,
-                    ExtractionAhead::State* ahead, bool held) {
+                    ExtractionAhead::State* ahead, bool held,
+                    std::unique_ptr<PendingNames>* later,
+                    const std::vector<std::string>* order_hint) {
   std::unique_ptr<ExtractFolder> folder = ExtractFolder::Open(dest_native);
   if (!folder) return;
 
@@ -591,8 +678,12 @@ void ExtractPlanned(const std::string& archive_native,
   });
 
   MemberFailure failure;
-  // Members decoded ahead are linked in under their names now; a damaged
-  // one is left out, as it would be. The others are extracted here.
+  // Members decoded ahead are linked in under their names now, or by a
+  // thread of their own while the others are extracted here and after; a
+  // damaged one is left out, as it would be.
+  const bool naming_later = ahead != nullptr && later != nullptr &&
+                            NameLater(ahead, members, targets, origin,
+                                      folder->path(), *order_hint, later);
   if (ahead != nullptr) {
     std::vector<size_t> rest;
     for (size_t i : order) {
@@ -602,7 +693,7 @@ void ExtractPlanned(const std::string& archive_native,
         rest.push_back(i);
         continue;
       }
-      if (mark == Mark::kDamaged || failure.failed) continue;
+      if (naming_later || mark == Mark::kDamaged || failure.failed) continue;
       int error_number = 0;
       if (!ahead->files[origin[i]]->CommitAs(targets[i], /*sync=*/false,
                                              &error_number) &&

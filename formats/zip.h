@@ -11,6 +11,8 @@
 
 namespace mirvald {
 
+class PendingNames;
+
 // Extracts every member of the archive directly into the folder dest_native
 // under its base name (the name after the last '/' or '\'), replacing files
 // of the same name. Archives are read as other extractors read them
@@ -87,6 +89,19 @@ std::unique_ptr<ExtractionAhead> ExtractAhead(const std::string& archive_native,
 void ExtractFlat(const std::string& archive_native,
                  const std::string& dest_native, ExtractionAhead* ahead,
                  ExtractionAhead* next = nullptr);
+
+// ExtractFlat with ahead, except that the files that ahead decoded may be
+// named in dest_native afterwards, on a thread of their own (the others are
+// extracted before it returns): first those that order gives (folded
+// names, as FoldedName gives them, and wildcard patterns), in that order.
+// Returns what is still being named (nullptr when all is done): until its
+// wait for a name returns, the name may not yet lead to the member's file.
+// "Cannot create file" for want of space while naming is raised by those
+// waits.
+std::unique_ptr<PendingNames> ExtractFlatNamingLater(
+    const std::string& archive_native, const std::string& dest_native,
+    ExtractionAhead* ahead, ExtractionAhead* next,
+    const std::vector<std::string>& order);
 
 // The base names (Unicode forms) of the members ExtractFlat would write, in
 // archive order; none for an archive that cannot be opened.

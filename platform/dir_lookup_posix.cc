@@ -227,6 +227,10 @@ class ListingCache {
       ssize_t n = read(fd_, buffer_.data(), buffer_.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
+      // Room left for the longest event: the queue held no more.
+      const bool all =
+          static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <=
+          buffer_.size();
       for (ssize_t at = 0; at < n;) {
         const auto* ev = reinterpret_cast<const inotify_event*>(&buffer_[at]);
         at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
@@ -250,6 +254,7 @@ class ListingCache {
           entry->listing.Remove(name);
         }
       }
+      if (all) return;
     }
   }
 

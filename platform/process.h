@@ -23,7 +23,10 @@ unsigned long ProcessNumber();
 // The number of processors this process may run on (at least 1).
 unsigned UsableCores();
 
-// How many files this process may hold open at once, all told.
+// How many files this process may hold open at once, all told. Where the
+// system lets the process raise its own limit, the first call raises it as
+// far as allowed; a program that StartDetached starts gets the limit the
+// process started with.
 unsigned OpenFilesAllowed();
 
 }  // namespace mirvald

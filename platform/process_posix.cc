@@ -19,6 +19,13 @@
 namespace mirvald {
 namespace {
 
+// The limit of open files that the process started with, once
+// OpenFilesAllowed has raised it (rlim_max 0 until then).
+struct rlimit& OriginalOpenFiles() {
+  static struct rlimit limit = {0, 0};
+  return limit;
+}
+
 // True when the file begins with "MZ", the mark of a Windows program.
 bool IsWindowsProgram(const std::string& path) {
   Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -58,7 +65,8 @@ void ReportError(int report_fd, int error) {
 // In the grandchild: only async-signal-safe calls until exec. A failure
 // sends errno through the pipe.
 [[noreturn]] void ExecGrandchild(const char* folder, const char* program,
-                                 char* const* argv, int report_fd) {
+                                 char* const* argv, int report_fd,
+                                 const struct rlimit& original_files) {
   sigset_t all;
   sigemptyset(&all);
   sigprocmask(SIG_SETMASK, &all, nullptr);
@@ -74,6 +82,7 @@ void ReportError(int report_fd, int error) {
   // Nothing of ours stays open in the game (the report pipe closes at exec
   // already).
   close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+  if (original_files.rlim_max != 0) setrlimit(RLIMIT_NOFILE, &original_files);
   int error = 0;
   if (chdir(folder) != 0) {
     error = errno;
@@ -119,6 +128,7 @@ bool StartDetached(const std::string& executable_native,
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return false;
+  const struct rlimit original_files = OriginalOpenFiles();
 
   // Double fork: the game is the child of a process that ends at once, so
   // it never becomes our zombie and we never wait for it.
@@ -139,7 +149,7 @@ bool StartDetached(const std::string& executable_native,
     }
     if (grandchild == 0) {
       ExecGrandchild(working_folder_native.c_str(), program.c_str(),
-                     argv.data(), report[1]);
+                     argv.data(), report[1], original_files);
     }
     _exit(0);
   }
@@ -158,10 +168,25 @@ bool StartDetached(const std::string& executable_native,
 }
 
 unsigned OpenFilesAllowed() {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-    return 1024;
-  return static_cast<unsigned>(std::min<rlim_t>(limit.rlim_cur, 1u << 20));
+  static const unsigned allowed = [] {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY) {
+      return 1024u;
+    }
+    // The soft limit is raised as far as the hard one allows (the system's
+    // own default of 1024 is kept for programs that cannot take more; the
+    // game started gets it back).
+    OriginalOpenFiles() = limit;
+    const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 1u << 20);
+    if (wanted > limit.rlim_cur) {
+      struct rlimit raised = limit;
+      raised.rlim_cur = wanted;
+      if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return static_cast<unsigned>(std::min<rlim_t>(limit.rlim_cur, 1u << 20));
+  }();
+  return allowed;
 }
 
 unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,38 @@ TEST(StartDetachedTest, FailuresToStartReturnFalse) {
     EXPECT_FALSE(StartDetached(c.executable, c.folder)) << c.name;
     ExpectNoChildren();
   }
+}
+
+// The limit of open files, raised for this process, is the one the process
+// started with for the game. Run in a process of its own, which starts
+// with a low soft limit.
+TEST(StartDetachedTest, TheGameGetsTheLimitOfOpenFilesTheProcessStartedWith) {
+  struct rlimit limit;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1024) {
+    GTEST_SKIP() << "the hard limit of open files is too low to raise";
+  }
+  TempDir dir;
+  fs::path out = dir / "limit.txt";
+  WriteScript(dir / "game", "ulimit -Sn > '" + out.string() + ".tmp' && mv '" +
+                                out.string() + ".tmp' '" + out.string() +
+                                "'\n");
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        struct rlimit low = limit;
+        low.rlim_cur = 256;
+        if (setrlimit(RLIMIT_NOFILE, &low) != 0) std::_Exit(2);
+        if (OpenFilesAllowed() <= 256) std::_Exit(3);
+        struct rlimit now;
+        if (getrlimit(RLIMIT_NOFILE, &now) != 0 || now.rlim_cur <= 256) {
+          std::_Exit(4);
+        }
+        if (!StartDetached((dir / "game").string(), dir.str())) std::_Exit(5);
+        std::_Exit(
+            Lines(AwaitFile(out)) == std::vector<std::string>{"256"} ? 0 : 6);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
