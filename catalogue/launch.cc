@@ -976,17 +976,6 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     last = ReadJournal(dir, &found);
     // As it is before anything is decoded into it.
     work_empty = WorkFolderEmpty(dir);
-    // Where mods may have been added at the end, the first of them is
-    // decoded while the rest is looked at (dropped if it is not run next).
-    if (last && !options.full && fast) {
-      const std::vector<LaunchJournal::Entry> entries =
-          LaunchPackagePaths(dir, names);
-      if (entries.size() > last->entries.size() &&
-          std::equal(last->entries.begin(), last->entries.end(),
-                     entries.begin())) {
-        ahead = UnzipAhead(dir, entries[last->entries.size()].package);
-      }
-    }
     size_t added = 0;
     std::optional<std::string> why =
         options.full
@@ -1013,7 +1002,6 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     if (!why && !append && options.need_changes && !ChangesWhole(dir)) {
       why = "no record of changes";
     }
-    if (!append) ahead.reset();
     if (!why && !append) {
       said.rebuilt = false;
       return true;

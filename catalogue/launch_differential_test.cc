@@ -480,6 +480,7 @@ struct Outcome {
   std::string error;  // the message with the game folder's path taken out
   std::string position;
   bool rebuilt = true;
+  std::string reason;  // why it rebuilt
   int appended = 0;
   std::string record;  // where the record of changes disagrees
 };
@@ -507,6 +508,7 @@ Outcome Launch(const fs::path& root, bool fast, std::string* shared,
     out.position = at.name + ":" + std::to_string(at.line);
   }
   out.rebuilt = report.rebuilt;
+  out.reason = report.reason;
   out.appended = report.appended;
   if (shared != nullptr) *shared = SharedFile(root);
   RemoveWorkFolder(dir);
@@ -721,7 +723,8 @@ void CompareAdding(bool confined) {
     const Outcome all_again = Launch(whole.path(), true, nullptr);
     const Outcome added_again = Launch(parts.path(), true, nullptr);
     ASSERT_EQ(added_again.error, all_again.error) << where << ", relaunch";
-    ASSERT_EQ(added_again.rebuilt, all_again.rebuilt) << where << ", relaunch";
+    ASSERT_EQ(added_again.rebuilt, all_again.rebuilt)
+        << where << ", relaunch: " << added_again.reason;
     ASSERT_EQ(FirstDifference(Tree(whole.path()), Tree(parts.path())), "")
         << where << ", relaunch";
     if (!all.error.empty()) {
