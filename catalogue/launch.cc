@@ -138,15 +138,16 @@ GameDataState ReadGameData(const GameFolder& dir) {
   return state;
 }
 
-std::optional<LaunchJournal> ReadJournal(const GameFolder& dir, bool* found) {
+// *text: the journal's bytes.
+std::optional<LaunchJournal> ReadJournal(const GameFolder& dir, bool* found,
+                                         std::string* text) {
   *found = false;
   std::optional<std::string> native = dir.Resolve(kJournalFile);
   if (!native) return std::nullopt;
-  std::string text;
   int error = 0;
-  if (!ReadWholeFile(*native, &text, &error)) return std::nullopt;
+  if (!ReadWholeFile(*native, text, &error)) return std::nullopt;
   *found = true;
-  return ParseJournal(text);
+  return ParseJournal(*text);
 }
 
 // Why gamedata must be rebuilt, or nullopt when the journal proves that a
@@ -962,6 +963,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   std::optional<SteadyFolders> steady;
   if (fast) steady.emplace();
   std::optional<LaunchJournal> last;
+  std::string last_text;  // its bytes
   LaunchJournal journal;
   bool work_empty = WorkFolderEmpty(dir);
   // The next package, decoded while this one's script runs.
@@ -973,7 +975,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   std::optional<EarlierChanges> earlier_changes;
   if (fast) {
     bool found = false;
-    last = ReadJournal(dir, &found);
+    last = ReadJournal(dir, &found, &last_text);
     // As it is before anything is decoded into it.
     work_empty = WorkFolderEmpty(dir);
     size_t added = 0;
@@ -1011,17 +1013,20 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     journal.marked_only = options.marked_only;
     journal.entries = LaunchPackagePaths(dir, names);
     if (append) {
-      // gamedata is as the last launch left it: nothing to save. Its record
-      // stays: a launch killed on top leaves gamedata changed since, and
-      // the next one saves what it made, as not the program's.
+      // gamedata is as the last launch left it: nothing to save. Its
+      // record stays, marked unfinished: a launch killed on top leaves it,
+      // and the next one saves what was made since as not the program's.
       from.on_top = true;
       from.first = last->entries.size();
       from.package =
           last->entries.empty() ? std::string() : last->entries.back().package;
       from.plan = &*append;
       said.appended = static_cast<int>(names.size() - from.first);
-      if (std::optional<std::string> native = dir.Resolve(kChangesFile)) {
-        RemoveFile(*native);
+      RemoveJournal(dir);
+      if (std::optional<std::string> native = dir.Resolve(kJournalFile)) {
+        int error = 0;
+        ReplaceFileContent(*native, UnfinishedJournal(last_text), false,
+                           &error);
       }
       engine.Resume(*last->engine);
       recorder.Keep(last->reads);

@@ -213,6 +213,20 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
   return j;
 }
 
+std::string UnfinishedJournal(std::string_view text) {
+  std::string body(Unsealed(text).value_or(std::string_view()));
+  // After the header, the flags and the mode.
+  size_t at = 0;
+  for (int line = 0; line < 3 && at != std::string::npos; ++line) {
+    at = body.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at != std::string::npos && body.compare(at, 11, "unfinished\n") != 0) {
+    body.insert(at, "unfinished\n");
+  }
+  return Sealed(std::move(body));
+}
+
 uint64_t Fingerprint(const GameFolder& dir, std::string_view name, bool tree) {
   std::string text;
   auto add_facts = [&text](const std::string& path, bool follow) {

@@ -86,6 +86,10 @@ std::string FormatJournal(const LaunchJournal& journal);
 // nullopt when the text is no whole, unchanged journal.
 std::optional<LaunchJournal> ParseJournal(std::string_view text);
 
+// The text of a whole journal (as ParseJournal takes it) with the launch
+// marked unfinished, nothing else changed.
+std::string UnfinishedJournal(std::string_view text);
+
 // What a script found at name: the native path the name leads to and the
 // facts there; for a tree, every entry below a folder, or for a wildcard
 // in the last element, every entry of its folder.

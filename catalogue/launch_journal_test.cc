@@ -386,6 +386,19 @@ TEST(JournalText, ReadsBackWhatItWrote) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->engine, j.engine);
 
+  // Marked unfinished, nothing else changed.
+  j.finished = true;
+  std::optional<LaunchJournal> unfinished =
+      ParseJournal(UnfinishedJournal(FormatJournal(j)));
+  ASSERT_TRUE(unfinished);
+  EXPECT_FALSE(unfinished->finished);
+  EXPECT_EQ(FormatJournal(*unfinished), FormatJournal([&] {
+              LaunchJournal k = j;
+              k.finished = false;
+              return k;
+            }()));
+  j.finished = false;
+
   const std::string text = FormatJournal(j);
   const char* const damaged[] = {"", "\n", "end 0000000000000000\n"};
   for (const char* bad : damaged) {
