@@ -492,7 +492,12 @@ void WriteJournal(const GameFolder& dir, LaunchJournal journal,
     hash_some();
   }
   int error = 0;
-  ReplaceFileContent(*native, FormatJournal(journal), false, &error);
+  const std::string text = FormatJournal(journal);
+  if (ReplaceFileContent(*native, text, false, &error)) return;
+  // Where the system refuses to replace the record written at the start
+  // (Wine, now and then), it goes first.
+  RemoveFile(*native);
+  ReplaceFileContent(*native, text, false, &error);
 }
 
 // The record of this process's last launch while it is being written.
