@@ -22,7 +22,8 @@
 // On Windows (under Wine too), built by the cross build with
 // -DMIRVALD_BUILD_BENCH=ON: wine build-windows/bench/launch_bench.exe ...;
 // for two cores there, the whole of Wine goes under taskset -c 0,1 (its
-// server does much of the work), with --cores all.
+// server does much of the work), with --cores all. scripts/bench-windows
+// CORES ARGS builds it and runs it so.
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -63,8 +63,8 @@ bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
     return false;
   }
   EntryInfo dst;
-  if (InspectKind(*target, false, &dst) == 0 &&
-      dst.kind != EntryKind::kMissing) {
+  const bool inspected = InspectKind(*target, false, &dst) == 0;
+  if (inspected && dst.kind != EntryKind::kMissing) {
     if (fail_if_exists || dst.kind == EntryKind::kFolder ||
         (dst.kind == EntryKind::kFile && dst.read_only)) {
       return false;
@@ -82,7 +82,9 @@ bool CopyFile(const GameFolder& dir, std::string_view from, std::string_view to,
   }
   // A last use out of the work folder moves the file: for the record it is
   // the copy that the script asked for.
-  int error = MoveInsteadOfCopy(*source, *target, !fail_if_exists);
+  const bool maybe_there = !inspected || dst.kind != EntryKind::kMissing;
+  int error =
+      MoveInsteadOfCopy(*source, *target, !fail_if_exists && maybe_there);
   if (error == kNotLinked) {
     error = LinkInsteadOfCopy(*source, *target, !fail_if_exists);
   }

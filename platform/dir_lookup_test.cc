@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/extract_folder.h"
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
+#include "platform/native_path.h"
+#include "platform/steady_folders.h"
+#include "platform/text.h"
 #include "testsupport/temp_dir.h"
 
 namespace mirvald {
@@ -80,16 +84,39 @@ TEST(KeptMatchesTest, SameAsReadingTheFolderAgain) {
 TEST(FindEntriesNoCaseTest, SameAsLookingUpEachName) {
   TempDir dir;
   const std::string folder = dir.str();
-  for (const char* name : {"Config", "readme.txt", "README.TXT", "Mixed.Ltx",
-                           "\xcf\xf0\xe8\xec\xe5\xf0.txt", "a"}) {
+  // A long s and a dotless i upper-case to ASCII letters.
+  for (const char* name :
+       {"Config", "readme.txt", "README.TXT", "Mixed.Ltx",
+        "\xcf\xf0\xe8\xec\xe5\xf0.txt", "a", "long\xc5\xbf.txt",
+        "dotle\xc5\xbfs\xc4\xb1.ltx", "Longer name.dds"}) {
     dir.Write(name, "x");
   }
-  const std::vector<std::string> names = {
-      "Config",     "config",      "CONFIG",     "readme.txt",
-      "Readme.Txt", "mixed.ltx",   "missing",    "a",
-      "A",          "Пример.txt",  "пример.TXT", std::string(300, 'a'),
-      "a/b",        "readme.txt.", "",           ".",
-      ".."};
+  const std::vector<std::string> names = {"Config",
+                                          "config",
+                                          "CONFIG",
+                                          "readme.txt",
+                                          "Readme.Txt",
+                                          "mixed.ltx",
+                                          "missing",
+                                          "a",
+                                          "A",
+                                          "Пример.txt",
+                                          "пример.TXT",
+                                          std::string(300, 'a'),
+                                          "a/b",
+                                          "readme.txt.",
+                                          "readme.txt ",
+                                          "README~1.TXT",
+                                          "con",
+                                          "Nul.txt",
+                                          "longs.txt",
+                                          "LONGS.TXT",
+                                          "dotlessi.ltx",
+                                          "longer name.DDS",
+                                          "Longer name.",
+                                          "",
+                                          ".",
+                                          ".."};
   // Looked up in the folder as made, and again after it changed.
   for (int round = 0; round < 2; ++round) {
     std::vector<std::optional<std::string>> each;
@@ -116,6 +143,83 @@ TEST(FindEntriesNoCaseTest, SameAsLookingUpEachName) {
   ASSERT_EQ(all.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(all[i], FindEntryNoCase(none, names[i])) << names[i];
+  }
+}
+
+// What a fresh reading of the folder says FindEntryNoCase gives: the exact
+// spelling, else the byte-wise smallest entry that folds alike.
+std::optional<std::string> Listed(const std::string& folder,
+                                  const std::string& name) {
+  std::optional<std::string> found;
+  for (const std::string& entry : ListFolder(folder)) {
+    if (entry == name) return entry;
+    if (!found && FoldedName(entry) == FoldedName(name)) found = entry;
+  }
+  return found;
+}
+
+// While the folders are steady, what the program itself made, removed and
+// renamed is found as a fresh reading finds it.
+TEST(FindEntryNoCaseTest, FollowsTheProgramsOwnChangesWhileFoldersAreSteady) {
+  TempDir dir;
+  const std::string folder = dir.str();
+  SteadyFolders steady;
+  // A name as written where the system finds it so (Windows, under any
+  // letter case), else as spelled on disk.
+  auto at = [&](const char* name) {
+    const std::string written = JoinNative(folder, name);
+    if (EntryExists(written)) return written;
+    return JoinNative(folder, Listed(folder, name).value_or(name));
+  };
+  auto extract = [&](const std::vector<std::string>& names) {
+    std::unique_ptr<ExtractFolder> into = ExtractFolder::Open(folder);
+    ASSERT_NE(into, nullptr);
+    std::vector<bool> there;
+    for (const std::string& spelling : into->ExistingSpellings(names, &there)) {
+      int error = 0;
+      std::unique_ptr<StagedFile> file = into->CreatePending(spelling, &error);
+      ASSERT_NE(file, nullptr) << spelling;
+      ASSERT_TRUE(file->Append("x", 1, &error)) << spelling;
+      ASSERT_TRUE(file->CommitAs(spelling, false, &error)) << spelling;
+    }
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"extracted",
+       [&] {
+         extract({"a.txt", "B.txt", "c.txt", "d.txt"});
+       }},
+      {"removed under another case",
+       [&] { ASSERT_EQ(RemoveFile(at("A.TXT")), 0); }},
+      {"renamed",
+       [&] { ASSERT_EQ(RenameEntry(at("B.txt"), at("e.txt"), false), 0); }},
+      {"renamed onto one that was made",
+       [&] { ASSERT_EQ(RenameEntry(at("e.txt"), at("c.txt"), true), 0); }},
+      {"extracted again under another case",
+       [&] {
+         extract({"C.TXT", "a.txt", "E.txt"});
+       }},
+      {"renamed to another case",
+       [&] {
+         ASSERT_EQ(RenameEntry(at("E.txt"), JoinNative(folder, "e.TXT"), false),
+                   0);
+       }},
+      {"copied onto",
+       [&] { ASSERT_EQ(CopyRegularFile(at("a.txt"), at("d.txt"), true), 0); }},
+      {"a folder in the place of a file",
+       [&] {
+         ASSERT_EQ(RemoveFile(at("d.txt")), 0);
+         ASSERT_EQ(MakeFolder(at("D.txt")), 0);
+       }},
+      {"the folder removed", [&] { ASSERT_TRUE(RemoveTree(at("d.txt"))); }},
+  };
+  const char* const names[] = {"a.txt", "A.TXT", "b.txt", "B.txt", "c.txt",
+                               "C.TXT", "d.txt", "D.txt", "e.txt", "E.txt"};
+  for (const auto& [step, change] : steps) {
+    change();
+    for (const char* name : names) {
+      EXPECT_EQ(FindEntryNoCase(folder, name), Listed(folder, name))
+          << step << ", " << name;
+    }
   }
 }
 

@@ -139,6 +139,7 @@ int CopyBeside(const std::string& from, const std::string& to, bool copy_link,
 
 // Renames a finished temporary file onto its target.
 int CommitCopy(const std::string& temp, const std::string& to, bool replace) {
+  ForgetMadeFile(to);
   const std::wstring wide_temp = Wide(temp);
   const std::wstring wide_to = Wide(to);
   if (replace) MakeWritable(wide_to);
@@ -296,10 +297,25 @@ int RenameEntry(const std::string& from, const std::string& to, bool replace) {
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     ForgetSpellings();
   }
+  ForgetMadeFile(from);
+  ForgetMadeFile(to);
   const std::wstring wide_to = Wide(to);
   // A read-only target is replaced as on POSIX, where the bits of the
   // target do not matter to a rename.
   if (replace) MakeWritable(wide_to);
+  // A file (or link) is renamed through a handle of its own: one request
+  // fewer than MoveFileEx, which also asks for the file's times.
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    Handle h(CreateFileW(Wide(from).c_str(), DELETE | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr));
+    if (h.valid()) {
+      if (RenameOpenFile(h.get(), to, replace)) return 0;
+      return LastErrno();
+    }
+  }
   if (MoveFileExW(Wide(from).c_str(), wide_to.c_str(),
                   replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
     return 0;
@@ -312,6 +328,7 @@ int MakeFolder(const std::string& path) {
 }
 
 int RemoveFile(const std::string& path) {
+  ForgetMadeFile(path);
   const std::wstring wide = Wide(path);
   if (DeleteFileW(wide.c_str())) return 0;
   if (GetLastError() != ERROR_ACCESS_DENIED) return LastErrno();

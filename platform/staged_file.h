@@ -73,7 +73,8 @@ class StagedFile {
   bool Commit(bool sync, int* error_number);
 
   // As Commit, onto `name` (one element) in the folder of In(), replacing
-  // what is there.
+  // what is there; `name` is spelled as an entry there of that name is
+  // (ExtractFolder::ExistingSpellings), so the file is then known by it.
   bool CommitAs(std::string_view name, bool sync, int* error_number);
 
   struct Impl;

@@ -236,6 +236,7 @@ bool StagedFile::Commit(bool sync, int* error_number) {
                                             ~FILE_ATTRIBUTE_HIDDEN);
   DWORD flags = MOVEFILE_REPLACE_EXISTING;
   if (sync) flags |= MOVEFILE_WRITE_THROUGH;
+  ForgetMadeFile(impl.target);
   if (!MoveFileExW(impl.temp.c_str(), Wide(impl.target).c_str(), flags)) {
     return fail(LastErrno());
   }
@@ -245,7 +246,10 @@ bool StagedFile::Commit(bool sync, int* error_number) {
 
 bool StagedFile::CommitAs(std::string_view name, bool sync, int* error_number) {
   impl_->target = JoinNative(impl_->folder->path(), name);
-  return Commit(sync, error_number);
+  if (!Commit(sync, error_number)) return false;
+  // Spelled as the entry there was, or as the new one is.
+  RememberMadeFile(impl_->folder->path(), std::string(name));
+  return true;
 }
 
 }  // namespace mirvald

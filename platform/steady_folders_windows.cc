@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/steady_folders.h"
+#include "platform/text.h"
 #include "platform/windows_util.h"
 
 namespace mirvald {
@@ -17,6 +18,9 @@ struct Remembered {
   std::map<std::string, DWORD> volumes;
   // By folder and name as written: the spelling of a sub-folder on disk.
   std::map<std::pair<std::string, std::string>, std::string> spellings;
+  // By folder and name, both folded: files made there under names spelled
+  // as on disk, and that spelling.
+  std::map<std::string, std::map<std::string, std::string>> files;
 };
 
 Remembered& Shared() {
@@ -38,6 +42,7 @@ SteadyFolders::~SteadyFolders() {
   if (--r.spans == 0) {
     r.volumes.clear();
     r.spellings.clear();
+    r.files.clear();
   }
 }
 
@@ -97,6 +102,40 @@ void ForgetSpellings() {
   Remembered& r = Shared();
   std::lock_guard<std::mutex> lock(r.mu);
   r.spellings.clear();
+  r.files.clear();
+}
+
+void RememberMadeFile(const std::string& folder, const std::string& name) {
+  if (!PlainAsciiName(name)) return;
+  Remembered& r = Shared();
+  std::lock_guard<std::mutex> lock(r.mu);
+  if (r.spans > 0) r.files[FoldedName(folder)][FoldedName(name)] = name;
+}
+
+bool KnownMadeFile(const std::string& folder, const std::string& name) {
+  Remembered& r = Shared();
+  std::lock_guard<std::mutex> lock(r.mu);
+  if (r.files.empty()) return false;
+  auto it = r.files.find(FoldedName(folder));
+  if (it == r.files.end()) return false;
+  auto known = it->second.find(FoldedName(name));
+  return known != it->second.end() && known->second == name;
+}
+
+void ForgetMadeFile(const std::string& path) {
+  Remembered& r = Shared();
+  std::lock_guard<std::mutex> lock(r.mu);
+  if (r.files.empty()) return;
+  auto it = r.files.find(FoldedName(NativeDirName(path)));
+  if (it == r.files.end()) return;
+  // Names known are plain ASCII: any other name may be one of them to the
+  // file system, and all go.
+  const std::string name = NativeBaseName(path);
+  if (!PlainAsciiName(name)) {
+    r.files.erase(it);
+    return;
+  }
+  it->second.erase(FoldedName(name));
 }
 
 }  // namespace mirvald

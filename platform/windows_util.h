@@ -97,6 +97,20 @@ void RememberSpelling(const std::string& folder, const std::string& name,
                       const std::string& spelling);
 void ForgetSpellings();
 
+// While a SteadyFolders lives: files that this program made in a folder
+// under a name spelled as on disk (the extraction's, which knows the
+// spelling of what was there). A file so known is found without asking the
+// system. Its removal, a rename from or onto it, or any folder's rename or
+// removal forgets it.
+void RememberMadeFile(const std::string& folder, const std::string& name);
+bool KnownMadeFile(const std::string& folder, const std::string& name);
+// Forgets what is known of the entry at path (any letter case).
+void ForgetMadeFile(const std::string& path);
+
+// A name that the file system takes as written and compares by ASCII
+// letter case alone (see dir_lookup_windows.cc).
+bool PlainAsciiName(std::string_view name);
+
 // The file index of the open entry h, as GetFileInformationByHandle gives
 // it (without asking for its volume). False when the system does not tell.
 inline bool FileIndexOf(HANDLE h, uint64_t* index) {
@@ -114,6 +128,7 @@ inline bool FileIndexOf(HANDLE h, uint64_t* index) {
 // a file there with replace, as MoveFileEx does, but through the handle:
 // the file is not opened again by name. False with the Windows error set.
 inline bool RenameOpenFile(HANDLE h, const std::string& to, bool replace) {
+  ForgetMadeFile(to);
   const std::wstring wide = Wide(to);
   DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (n == 0) return false;

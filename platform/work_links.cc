@@ -78,9 +78,13 @@ int MoveInsteadOfCopy(const std::string& from, const std::string& to,
       NativeDirName(from) != *work || IsWithinNative(to, *work)) {
     return kNotLinked;
   }
+  // The file has no other name: where links out of the work folder are not
+  // made, none is made at all, and the uses are known only while every
+  // script stays within the work folder and gamedata, which then hold only
+  // files that this launch made.
   EntryInfo info;
   if (InspectKind(from, false, &info) != 0 || info.kind != EntryKind::kFile ||
-      NameCount(from) != 1 || used_later(NativeBaseName(from))) {
+      used_later(NativeBaseName(from))) {
     return kNotLinked;
   }
   if (replace && ReplacedByRemoving(to) && EntryExists(to)) RemoveFile(to);

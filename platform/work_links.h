@@ -61,9 +61,12 @@ void SetWorkFileUses(WorkFileUsedLater used_later);
 
 // Where the system gets no links out of the work folder (WorkLinksAllowed):
 // moves from to to where a copy (with replace, or without) would make to
-// and from, a file directly in the work folder with no other name, is used
-// by no later command. 0 when done, kNotLinked when no move is made (the
-// caller copies or links).
+// and from, a file directly in the work folder, is used by no later
+// command. Such a file has no other name (no links are made there, and the
+// uses are known only while the work folder and the folder being built hold
+// just what the run made). replace: to may be there and is replaced; a
+// caller that knows to is missing says false. 0 when done, kNotLinked when
+// no move is made (the caller copies or links).
 int MoveInsteadOfCopy(const std::string& from, const std::string& to,
                       bool replace);
 
