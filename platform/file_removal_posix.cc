@@ -23,7 +23,13 @@ class Closer {
   }
 
   void Close(int fd) {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
+    // Never many files held: beyond that the caller waits for its own.
+    if (fds_.size() >= kMaxHeld) {
+      lock.unlock();
+      close(fd);
+      return;
+    }
     fds_.push_back(fd);
     if (running_) return;
     try {
@@ -47,6 +53,8 @@ class Closer {
     }
     running_ = false;
   }
+
+  static constexpr size_t kMaxHeld = 256;
 
   std::mutex mu_;
   std::vector<int> fds_;
