@@ -8,6 +8,7 @@
 #include "formats/zip.h"
 #include "formats/zip_check.h"
 #include "platform/error.h"
+#include "platform/file_removal.h"
 #include "platform/game_folder.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -38,7 +39,7 @@ bool RemoveLeftOver(const GameFolder& dir, std::string_view name) {
     }
     // The work folder is ours: a read-only attribute does not keep a file
     // in it.
-    if (int error = RemoveFile(*path)) {
+    if (int error = RemoveFileFreeingLater(*path)) {
       errno = error;
       return false;
     }

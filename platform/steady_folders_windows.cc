@@ -1,7 +1,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -19,8 +18,9 @@ struct Remembered {
   std::map<std::string, DWORD> volumes;
   // By folder and name as written: the spelling of a sub-folder on disk.
   std::map<std::pair<std::string, std::string>, std::string> spellings;
-  // By folder (folded): files made there under names spelled as on disk.
-  std::map<std::string, std::set<std::string>> files;
+  // By folder and name, both folded: files made there under names spelled
+  // as on disk, and that spelling.
+  std::map<std::string, std::map<std::string, std::string>> files;
 };
 
 Remembered& Shared() {
@@ -109,7 +109,7 @@ void RememberMadeFile(const std::string& folder, const std::string& name) {
   if (!PlainAsciiName(name)) return;
   Remembered& r = Shared();
   std::lock_guard<std::mutex> lock(r.mu);
-  if (r.spans > 0) r.files[FoldedName(folder)].insert(name);
+  if (r.spans > 0) r.files[FoldedName(folder)][FoldedName(name)] = name;
 }
 
 bool KnownMadeFile(const std::string& folder, const std::string& name) {
@@ -117,7 +117,9 @@ bool KnownMadeFile(const std::string& folder, const std::string& name) {
   std::lock_guard<std::mutex> lock(r.mu);
   if (r.files.empty()) return false;
   auto it = r.files.find(FoldedName(folder));
-  return it != r.files.end() && it->second.count(name) != 0;
+  if (it == r.files.end()) return false;
+  auto known = it->second.find(FoldedName(name));
+  return known != it->second.end() && known->second == name;
 }
 
 void ForgetMadeFile(const std::string& path) {
@@ -133,10 +135,7 @@ void ForgetMadeFile(const std::string& path) {
     r.files.erase(it);
     return;
   }
-  const std::string folded = FoldedName(name);
-  for (auto n = it->second.begin(); n != it->second.end();) {
-    n = FoldedName(*n) == folded ? it->second.erase(n) : std::next(n);
-  }
+  it->second.erase(FoldedName(name));
 }
 
 }  // namespace mirvald

@@ -7,6 +7,7 @@
 
 #include "platform/fast_paths.h"
 #include "platform/file_facts.h"
+#include "platform/file_removal.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 
@@ -116,7 +117,8 @@ int LinkInsteadOfCopy(const std::string& from, const std::string& to,
   int error = MakeHardLink(from, to);
   if (error == EEXIST && !replace) return EEXIST;
   if (error != 0 && error != EEXIST) return kNotLinked;
-  if (error == EEXIST && ReplacedByRemoving(to) && RemoveFile(to) == 0) {
+  if (error == EEXIST && ReplacedByRemoving(to) &&
+      RemoveFileFreeingLater(to) == 0) {
     // Failing now, the target is gone: the caller's copy makes it anew.
     if (MakeHardLink(from, to) != 0) return kNotLinked;
     error = 0;
