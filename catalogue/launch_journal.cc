@@ -307,10 +307,13 @@ std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
   std::vector<LaunchJournal::File> files;
   *plain = true;
   if (!IsFolder(native)) return files;
-  // The folders of the first levels are walked side by side, then put
+  // The folders of the first two levels are walked side by side, then put
   // together in the order one walk would give.
   std::vector<WalkPart> parts;
-  if (!SplitWalk(native, "", 2, &parts)) *plain = false;
+  // Two levels: deeper, the pieces cost more than they share out (under
+  // Wine, whose server takes every request in turn, three levels cost three
+  // times two).
+  if (!SplitWalk(native, "", 1, &parts)) *plain = false;
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < parts.size();) {
