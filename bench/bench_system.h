@@ -20,6 +20,11 @@ double LoadAverage();
 
 int ProcessId();
 
+// Writes what the file systems hold in memory out to the disks, so that a
+// measurement does not pay for the work before it (POSIX; nothing on
+// Windows).
+void FlushFileSystems();
+
 // The CPU time of the calling thread, in seconds.
 double ThreadSeconds();
 

@@ -42,6 +42,8 @@ void SetCores(int count) {
   sched_setaffinity(0, sizeof set, &set);
 }
 
+void FlushFileSystems() { sync(); }
+
 double LoadAverage() {
   double load = -1;
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {

@@ -38,6 +38,8 @@ void SetCores(int count) {
 
 double LoadAverage() { return -1; }
 
+void FlushFileSystems() {}
+
 int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
 double ThreadSeconds() {

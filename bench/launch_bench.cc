@@ -18,6 +18,11 @@
 //     (the cost of the record of changes: N pairs of first launches with and
 //     without it, alternating which goes first, on all usable cores; the
 //     medians, their ratio, and the record's size per file of gamedata)
+//   launch_bench --append-ab N [--files N] [--added N] [--cores all|2|both]
+//     (adding one mod of --added files (400) at the end of the list of the
+//     launched set, against launching that mod alone into an empty game
+//     folder: N pairs, alternating which goes first; the set is launched
+//     again without it, untimed, before each addition)
 // Each figure is given for both ways, side by side.
 // On Windows (under Wine too), built by the cross build with
 // -DMIRVALD_BUILD_BENCH=ON: wine build-windows/bench/launch_bench.exe ...;
@@ -140,15 +145,12 @@ Package MakePackage(int p, int files, const std::vector<std::string>& earlier,
   return pkg;
 }
 
-// A game folder with kPackages installed packages of `files` files in all.
-GameSet MakeGame(const fs::path& root, int files) {
-  GameSet set{root, 0, 0, 0};
-  fs::create_directories(root / "mods");
-  fs::create_directories(root / "bin");
-  const int per_package = files / kPackages;
-  // The targets an override may pick: the single files of earlier packages.
-  std::vector<std::vector<std::string>> earlier(kPackages);
-  for (int p = 1; p < kPackages; ++p) {
+// The targets an override of package p may pick: the single files of the
+// packages before it (earlier[p]), for packages of per_package files.
+std::vector<std::vector<std::string>> EarlierTargets(int per_package,
+                                                     int packages) {
+  std::vector<std::vector<std::string>> earlier(packages);
+  for (int p = 1; p < packages; ++p) {
     earlier[p] = earlier[p - 1];
     const std::string id = "p" + std::to_string(p - 1);
     for (int i = 0; i < per_package / 2; i += 7) {
@@ -159,6 +161,17 @@ GameSet MakeGame(const fs::path& root, int files) {
           id + "\\" + id + "_" + std::to_string(i) + ".ltx");
     }
   }
+  return earlier;
+}
+
+// A game folder with kPackages installed packages of `files` files in all.
+GameSet MakeGame(const fs::path& root, int files) {
+  GameSet set{root, 0, 0, 0};
+  fs::create_directories(root / "mods");
+  fs::create_directories(root / "bin");
+  const int per_package = files / kPackages;
+  const std::vector<std::vector<std::string>> earlier =
+      EarlierTargets(per_package, kPackages);
   std::vector<Package> packages(kPackages);
   std::vector<std::thread> writers;
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
@@ -193,7 +206,8 @@ GameSet MakeGame(const fs::path& root, int files) {
 // the seconds until the game would start; *whole gets those until the
 // program would end.
 double Launch(const GameSet& set, double* whole = nullptr,
-              bool record_changes = true, double* thread_cpu = nullptr) {
+              bool record_changes = true, double* thread_cpu = nullptr,
+              mirvald::LaunchReport* report = nullptr) {
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = ThreadSeconds();
   mirvald::GameFolder dir(set.root.string());
@@ -206,7 +220,7 @@ double Launch(const GameSet& set, double* whole = nullptr,
   }
   mirvald::LaunchOptions options;
   options.record_changes = record_changes;
-  mirvald::ApplyMods(dir, names, engine, nullptr, {}, options);
+  mirvald::ApplyMods(dir, names, engine, nullptr, {}, options, report);
   std::chrono::duration<double> game = std::chrono::steady_clock::now() - start;
   if (thread_cpu != nullptr) *thread_cpu = ThreadSeconds() - cpu_start;
   mirvald::RemoveWorkFolder(dir);
@@ -314,13 +328,91 @@ void ChangesAB(const GameSet& set, int pairs) {
   std::printf("\n");
 }
 
+// The list of the first n packages of kPackages + 1.
+std::string ModList(int n) {
+  std::string modlist;
+  for (int p = 0; p < n; ++p) {
+    modlist += "[Mod p" + std::to_string(p) + "]\r\nEnabled=1\r\nModFName=p" +
+               std::to_string(p) + "\r\n";
+  }
+  return modlist;
+}
+
+// Adding one mod at the end of the list of a launched set, against that mod
+// alone into an empty game folder, in pairs whose order alternates.
+void AppendAB(const fs::path& root, int files, int added, int pairs,
+              const char* cores) {
+  GameSet set = MakeGame(root / "game", files);
+  const int per_package = files / kPackages;
+  const Package extra = MakePackage(
+      kPackages, added, EarlierTargets(per_package, kPackages + 1).back());
+  const std::string name = "p" + std::to_string(kPackages) + ".mvmd";
+  WritePackage(set.root / "mods" / name, extra.entries);
+  GameSet alone{root / "alone", extra.files, extra.overrides, extra.bytes};
+  fs::create_directories(alone.root / "mods");
+  fs::create_directories(alone.root / "bin");
+  fs::copy_file(set.root / "mods" / name, alone.root / "mods" / name);
+  std::ofstream(alone.root / "modlist.ini", std::ios::binary)
+      << "[Mod p" << kPackages << "]\r\nEnabled=1\r\nModFName=p" << kPackages
+      << "\r\n";
+  std::vector<double> on_top, by_itself, ratios;
+  for (int i = 0; i < pairs; ++i) {
+    double pair[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      const bool adding = (k == 0) == (i % 2 == 0);
+      if (adding) {
+        std::ofstream(set.root / "modlist.ini", std::ios::binary)
+            << ModList(kPackages);
+        Launch(set);
+        std::ofstream(set.root / "modlist.ini", std::ios::binary)
+            << ModList(kPackages + 1);
+        FlushFileSystems();
+        mirvald::LaunchReport report;
+        pair[0] = Launch(set, nullptr, true, nullptr, &report);
+        if (report.appended != 1) {
+          std::fprintf(stderr, "the mod was not added on top: %s\n",
+                       report.reason.c_str());
+          std::exit(1);
+        }
+        on_top.push_back(pair[0]);
+      } else {
+        for (const char* entry : {"gamedata", "temp"}) {
+          fs::remove_all(alone.root / entry);
+        }
+        fs::remove(alone.root / "mirvald.journal");
+        fs::remove(alone.root / "mirvald.changes");
+        FlushFileSystems();
+        pair[1] = Launch(alone);
+        by_itself.push_back(pair[1]);
+      }
+    }
+    ratios.push_back(pair[0] / pair[1]);
+  }
+  std::printf(
+      "%-3s %d files + 1 mod of %d files, %d pairs | added on top %.3f s, "
+      "alone into an empty game folder %.3f s (medians) | ratio of the "
+      "medians %.3f, median of the pairs' ratios %.3f\n",
+      cores, set.files, extra.files, pairs, Median(on_top), Median(by_itself),
+      Median(on_top) / Median(by_itself), Median(ratios));
+  std::printf("on top:");
+  for (double t : on_top) std::printf(" %.3f", t);
+  std::printf("\nalone: ");
+  for (double t : by_itself) std::printf(" %.3f", t);
+  std::printf("\n");
+  std::fflush(stdout);
+  fs::remove_all(set.root);
+  fs::remove_all(alone.root);
+}
+
 int Usage() {
   std::fprintf(
       stderr,
       "usage: launch_bench [--rounds N] [--max-files N] "
       "[--cores all|2|both] [--way plain|fast]\n"
       "       launch_bench --profile FILES [--way plain|fast] [--game DIR]\n"
-      "       launch_bench --changes-ab N [--files N]\n");
+      "       launch_bench --changes-ab N [--files N]\n"
+      "       launch_bench --append-ab N [--files N] [--added N] "
+      "[--cores all|2|both]\n");
   return 2;
 }
 
@@ -332,6 +424,8 @@ int main(int argc, char** argv) {
   int profile = 0;
   int ab_pairs = 0;
   int ab_files = 20000;
+  int append_pairs = 0;
+  int added_files = 400;
   bool plain = false;
   bool way_given = false;
   std::string kept;
@@ -349,6 +443,10 @@ int main(int argc, char** argv) {
       profile = std::atoi(v.c_str());
     } else if (a == "--changes-ab") {
       ab_pairs = std::atoi(v.c_str());
+    } else if (a == "--append-ab") {
+      append_pairs = std::atoi(v.c_str());
+    } else if (a == "--added") {
+      added_files = std::atoi(v.c_str());
     } else if (a == "--files") {
       ab_files = std::atoi(v.c_str());
     } else if (a == "--game") {
@@ -372,6 +470,23 @@ int main(int argc, char** argv) {
     std::printf("online cores: %u, load average at start: %.1f\n",
                 std::thread::hardware_concurrency(), LoadAverage());
     ChangesAB(MakeGame(root / "game", ab_files), ab_pairs);
+    std::printf("load average at end: %.1f\n", LoadAverage());
+    fs::remove_all(root);
+    return 0;
+  }
+
+  if (append_pairs > 0) {
+    std::printf("online cores: %u, load average at start: %.1f\n",
+                std::thread::hardware_concurrency(), LoadAverage());
+    if (cores != "2") {
+      SetCores(0);
+      AppendAB(root, ab_files, added_files, append_pairs, "all");
+    }
+    if (cores != "all") {
+      SetCores(2);
+      AppendAB(root, ab_files, added_files, append_pairs, "2");
+    }
+    SetCores(0);
     std::printf("load average at end: %.1f\n", LoadAverage());
     fs::remove_all(root);
     return 0;

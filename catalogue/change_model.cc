@@ -1,5 +1,6 @@
 #include "catalogue/change_model.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -18,7 +19,47 @@ using Event = ChangeRecord::Event;
 
 ChangeModel::ChangeModel(const GameFolder& dir, std::string work,
                          ChangeRecord record)
-    : dir_(dir), work_(std::move(work)), record_(std::move(record)) {}
+    : dir_(dir), work_(std::move(work)), record_(std::move(record)) {
+  if (!record_.events.empty() || !record_.files.empty()) TakeUp();
+}
+
+void ChangeModel::TakeUp() {
+  std::vector<std::string> paths = std::move(record_.paths);
+  std::vector<ChangeRecord::File> files = std::move(record_.files);
+  record_.paths.clear();
+  record_.files.clear();
+  for (std::string relative : paths) {
+    for (char& c : relative) {
+      if (c == '\\') c = kNativeSeparator;
+    }
+    PathId(JoinNative(dir_.root(), relative));
+  }
+  for (const ChangeRecord::File& f : files) {
+    if (f.path >= natives_.size()) continue;
+    const uint32_t n = NodeAt(natives_[f.path]);
+    Node& node = nodes_[n];
+    node.events = f.events;
+    node.live = std::min<uint32_t>(f.live, node.events.size());
+    node.present = f.present;
+    // The keys its live LTX events set and nothing undid since, as Edit
+    // left them.
+    for (size_t i = node.live; i < node.events.size(); ++i) {
+      const uint32_t id = node.events[i];
+      if (id >= record_.events.size()) continue;
+      const Event& e = record_.events[id];
+      if (e.kind != Kind::kLtx) continue;
+      std::string section = FoldedCopy(TrimBlanks(e.section));
+      std::string key = FoldedCopy(TrimBlanks(e.key));
+      const bool whole = e.op == ChangeRecord::LtxOp::kDeleteSection;
+      std::erase_if(node.keys, [&](uint32_t k) {
+        const auto& [s, name] = folded_[k];
+        return s == section && (whole || name == key);
+      });
+      node.keys.push_back(id);
+      folded_[id] = {std::move(section), std::move(key)};
+    }
+  }
+}
 
 void ChangeModel::Extracted(const std::string& native, const FileFacts& facts) {
   auto it = nodes_by_path_.find(native);

@@ -20,7 +20,9 @@ namespace mirvald {
 
 class ChangeModel {
  public:
-  // work: the native work folder. record: the mods and the failure, kept.
+  // work: the native work folder. record: the mods and the failure, kept;
+  // with events, the record of a launch that this one goes on from (its
+  // files are taken as the state the events that follow start from).
   ChangeModel(const GameFolder& dir, std::string work, ChangeRecord record);
 
   // The events that follow are the mod's (an index into the record's mods)
@@ -57,6 +59,7 @@ class ChangeModel {
     std::vector<uint32_t> keys;  // LTX events of the live ones not undone
   };
 
+  void TakeUp();
   uint32_t PathId(const std::string& native);
   uint32_t NodeAt(const std::string& native);
   bool InWork(const std::string& native) const;

@@ -230,4 +230,35 @@ std::optional<ChangeRecord> ParseChanges(std::string_view text) {
   return r;
 }
 
+std::optional<std::vector<ChangeRecord::Mod>> FinishedChangesMods(
+    std::string_view text) {
+  std::optional<std::string_view> body = Unsealed(text);
+  if (!body) return std::nullopt;
+  std::vector<ChangeRecord::Mod> mods;
+  size_t start = 0;
+  for (int n = 0; start < body->size(); ++n) {
+    const size_t end = body->find('\n', start);
+    const std::string_view line = body->substr(start, end - start);
+    start = end + 1;
+    if (n == 0) {
+      if (line != kHeader) return std::nullopt;
+      continue;
+    }
+    if (n == 1) {
+      if (line != "state done") return std::nullopt;
+      continue;
+    }
+    const std::vector<std::string_view> f = SplitFields(line);
+    if (f[0] != "mod") break;
+    ChangeRecord::Mod m;
+    if (f.size() != 5 || !UnescapeField(f[1], &m.name) ||
+        !UnescapeField(f[2], &m.package) || !NumberField(f[3], &m.size) ||
+        !NumberField(f[4], &m.modified_ns)) {
+      return std::nullopt;
+    }
+    mods.push_back(std::move(m));
+  }
+  return mods;
+}
+
 }  // namespace mirvald

@@ -111,4 +111,10 @@ std::string FormatChanges(const ChangeRecord& record);
 // nullopt when the text is no whole, unchanged record.
 std::optional<ChangeRecord> ParseChanges(std::string_view text);
 
+// The mods of a whole, unchanged record of a launch that finished, read
+// from its first lines only (the rest is taken as ParseChanges would take
+// it only when that is called); nullopt otherwise.
+std::optional<std::vector<ChangeRecord::Mod>> FinishedChangesMods(
+    std::string_view text);
+
 }  // namespace mirvald

@@ -14,6 +14,13 @@ ChangeRecorder::ChangeRecorder(const GameFolder& dir) : dir_(dir) {
   work_ = dir_.Resolve(kWorkFolder).value_or(std::string());
 }
 
+ChangeRecorder::ChangeRecorder(const GameFolder& dir, std::string earlier,
+                               std::vector<ChangeRecord::Mod> mods)
+    : ChangeRecorder(dir) {
+  earlier_ = std::move(earlier);
+  record_.mods = std::move(mods);
+}
+
 void ChangeRecorder::BeginMod(std::string name, std::string package,
                               const FileFacts& facts) {
   ChangeRecord::Mod mod;
@@ -110,8 +117,23 @@ void ChangeRecorder::TextSaved(std::string_view file) {
   Note(Op::kText, *native, {}, &*native);
 }
 
-ChangeRecord ChangeRecorder::Build() const {
-  ChangeModel model(dir_, work_, record_);
+std::optional<ChangeRecord> ChangeRecorder::Build() const {
+  ChangeRecord start = record_;
+  if (!earlier_.empty()) {
+    std::optional<ChangeRecord> earlier = ParseChanges(earlier_);
+    if (!earlier || earlier->mods.size() > record_.mods.size()) {
+      return std::nullopt;
+    }
+    // Its events and files, this launch's mods and end.
+    earlier->mods = record_.mods;
+    earlier->finished = record_.finished;
+    earlier->stopped = record_.stopped;
+    earlier->failed_mod = record_.failed_mod;
+    earlier->failed_line = record_.failed_line;
+    earlier->failure = record_.failure;
+    start = std::move(*earlier);
+  }
+  ChangeModel model(dir_, work_, std::move(start));
   for (const Entry& e : log_) {
     const std::string a = text_.substr(e.a, e.a_size);
     const FileFacts* facts = e.facts >= 0 ? &facts_[e.facts] : nullptr;

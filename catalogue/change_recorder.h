@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -21,6 +22,11 @@ namespace mirvald {
 class ChangeRecorder : public ChangeObserver {
  public:
   explicit ChangeRecorder(const GameFolder& dir);
+  // Going on from the record of a finished launch (its text, whole and
+  // sealed, and its mods): the mods that follow are added after its own,
+  // their changes on top of its.
+  ChangeRecorder(const GameFolder& dir, std::string earlier,
+                 std::vector<ChangeRecord::Mod> mods);
 
   // The next entry of the list: its package is extracted next (Extracted
   // after it), then its script runs line by line (AtLine before each).
@@ -43,8 +49,9 @@ class ChangeRecorder : public ChangeObserver {
   void TextSaved(std::string_view file) override;
 
   // The record of every name outside the work folder. May run on another
-  // thread once the launch is over.
-  ChangeRecord Build() const;
+  // thread once the launch is over. nullopt where the earlier record it
+  // goes on from cannot be read after all.
+  std::optional<ChangeRecord> Build() const;
 
  private:
   enum class Op : uint8_t { kCopy, kMove, kRemove, kLtx, kText, kExtracted };
@@ -67,6 +74,7 @@ class ChangeRecorder : public ChangeObserver {
   GameFolder dir_;
   std::string work_;
   ChangeRecord record_;  // the mods and the failure
+  std::string earlier_;  // the text of the record this one goes on from
   std::string text_;
   std::vector<Entry> log_;
   std::vector<FileFacts> facts_;

@@ -1,5 +1,6 @@
 #include "catalogue/launch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "catalogue/append_plan.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_keys.h"
 #include "catalogue/change_record.h"
@@ -107,6 +109,26 @@ struct GameDataState {
   std::vector<LaunchJournal::File> files;
 };
 
+GameDataState ReadGameData(const GameFolder& dir);
+
+// gamedata as before recorded it, with what changed since looked at again
+// (see SnapshotAfter); read whole where that cannot be.
+GameDataState GameDataAfter(const GameFolder& dir, const LaunchJournal& before,
+                            const std::vector<std::string>& changed) {
+  std::optional<std::string> native = dir.Resolve(kGameData);
+  if (!native || !before.gamedata_exists) return ReadGameData(dir);
+  GameDataState state;
+  std::optional<std::vector<LaunchJournal::File>> files =
+      SnapshotAfter(*native, before.gamedata, changed, &state.plain);
+  if (!files) return ReadGameData(dir);
+  state.exists = IsFolder(*native);
+  state.files = std::move(*files);
+  if (!before.gamedata_plain || Spellings(dir, "gamedata") > 1) {
+    state.plain = false;
+  }
+  return state;
+}
+
 GameDataState ReadGameData(const GameFolder& dir) {
   GameDataState state;
   std::optional<std::string> native = dir.Resolve(kGameData);
@@ -116,23 +138,26 @@ GameDataState ReadGameData(const GameFolder& dir) {
   return state;
 }
 
-std::optional<LaunchJournal> ReadJournal(const GameFolder& dir, bool* found) {
+// *text: the journal's bytes.
+std::optional<LaunchJournal> ReadJournal(const GameFolder& dir, bool* found,
+                                         std::string* text) {
   *found = false;
   std::optional<std::string> native = dir.Resolve(kJournalFile);
   if (!native) return std::nullopt;
-  std::string text;
   int error = 0;
-  if (!ReadWholeFile(*native, &text, &error)) return std::nullopt;
+  if (!ReadWholeFile(*native, text, &error)) return std::nullopt;
   *found = true;
-  return ParseJournal(text);
+  return ParseJournal(*text);
 }
 
 // Why gamedata must be rebuilt, or nullopt when the journal proves that a
-// rebuild would give what is there.
+// rebuild would give what is there; or, with *added set, what is there
+// with the last *added names run on top (when AppendPlan agrees).
 std::optional<std::string> WhyRebuild(
     const GameFolder& dir, const std::vector<std::string>& names,
     const PatchEngine& engine, const std::optional<LaunchJournal>& journal,
-    bool found, bool marked_only) {
+    bool found, bool marked_only, bool work_empty, size_t* added) {
+  *added = 0;
   if (!journal) {
     return found ? "the record of the last launch is damaged"
                  : "no record of an earlier launch";
@@ -146,12 +171,19 @@ std::optional<std::string> WhyRebuild(
   if (!j.fresh_start || !engine.fresh()) {
     return "scripts ran before the launch in the same session";
   }
-  if (!j.work_was_empty || !WorkFolderEmpty(dir) ||
-      Spellings(dir, "temp") > 1) {
+  if (!j.work_was_empty || !work_empty || Spellings(dir, "temp") > 1) {
     return "the work folder is not empty";
   }
-  if (LaunchPackagePaths(dir, names) != j.entries)
-    return "the list of mods changed";
+  const std::vector<LaunchJournal::Entry> entries =
+      LaunchPackagePaths(dir, names);
+  if (entries != j.entries) {
+    // Mods added after the last entry may go on top of what is there.
+    if (entries.size() <= j.entries.size() ||
+        !std::equal(j.entries.begin(), j.entries.end(), entries.begin())) {
+      return "the list of mods changed";
+    }
+    *added = entries.size() - j.entries.size();
+  }
   for (const LaunchJournal::Package& p : j.packages) {
     FileFacts now = PackageFacts(dir, p.path);
     if (SameSizeAndTime(now, p.facts)) continue;
@@ -162,8 +194,10 @@ std::optional<std::string> WhyRebuild(
           native ? HashFileContent(*native) : std::nullopt;
       if (hash && *hash == p.hash) continue;
     }
+    *added = 0;
     return "package " + p.path + " changed";
   }
+  *added = 0;
   if (j.wrote_outside) return "a script changed files outside gamedata";
   for (const LaunchJournal::Read& r : j.reads) {
     if (Fingerprint(dir, r.name, r.tree) != r.fingerprint) {
@@ -177,6 +211,7 @@ std::optional<std::string> WhyRebuild(
   for (size_t i = 0; i < now.files.size(); ++i) {
     if (!SameEntry(now.files[i], j.gamedata[i])) return "gamedata was changed";
   }
+  *added = entries.size() - j.entries.size();
   return std::nullopt;
 }
 
@@ -297,11 +332,43 @@ class Recorder : public AccessObserver {
   void ReadsFile(std::string_view name) override { Read(name, false); }
   void ReadsTree(std::string_view name) override { Read(name, true); }
   void Changes(std::string_view name) override {
-    if (!name.empty() && Outside(name)) wrote_outside_ = true;
+    if (name.empty()) return;
+    if (Outside(name)) wrote_outside_ = true;
+    if (collect_) {
+      // A wildcard's matches: its folder.
+      const SplitName split = SplitLast(name);
+      std::string changed(HasWildcard(split.last) ? split.folder : name);
+      if (changed.empty()) changed = ".";
+      // As it is found before the line changes it, and after (WhereChanged).
+      if (std::optional<std::string> native = dir_.Resolve(changed)) {
+        natives_.push_back(std::move(*native));
+      }
+      changed_.push_back(std::move(changed));
+    }
+  }
+
+  // From now on keeps the names the lines change.
+  void CollectChanges() { collect_ = true; }
+  // The native paths where the lines changed something (to be looked at
+  // again), as found before and after.
+  std::vector<std::string> WhereChanged() const {
+    std::vector<std::string> natives = natives_;
+    for (const std::string& name : changed_) {
+      if (std::optional<std::string> native = dir_.Resolve(name)) {
+        natives.push_back(std::move(*native));
+      }
+    }
+    return natives;
   }
 
   bool wrote_outside() const { return wrote_outside_; }
   std::vector<LaunchJournal::Read> TakeReads() { return std::move(reads_); }
+  // Reads of the launch this one goes on from, still as they were.
+  void Keep(const std::vector<LaunchJournal::Read>& reads) {
+    for (const LaunchJournal::Read& r : reads) {
+      if (seen_.emplace(r.tree, r.name).second) reads_.push_back(r);
+    }
+  }
 
  private:
   void Read(std::string_view name, bool tree) {
@@ -350,6 +417,9 @@ class Recorder : public AccessObserver {
 
   const GameFolder& dir_;
   bool wrote_outside_ = false;
+  bool collect_ = false;
+  std::vector<std::string> changed_;
+  std::vector<std::string> natives_;
   std::set<std::pair<bool, std::string>> seen_;
   std::vector<LaunchJournal::Read> reads_;
 };
@@ -374,6 +444,7 @@ void WriteJournal(const GameFolder& dir, LaunchJournal journal,
                   const std::map<std::string, FileFacts>& extracted) {
   std::optional<std::string> native = dir.Resolve(kJournalFile);
   if (!native) return;
+  SortWork(&journal.work);
   // A package whose size and time are those of the last record keeps its
   // hash; the others are read whole, side by side. One that changed since
   // it was extracted gets facts that never match, so it is read again.
@@ -421,7 +492,12 @@ void WriteJournal(const GameFolder& dir, LaunchJournal journal,
     hash_some();
   }
   int error = 0;
-  ReplaceFileContent(*native, FormatJournal(journal), false, &error);
+  const std::string text = FormatJournal(journal);
+  if (ReplaceFileContent(*native, text, false, &error)) return;
+  // Where the system refuses to replace the record written at the start
+  // (Wine, now and then), it goes first.
+  RemoveFile(*native);
+  ReplaceFileContent(*native, text, false, &error);
 }
 
 // The record of this process's last launch while it is being written.
@@ -456,8 +532,9 @@ class PendingRecord {
 // and the end of the process wait for them).
 void RecordLaunch(const GameFolder& dir, LaunchJournal journal,
                   std::optional<LaunchJournal> last,
-                  std::map<std::string, FileFacts> extracted) {
-  GameDataState state = ReadGameData(dir);
+                  std::map<std::string, FileFacts> extracted,
+                  std::optional<GameDataState> known = std::nullopt) {
+  GameDataState state = known ? std::move(*known) : ReadGameData(dir);
   journal.gamedata_exists = state.exists;
   journal.gamedata_plain = state.plain;
   journal.gamedata = std::move(state.files);
@@ -555,12 +632,17 @@ constexpr size_t kReadAheadLines = 200000;
 // work folder that has moved out of it.
 struct MovedTooSoon {};
 
-// What the scripts of names will use of the work folder, or nullopt (see
-// WorkFileUses::Plan; also where a package lies outside .\mods\, the work
-// folder or gamedata is a link, or the scripts hold more than is read
-// ahead).
+// Raised where mods added on top meet what AppendPlan did not count on: a
+// script other than the one read ahead, or a member it counted on missing.
+struct NotAsPlanned {};
+
+// What the scripts of names from first on will use of the work folder, or
+// nullopt (see WorkFileUses::Plan; also where a package lies outside
+// .\mods\, the work folder or gamedata is a link, or the scripts hold more
+// than is read ahead). package: the one of the entry before first.
 std::optional<WorkFileUses> PlanWorkFileUses(
-    const GameFolder& dir, const std::vector<std::string>& names) {
+    const GameFolder& dir, const std::vector<std::string>& names, size_t first,
+    std::string package) {
   for (std::string_view folder : {kWorkFolder, kGameData}) {
     std::optional<std::string> native = dir.Resolve(folder);
     EntryInfo info;
@@ -570,9 +652,9 @@ std::optional<WorkFileUses> PlanWorkFileUses(
     }
   }
   TIniFile ini(dir, std::string(kModList));
-  std::string package;
   std::vector<std::string> packages;
-  for (const std::string& name : names) {
+  for (size_t k = first; k < names.size(); ++k) {
+    const std::string& name = names[k];
     const std::string file_name = ini.ReadString(name, kFileNameKey, package);
     if (file_name.find_first_of("\\/") != std::string::npos ||
         file_name == "..") {
@@ -612,17 +694,28 @@ std::optional<WorkFileUses> PlanWorkFileUses(
   return WorkFileUses::Plan(scripts);
 }
 
-// Runs the packages of names in order (see ApplyMods). False when asked to
-// stop.
+// The packages of names from first on, a launch going on from an earlier one
+// that ran those before first (package: that of the entry before first).
+struct RunFrom {
+  bool on_top = false;  // of gamedata as it is, else rebuilt from nothing
+  size_t first = 0;
+  std::string package;
+  const AppendPlan* plan = nullptr;
+};
+
+// Runs the packages of names in order (see ApplyMods); on top of gamedata as
+// it is, only those from from.first on. False when asked to stop.
 bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
-                PatchEngine& engine, LaunchPosition& at,
+                const RunFrom& from, PatchEngine& engine, LaunchPosition& at,
                 const std::function<void()>& ask, bool& stop, LaunchStep& step,
                 TIniFile& ini, TStringList& script,
                 std::map<std::string, FileFacts>& extracted,
                 std::unique_ptr<ExtractionAhead>& ahead, bool fast,
                 std::optional<WorkFileUses>& uses, ChangeRecorder& changes,
                 const std::function<void()>& after_package) {
-  if (fast) {
+  if (from.on_top) {
+    // What is there stays.
+  } else if (fast) {
     std::optional<std::string> gamedata = dir.Resolve(kGameData);
     if (gamedata && !IsWithinNative(dir.root(), *gamedata)) {
       DiscardTree(*gamedata);
@@ -631,8 +724,8 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
     ShellDeleteFolder(dir, kGameData);
   }
   // A section without ModFName takes the path built for the entry before.
-  std::string package;
-  for (size_t k = 0; k < names.size(); ++k) {
+  std::string package = from.package;
+  for (size_t k = from.first; k < names.size(); ++k) {
     const std::string& name = names[k];
     if (stop) return false;
     ++step.index;
@@ -665,7 +758,7 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
     std::unique_ptr<PendingNames> naming;
     const std::string script_name = FoldedName(LastElement(kScript));
     if (uses) {
-      std::vector<std::string> order = uses->EntriesInOrder(k);
+      std::vector<std::string> order = uses->EntriesInOrder(k - from.first);
       order.insert(order.begin(), script_name);
       naming =
           UnzipNamingLater(dir, package, current.get(), ahead.get(), order);
@@ -674,6 +767,13 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
     }
     current.reset();
     if (naming && changes.ReadsWorkFiles()) naming->WaitAll();
+    if (from.plan != nullptr && from.plan->CountsOn(k - from.first)) {
+      if (naming) naming->WaitAll();
+      std::optional<std::string> work = dir.Resolve(kWorkFolder);
+      if (!work || !from.plan->Extracted(k - from.first, *work)) {
+        throw NotAsPlanned();
+      }
+    }
     changes.Extracted();
     if (naming) naming->WaitFor({script_name});
     if (!FileExists(dir, kScript)) RaiseNoScript(dir, package);
@@ -682,7 +782,10 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       if (!native) throw CannotOpenFile(dir.DisplayPath(kScript), ENOENT);
       script.SetText(ReadScript(*native, package + "\\main.patch"));
     }
-    if (uses && !uses->Matches(k, script)) {
+    if (from.plan != nullptr && !from.plan->Matches(k - from.first, script)) {
+      throw NotAsPlanned();
+    }
+    if (uses && !uses->Matches(k - from.first, script)) {
       if (uses->UsesGivenOut(script)) throw MovedTooSoon();
       uses.reset();
       SetWorkFileUses(nullptr);
@@ -697,7 +800,7 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       const std::vector<std::string>* entries = nullptr;
       const std::vector<std::string>* patterns = nullptr;
       try {
-        if (uses->LineEntries(k, i, &entries, &patterns)) {
+        if (uses->LineEntries(k - from.first, i, &entries, &patterns)) {
           naming->WaitFor(*entries, *patterns);
         } else {
           naming->WaitAll();
@@ -717,7 +820,7 @@ bool RunScripts(const GameFolder& dir, const std::vector<std::string>& names,
       step.line = i + 1;
       changes.AtLine(i + 1);
       ask();
-      if (uses) uses->Running(k, static_cast<size_t>(i));
+      if (uses) uses->Running(k - from.first, static_cast<size_t>(i));
       engine.CMD(script.Get(i));
     }
     if (naming) wait_for_line(static_cast<size_t>(count));
@@ -736,8 +839,10 @@ void RecordChanges(const GameFolder& dir,
   PendingRecord::Instance().Begin();
   FinishInBackground([path = *native, work] {
     try {
-      int error = 0;
-      ReplaceFileContent(path, FormatChanges(work->Build()), false, &error);
+      if (std::optional<ChangeRecord> record = work->Build()) {
+        int error = 0;
+        ReplaceFileContent(path, FormatChanges(*record), false, &error);
+      }
     } catch (...) {
       // No record: the tools say so.
     }
@@ -752,6 +857,69 @@ bool ChangesWhole(const GameFolder& dir) {
   int error = 0;
   return native && ReadWholeFile(*native, &text, &error) &&
          ParseChanges(text).has_value();
+}
+
+// The record of changes of the launch that last describes, when it is whole
+// and finished: its text and mods.
+struct EarlierChanges {
+  std::string text;
+  std::vector<ChangeRecord::Mod> mods;
+};
+std::optional<EarlierChanges> ReadChangesOf(const GameFolder& dir,
+                                            const LaunchJournal& last) {
+  std::optional<std::string> native = dir.Resolve(kChangesFile);
+  EarlierChanges earlier;
+  int error = 0;
+  if (!native || !ReadWholeFile(*native, &earlier.text, &error)) {
+    return std::nullopt;
+  }
+  std::optional<std::vector<ChangeRecord::Mod>> mods =
+      FinishedChangesMods(earlier.text);
+  if (!mods || mods->size() != last.entries.size()) return std::nullopt;
+  for (size_t i = 0; i < mods->size(); ++i) {
+    if ((*mods)[i].name != last.entries[i].name ||
+        (*mods)[i].package != last.entries[i].package) {
+      return std::nullopt;
+    }
+  }
+  earlier.mods = std::move(*mods);
+  return earlier;
+}
+
+// The engine's state for the journal, unless its text buffer is larger
+// than a record of the launch should hold.
+std::optional<EngineState> KeptState(const PatchEngine& engine) {
+  constexpr size_t kMostKept = 4 << 20;
+  EngineState state = engine.Snapshot();
+  size_t bytes = 0;
+  for (const std::string& line : state.text.lines) bytes += line.size() + 2;
+  if (bytes > kMostKept) return std::nullopt;
+  return state;
+}
+
+// What the work folder holds now, then the names moved out of it at their
+// last use, then (going on from an earlier launch) what that one left: the
+// entries a script of a mod added later would meet in a launch of all, the
+// first of each name counting (SortWork).
+std::vector<LaunchJournal::WorkEntry> WorkLeft(
+    const GameFolder& dir, const std::set<std::string>* given_out,
+    const std::vector<LaunchJournal::WorkEntry>* earlier) {
+  std::vector<LaunchJournal::WorkEntry> entries;
+  if (std::optional<std::string> work = dir.Resolve(kWorkFolder)) {
+    for (ListedEntry& e : ListFolderKinds(*work)) {
+      entries.push_back(
+          {std::move(e.name), e.kind == EntryKind::kFolder, e.read_only});
+    }
+  }
+  if (given_out != nullptr) {
+    for (const std::string& name : *given_out) {
+      entries.push_back({name, false, false});
+    }
+  }
+  if (earlier != nullptr) {
+    entries.insert(entries.end(), earlier->begin(), earlier->end());
+  }
+  return entries;
 }
 
 // Tells the engine's changes to recorder while it lives.
@@ -800,44 +968,100 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   std::optional<SteadyFolders> steady;
   if (fast) steady.emplace();
   std::optional<LaunchJournal> last;
+  std::string last_text;  // its bytes
   LaunchJournal journal;
+  bool work_empty = WorkFolderEmpty(dir);
+  // The next package, decoded while this one's script runs.
+  std::unique_ptr<ExtractionAhead> ahead;
   Recorder recorder(dir);
+  // Mods added at the end since the last launch, run on top of its gamedata.
+  RunFrom from;
+  std::optional<AppendPlan> append;
+  std::optional<EarlierChanges> earlier_changes;
   if (fast) {
     bool found = false;
-    last = ReadJournal(dir, &found);
+    last = ReadJournal(dir, &found, &last_text);
+    // As it is before anything is decoded into it.
+    work_empty = WorkFolderEmpty(dir);
+    size_t added = 0;
     std::optional<std::string> why =
         options.full
             ? std::optional<std::string>("a full rebuild was asked for")
-            : WhyRebuild(dir, names, engine, last, found, options.marked_only);
-    if (!why && options.need_changes && !ChangesWhole(dir)) {
+            : WhyRebuild(dir, names, engine, last, found, options.marked_only,
+                         work_empty, &added);
+    if (!why && added > 0) {
+      std::vector<LaunchJournal::Entry> entries =
+          LaunchPackagePaths(dir, names);
+      const std::vector<LaunchJournal::Entry> tail(
+          entries.begin() + static_cast<ptrdiff_t>(last->entries.size()),
+          entries.end());
+      std::string not_on_top;
+      append = AppendPlan::Make(dir, *last, tail, &not_on_top);
+      if (append && options.record_changes) {
+        earlier_changes = ReadChangesOf(dir, *last);
+        if (!earlier_changes) not_on_top = "no whole record of changes";
+      }
+      if (!append || (options.record_changes && !earlier_changes)) {
+        append.reset();
+        why = "the list of mods changed: " + not_on_top;
+      }
+    }
+    if (!why && !append && options.need_changes && !ChangesWhole(dir)) {
       why = "no record of changes";
     }
-    if (!why) {
+    if (!why && !append) {
       said.rebuilt = false;
       return true;
     }
-    said.reason = *why;
-    std::optional<SaveWork> save = PlanSave(dir, last);
-    if (save && options.confirm_save && !options.confirm_save(save->plan)) {
-      said.rebuilt = false;
-      return false;
-    }
     journal.fresh_start = engine.fresh();
-    journal.work_was_empty = WorkFolderEmpty(dir);
+    journal.work_was_empty = work_empty;
     journal.marked_only = options.marked_only;
     journal.entries = LaunchPackagePaths(dir, names);
-    // The journal goes before anything of gamedata moves: a launch killed
-    // before its first record leaves none.
-    RemoveJournal(dir);
-    if (save) {
-      said.saved = save->plan.folder;
-      SaveUserFiles(dir, std::move(*save));
+    if (append) {
+      // gamedata is as the last launch left it: nothing to save. Its
+      // record stays, marked unfinished: a launch killed on top leaves it,
+      // and the next one saves what was made since as not the program's.
+      from.on_top = true;
+      from.first = last->entries.size();
+      from.package =
+          last->entries.empty() ? std::string() : last->entries.back().package;
+      from.plan = &*append;
+      said.appended = static_cast<int>(names.size() - from.first);
+      RemoveJournal(dir);
+      if (std::optional<std::string> native = dir.Resolve(kJournalFile)) {
+        int error = 0;
+        ReplaceFileContent(*native, UnfinishedJournal(last_text), false,
+                           &error);
+      }
+      engine.Resume(*last->engine);
+      recorder.Keep(last->reads);
+      recorder.CollectChanges();
+    } else {
+      said.reason = *why;
+      std::optional<SaveWork> save = PlanSave(dir, last);
+      if (save && options.confirm_save && !options.confirm_save(save->plan)) {
+        said.rebuilt = false;
+        return false;
+      }
+      // The journal goes before anything of gamedata moves: a launch killed
+      // before its first record leaves none.
+      RemoveJournal(dir);
+      if (save) {
+        said.saved = save->plan.folder;
+        SaveUserFiles(dir, std::move(*save));
+      }
+      RemoveJournal(dir);
     }
+  } else {
+    RemoveJournal(dir);
   }
-  // The records go first: a launch that does not finish leaves no journal,
-  // and a record of changes only as far as it came.
-  RemoveJournal(dir);
-  auto changes = std::make_unique<ChangeRecorder>(dir);
+  // The records go first: a launch that does not finish leaves no journal
+  // (on top of an earlier one: that one's, as unfinished), and a record of
+  // changes only as far as it came.
+  auto changes = earlier_changes ? std::make_unique<ChangeRecorder>(
+                                       dir, std::move(earlier_changes->text),
+                                       std::move(earlier_changes->mods))
+                                 : std::make_unique<ChangeRecorder>(dir);
   Recording recording(engine, options.record_changes ? changes.get() : nullptr);
   Observing observing(engine, fast ? &recorder : nullptr);
   // Copies out of the work folder may be links while the scripts run, and
@@ -856,8 +1080,8 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // where every script can be read ahead and stays within .\temp and
   // .\gamedata.
   std::optional<WorkFileUses> uses;
-  if (links && engine.fresh() && WorkFolderEmpty(dir)) {
-    uses = PlanWorkFileUses(dir, names);
+  if (links && work_empty && (engine.fresh() || append)) {
+    uses = PlanWorkFileUses(dir, names, from.first, from.package);
     if (uses) {
       SetWorkFileUses(
           [&uses](const std::string& name) { return uses->UsedLater(name); });
@@ -866,7 +1090,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
 
   bool stop = false;
   LaunchStep step;
-  step.count = static_cast<int>(names.size());
+  step.count = static_cast<int>(names.size() - from.first);
   // Asks the caller whether to go on; once asked to stop, stays stopped.
   auto ask = [&] {
     if (progress && !progress(step)) stop = true;
@@ -874,8 +1098,14 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   TStringList script;
   TIniFile ini(dir, std::string(kModList));
   std::map<std::string, FileFacts> extracted;
-  // The next package, decoded while this one's script runs.
-  std::unique_ptr<ExtractionAhead> ahead;
+  // The packages run before, as they are now (their hashes were checked).
+  auto keep_earlier = [&] {
+    if (!append) return;
+    for (const LaunchJournal::Entry& e : last->entries) {
+      extracted.emplace(e.package, PackageFacts(dir, e.package));
+    }
+  };
+  keep_earlier();
   Checkpoints checkpoints(dir);
   // What gamedata holds is recorded however the launch ends (failed or
   // stopped: as unfinished), so the next one knows those files for the
@@ -887,36 +1117,59 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     journal.finished = done;
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();
-    RecordLaunch(dir, std::move(journal), std::move(last),
-                 std::move(extracted));
+    std::optional<GameDataState> known;
+    if (from.on_top) known = GameDataAfter(dir, *last, recorder.WhereChanged());
+    if (done) {
+      journal.engine = KeptState(engine);
+      if (journal.engine) {
+        journal.work = WorkLeft(dir, uses ? &uses->given_out() : nullptr,
+                                append ? &last->work : nullptr);
+      }
+    }
+    RecordLaunch(dir, std::move(journal), std::move(last), std::move(extracted),
+                 std::move(known));
   };
   UnfinishedRecord unfinished([&] { record(false); });
   auto after_package = [&] {
-    if (fast) checkpoints.AfterPackage(journal);
+    // On top of an earlier launch, its record (unfinished) stands for the
+    // checkpoint.
+    if (fast && !append) checkpoints.AfterPackage(journal);
   };
   bool finished = false;
   try {
     for (;;) {
       try {
-        finished =
-            RunScripts(dir, names, engine, at, ask, stop, step, ini, script,
-                       extracted, ahead, fast, uses, *changes, after_package);
+        finished = RunScripts(dir, names, from, engine, at, ask, stop, step,
+                              ini, script, extracted, ahead, fast, uses,
+                              *changes, after_package);
         break;
       } catch (const MovedTooSoon&) {
         // A script that was not the one read ahead uses a file that has
-        // moved: the launch starts again from nothing, copying.
-        ahead.reset();
-        uses.reset();
-        SetWorkFileUses(nullptr);
-        engine.Restart();
-        changes = std::make_unique<ChangeRecorder>(dir);
-        engine.set_changes(options.record_changes ? changes.get() : nullptr);
-        extracted.clear();
-        step.index = 0;
-        if (std::optional<std::string> work = dir.Resolve(kWorkFolder)) {
-          for (const std::string& entry : ListFolder(*work)) {
-            RemoveTree(JoinNative(*work, entry));
-          }
+        // moved: the launch starts again, copying.
+      } catch (const NotAsPlanned&) {
+        // Running the added mods on top would not give what running all
+        // gives: the launch starts again from nothing.
+      }
+      ahead.reset();
+      uses.reset();
+      SetWorkFileUses(nullptr);
+      engine.Restart();
+      if (append) {
+        // The packages before the added ones run again: gamedata is rebuilt
+        // whole.
+        from = RunFrom();
+        said.appended = 0;
+        said.reason = "the list of mods changed";
+        append.reset();
+      }
+      changes = std::make_unique<ChangeRecorder>(dir);
+      engine.set_changes(options.record_changes ? changes.get() : nullptr);
+      extracted.clear();
+      step.index = 0;
+      step.count = static_cast<int>(names.size());
+      if (std::optional<std::string> work = dir.Resolve(kWorkFolder)) {
+        for (const std::string& entry : ListFolder(*work)) {
+          RemoveTree(JoinNative(*work, entry));
         }
       }
     }

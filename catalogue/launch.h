@@ -79,6 +79,9 @@ struct LaunchReport {
   // Where the files of gamedata that were added or changed since the last
   // launch went (".\gamedata.saved\<date and time>\"), or empty.
   std::string saved;
+  // How many mods, added at the end of the list since the last launch, were
+  // run on top of the gamedata it left (0: gamedata was rebuilt whole).
+  int appended = 0;
 };
 
 // When the journal of the last launch (kJournalFile) proves that a rebuild
@@ -88,6 +91,14 @@ struct LaunchReport {
 // changed anything outside .\temp and .\gamedata; every name a script read
 // outside them unchanged; gamedata as that launch left it; that launch
 // finished), nothing is done and report says rebuilt = false.
+//
+// Where the list differs from the journal's only by entries added after its
+// last one, and all else is as above, only the added entries' scripts run,
+// on top of gamedata as it is (report->appended says how many), with the
+// patch engine's state and the record of changes taken up from where that
+// launch left them (the journal keeps the engine's state and what it left
+// in .\temp): when AppendPlan proves that gives what running every entry
+// would. Otherwise gamedata is rebuilt, and report->reason says why.
 //
 // Otherwise nothing the program did not make is deleted: every file of
 // gamedata that the journal does not show as the program left it (added or

@@ -1,8 +1,10 @@
 // Random mod sets launched with the fast paths switched off and on, side by
 // side: the same gamedata, the same files outside it, the same errors at the
 // same lines, also for the relaunch that follows (skipped or not) and after
-// changes between launches. MIRVALD_DIFFERENTIAL_SETS sets how many sets
-// (default 200); MIRVALD_DIFFERENTIAL_SEED the first seed.
+// changes between launches; and launched whole beside launched in parts,
+// mods added at the end of the list each time. MIRVALD_DIFFERENTIAL_SETS
+// sets how many sets (default 200); MIRVALD_DIFFERENTIAL_SEED the first
+// seed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -478,10 +480,13 @@ struct Outcome {
   std::string error;  // the message with the game folder's path taken out
   std::string position;
   bool rebuilt = true;
+  std::string reason;  // why it rebuilt
+  int appended = 0;
   std::string record;  // where the record of changes disagrees
 };
 
-Outcome Launch(const fs::path& root, bool fast, std::string* shared) {
+Outcome Launch(const fs::path& root, bool fast, std::string* shared,
+               bool full = false) {
   EnableFastPaths(fast);
   GameFolder dir(root.string());
   CreateWorkFolders(dir);
@@ -493,7 +498,9 @@ Outcome Launch(const fs::path& root, bool fast, std::string* shared) {
   LaunchPosition at;
   LaunchReport report;
   try {
-    ApplyMods(dir, names, engine, &at, {}, {}, &report);
+    LaunchOptions options;
+    options.full = full;
+    ApplyMods(dir, names, engine, &at, {}, options, &report);
   } catch (const Error& e) {
     out.error = e.what();
     for (size_t p; (p = out.error.find(root.string())) != std::string::npos;)
@@ -501,6 +508,8 @@ Outcome Launch(const fs::path& root, bool fast, std::string* shared) {
     out.position = at.name + ":" + std::to_string(at.line);
   }
   out.rebuilt = report.rebuilt;
+  out.reason = report.reason;
+  out.appended = report.appended;
   if (shared != nullptr) *shared = SharedFile(root);
   RemoveWorkFolder(dir);
   WaitForDiscards();
@@ -628,6 +637,123 @@ TEST(LaunchDifferentialTest, FastPathsChangeNothingButTheCost) {
 // buffer, or come in another spelling than the one read ahead.
 TEST(LaunchDifferentialTest, MovesAtTheLastUseChangeNothing) {
   CompareWays(/*confined=*/true);
+}
+
+// The record of changes as text, the packages' times and the game folder's
+// path left out (two game folders, their packages written at different
+// times).
+std::string ChangesText(const fs::path& root) {
+  std::optional<ChangeRecord> record =
+      ParseChanges(ReadAll(root / "mirvald.changes"));
+  if (!record) return "no record";
+  for (ChangeRecord::Mod& mod : record->mods) mod.modified_ns = 0;
+  std::string& failure = record->failure;
+  for (size_t p; (p = failure.find(root.string())) != std::string::npos;)
+    failure.replace(p, root.string().size(), "<game>");
+  std::string text = FormatChanges(*record);
+  return text.substr(0, text.rfind("end "));
+}
+
+// The list of the set with only its first n mods.
+std::string FirstMods(const ModSet& set, size_t n) {
+  const std::string& modlist = set.files.at("modlist.ini");
+  size_t end = 0;
+  for (size_t i = 0; i <= n && end != std::string::npos; ++i) {
+    end = modlist.find("[Mod ", i == 0 ? 0 : end + 1);
+  }
+  return modlist.substr(0, end);
+}
+
+// Each set launched in two game folders first with only its first mods,
+// then with more added at the end of the list (once or twice); at last all
+// of it, in one rebuilt whole, in the other as the launch chooses: the same
+// gamedata, the same files outside it, the same errors at the same lines,
+// the same record of changes, and the same relaunch after.
+void CompareAdding(bool confined) {
+  size_t sets = 200;
+  uint64_t first_seed = 1;
+  if (const char* n = std::getenv("MIRVALD_DIFFERENTIAL_SETS")) {
+    sets = std::strtoul(n, nullptr, 10);
+  }
+  if (const char* s = std::getenv("MIRVALD_DIFFERENTIAL_SEED")) {
+    first_seed = std::strtoull(s, nullptr, 10);
+  }
+  size_t appended = 0, rebuilt = 0, failed = 0;
+  for (uint64_t seed = first_seed; seed < first_seed + sets; ++seed) {
+    Rng rng(seed);
+    const ModSet set = MakeSet(rng, confined);
+    const size_t mods = set.packages.size();
+    TempDir whole, parts;
+    Lay(set, whole.path());
+    // Entry by entry: mingw's std::filesystem refuses to copy into a folder
+    // that exists.
+    for (const fs::directory_entry& e : fs::directory_iterator(whole.path())) {
+      fs::copy(e.path(), parts.path() / e.path().filename(),
+               fs::copy_options::recursive);
+    }
+    // The mods launched before the last step, in one or two steps.
+    std::vector<size_t> steps = {rng.Below(mods)};
+    if (steps[0] + 1 < mods && rng.OneIn(2)) {
+      steps.push_back(steps[0] + 1 + rng.Below(mods - steps[0] - 1));
+    }
+    for (size_t n : steps) {
+      for (const fs::path& root : {whole.path(), parts.path()}) {
+        Put(root / "modlist.ini", FirstMods(set, n), false);
+        Launch(root, true, nullptr);
+        Put(root / "modlist.ini", set.files.at("modlist.ini"), false);
+      }
+    }
+    const std::string where = "seed " + std::to_string(seed) + ", after " +
+                              std::to_string(steps.back()) + " of " +
+                              std::to_string(mods) + " mods";
+    std::string shared;
+    const Outcome all = Launch(whole.path(), true, nullptr, /*full=*/true);
+    const Outcome added = Launch(parts.path(), true, &shared);
+    ASSERT_EQ(added.error, all.error) << where;
+    ASSERT_EQ(added.position, all.position) << where;
+    ASSERT_EQ(shared, "") << where << ": share one file";
+    // (Where the record disagrees with the game folder, it does so alike.)
+    ASSERT_EQ(added.record, all.record) << where;
+    ASSERT_EQ(FirstDifference(Tree(whole.path()), Tree(parts.path())), "")
+        << where;
+    ASSERT_EQ(ChangesText(parts.path()), ChangesText(whole.path()))
+        << where << ": the records of changes differ";
+    // What the launch on top recorded serves the next one as a whole
+    // launch's record does.
+    const Outcome all_again = Launch(whole.path(), true, nullptr);
+    const Outcome added_again = Launch(parts.path(), true, nullptr);
+    ASSERT_EQ(added_again.error, all_again.error) << where << ", relaunch";
+    ASSERT_EQ(added_again.rebuilt, all_again.rebuilt)
+        << where << ", relaunch: " << added_again.reason;
+    ASSERT_EQ(FirstDifference(Tree(whole.path()), Tree(parts.path())), "")
+        << where << ", relaunch";
+    if (!all.error.empty()) {
+      ++failed;
+    } else if (added.appended > 0) {
+      ASSERT_EQ(added.appended, static_cast<int>(mods - steps.back())) << where;
+      ++appended;
+    } else {
+      ++rebuilt;
+    }
+  }
+  // The sets exercise both ways: on top, and whole where that cannot be
+  // proven the same.
+  EXPECT_GT(appended, 0u);
+  EXPECT_GT(rebuilt, 0u);
+  std::printf("%zu launches added mods on top, %zu rebuilt, %zu failed\n",
+              appended, rebuilt, failed);
+}
+
+// Added mods whose scripts read .\temp files of earlier packages, rely on
+// the LTX selection or the text buffer the earlier ones left, write outside
+// gamedata, or fail.
+TEST(LaunchDifferentialTest, AddedModsGiveWhatLaunchingAllGives) {
+  CompareAdding(/*confined=*/false);
+}
+
+// The same where copies out of .\temp move files at their last use.
+TEST(LaunchDifferentialTest, AddedModsGiveWhatLaunchingAllGivesWithMoves) {
+  CompareAdding(/*confined=*/true);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <set>
 
 #include "catalogue/record_fields.h"
 #include "platform/content_hash.h"
@@ -13,6 +14,7 @@
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace mirvald {
 namespace {
@@ -102,6 +104,21 @@ std::string FormatJournal(const LaunchJournal& j) {
   for (const auto& f : j.gamedata) {
     text += "file " + EscapeField(f.path) + ' ' + FactsText(f.facts) + '\n';
   }
+  if (j.engine) {
+    const EngineState& e = *j.engine;
+    text += "engine " + EscapeField(e.ltx_file) + ' ' +
+            EscapeField(e.ltx_section) + flag(e.ltx_section_chosen) +
+            flag(e.text.loaded) + flag(e.text.lines_hold_no_breaks) + ' ' +
+            EscapeField(e.text.file_name) + ' ' +
+            std::to_string(e.text.lines.size()) + '\n';
+    for (const std::string& line : e.text.lines) {
+      text += "text " + EscapeField(line) + '\n';
+    }
+    for (const auto& w : j.work) {
+      text += std::string("work ") + (w.folder ? 'd' : 'f') +
+              flag(w.read_only) + ' ' + EscapeField(w.name) + '\n';
+    }
+  }
   return Sealed(std::move(text));
 }
 
@@ -111,7 +128,10 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
   if (!unsealed) return std::nullopt;
   std::string_view body = *unsealed;
   LaunchJournal j;
+  j.gamedata.reserve(
+      static_cast<size_t>(std::count(body.begin(), body.end(), '\n')));
   bool header = false, flags = false;
+  uint64_t text_lines = 0;  // still to come after "engine"
   size_t start = 0;
   while (start < body.size()) {
     size_t end = body.find('\n', start);
@@ -123,6 +143,14 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
       continue;
     }
     std::vector<std::string_view> f = SplitFields(line);
+    if (text_lines > 0) {
+      std::string text;
+      if (f[0] != "text" || f.size() != 2 || !UnescapeField(f[1], &text))
+        return std::nullopt;
+      j.engine->text.lines.push_back(std::move(text));
+      --text_lines;
+      continue;
+    }
     if (f[0] == "flags" && f.size() == 6 && !flags) {
       if (!Flag(f[1], &j.fresh_start) || !Flag(f[2], &j.work_was_empty) ||
           !Flag(f[3], &j.wrote_outside) || !Flag(f[4], &j.gamedata_exists) ||
@@ -159,12 +187,44 @@ std::optional<LaunchJournal> ParseJournal(std::string_view text) {
       if (!UnescapeField(f[1], &file.path) || !ParseFacts(f, 2, &file.facts))
         return std::nullopt;
       j.gamedata.push_back(std::move(file));
+    } else if (f[0] == "engine" && f.size() == 8 && !j.engine) {
+      EngineState e;
+      if (!UnescapeField(f[1], &e.ltx_file) ||
+          !UnescapeField(f[2], &e.ltx_section) ||
+          !Flag(f[3], &e.ltx_section_chosen) || !Flag(f[4], &e.text.loaded) ||
+          !Flag(f[5], &e.text.lines_hold_no_breaks) ||
+          !UnescapeField(f[6], &e.text.file_name) ||
+          !NumberField(f[7], &text_lines)) {
+        return std::nullopt;
+      }
+      j.engine = std::move(e);
+    } else if (f[0] == "work" && f.size() == 4 && j.engine &&
+               (f[1] == "f" || f[1] == "d")) {
+      LaunchJournal::WorkEntry w;
+      w.folder = f[1] == "d";
+      if (!Flag(f[2], &w.read_only) || !UnescapeField(f[3], &w.name))
+        return std::nullopt;
+      j.work.push_back(std::move(w));
     } else {
       return std::nullopt;
     }
   }
-  if (!header || !flags) return std::nullopt;
+  if (!header || !flags || text_lines > 0) return std::nullopt;
   return j;
+}
+
+std::string UnfinishedJournal(std::string_view text) {
+  std::string body(Unsealed(text).value_or(std::string_view()));
+  // After the header, the flags and the mode.
+  size_t at = 0;
+  for (int line = 0; line < 3 && at != std::string::npos; ++line) {
+    at = body.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at != std::string::npos && body.compare(at, 11, "unfinished\n") != 0) {
+    body.insert(at, "unfinished\n");
+  }
+  return Sealed(std::move(body));
 }
 
 uint64_t Fingerprint(const GameFolder& dir, std::string_view name, bool tree) {
@@ -204,26 +264,59 @@ uint64_t Fingerprint(const GameFolder& dir, std::string_view name, bool tree) {
   return HashBytes(text);
 }
 
+namespace {
+
+// A piece of the walk of a tree: an entry, and for a folder that is not
+// split further, everything below it.
+struct WalkPart {
+  LaunchJournal::File entry;
+  bool walk = false;  // its facts and what is below are still to be read
+  std::vector<LaunchJournal::File> below;
+  bool readable = true;
+};
+
+// The parts of the folder at native (relative names after prefix), its
+// folders split down to `levels` more levels, in the order of one walk.
+// False when a folder could not be listed.
+bool SplitWalk(const std::string& native, const std::string& prefix, int levels,
+               std::vector<WalkPart>* parts) {
+  bool readable = true;
+  for (ListedEntry& e : ListFolderKinds(native, &readable)) {
+    WalkPart part;
+    part.entry.path = prefix + e.name;
+    if (levels == 0 || e.kind != EntryKind::kFolder) {
+      part.walk = true;
+      parts->push_back(std::move(part));
+      continue;
+    }
+    const std::string path = JoinNative(native, e.name);
+    // Folders compare by their kind alone.
+    part.entry.facts.kind = EntryKind::kFolder;
+    const std::string relative = part.entry.path + "/";
+    const size_t at = parts->size();
+    parts->push_back(std::move(part));
+    (*parts)[at].readable = SplitWalk(path, relative, levels - 1, parts);
+  }
+  return readable;
+}
+
+}  // namespace
+
 std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
                                               bool* plain) {
   std::vector<LaunchJournal::File> files;
   *plain = true;
   if (!IsFolder(native)) return files;
-  // The folders at the top are walked side by side, then put together in
-  // the order one walk would give.
-  const std::vector<std::string> top = ListFolder(native);
-  struct Part {
-    LaunchJournal::File entry;
-    std::vector<LaunchJournal::File> below;
-    bool readable = true;
-  };
-  std::vector<Part> parts(top.size());
+  // The folders of the first levels are walked side by side, then put
+  // together in the order one walk would give.
+  std::vector<WalkPart> parts;
+  if (!SplitWalk(native, "", 2, &parts)) *plain = false;
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < top.size();) {
-      Part& part = parts[i];
-      const std::string path = JoinNative(native, top[i]);
-      part.entry.path = top[i];
+    for (size_t i; (i = next.fetch_add(1)) < parts.size();) {
+      WalkPart& part = parts[i];
+      if (!part.walk) continue;
+      const std::string path = JoinNativeElements(native, part.entry.path);
       if (ReadFacts(path, false, &part.entry.facts) != 0) {
         part.readable = false;
         continue;
@@ -231,21 +324,161 @@ std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
       if (part.entry.facts.kind != EntryKind::kFolder) continue;
       part.readable =
           WalkTree(path, [&](const std::string& relative, const FileFacts& f) {
-            part.below.push_back({top[i] + "/" + relative, f});
+            part.below.push_back({part.entry.path + "/" + relative, f});
           });
     }
   };
   {
     HelperThreads helpers(
-        std::min<unsigned>(UsableCores(), static_cast<unsigned>(top.size())),
+        std::min<unsigned>(UsableCores(), static_cast<unsigned>(parts.size())),
         work);
     work();
   }
-  for (Part& part : parts) {
+  size_t count = 0;
+  for (const WalkPart& part : parts) count += 1 + part.below.size();
+  files.reserve(count);
+  for (WalkPart& part : parts) {
     if (!part.readable) *plain = false;
     if (part.entry.facts.kind == EntryKind::kMissing) continue;
     files.push_back(std::move(part.entry));
     for (LaunchJournal::File& f : part.below) files.push_back(std::move(f));
+  }
+  for (const LaunchJournal::File& f : files) {
+    if (f.facts.kind != EntryKind::kFile && f.facts.kind != EntryKind::kFolder)
+      *plain = false;
+  }
+  return files;
+}
+
+void SortWork(std::vector<LaunchJournal::WorkEntry>* entries) {
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(entries->size());
+  for (size_t i = 0; i < entries->size(); ++i) {
+    keys.emplace_back(FoldedName((*entries)[i].name), i);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first;
+  });
+  std::vector<LaunchJournal::WorkEntry> sorted;
+  sorted.reserve(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if (k > 0 && keys[k].first == keys[k - 1].first) continue;
+    sorted.push_back(std::move((*entries)[keys[k].second]));
+  }
+  *entries = std::move(sorted);
+}
+
+namespace {
+
+// The order WalkTree gives: element by element, each by its bytes.
+bool WalkOrder(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = a[i] == '/' ? 0 : static_cast<unsigned char>(a[i]);
+    const unsigned char y = b[i] == '/' ? 0 : static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+bool AtOrBelow(const std::string& path, const std::string& root) {
+  return path.size() >= root.size() &&
+         path.compare(0, root.size(), root) == 0 &&
+         (path.size() == root.size() || path[root.size()] == '/');
+}
+
+}  // namespace
+
+std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
+    const std::string& native, const std::vector<LaunchJournal::File>& before,
+    const std::vector<std::string>& changed, bool* plain) {
+  *plain = true;
+  // The changed places, relative and '/'-separated, outermost only.
+  std::vector<std::string> roots;
+  for (const std::string& path : changed) {
+    if (path.size() <= native.size() || !IsWithinNative(path, native)) {
+      return std::nullopt;
+    }
+    std::string relative = path.substr(native.size() + 1);
+    for (char& c : relative) {
+      if (IsNativeSeparator(c)) c = '/';
+    }
+    roots.push_back(std::move(relative));
+  }
+  std::sort(roots.begin(), roots.end(), WalkOrder);
+  std::vector<std::string> outer;
+  for (std::string& r : roots) {
+    if (outer.empty() || !AtOrBelow(r, outer.back())) {
+      outer.push_back(std::move(r));
+    }
+  }
+  auto by_path = [](const LaunchJournal::File& f, const std::string& p) {
+    return WalkOrder(f.path, p);
+  };
+  // What stays of before: all but the entries at and below a root (each
+  // such run is one stretch of the walk's order).
+  std::vector<bool> gone(before.size());
+  for (const std::string& r : outer) {
+    auto it = std::lower_bound(before.begin(), before.end(), r, by_path);
+    for (; it != before.end() && AtOrBelow(it->path, r); ++it) {
+      gone[static_cast<size_t>(it - before.begin())] = true;
+    }
+  }
+  std::vector<LaunchJournal::File> fresh;
+  auto look = [&](const std::string& relative) {
+    LaunchJournal::File f;
+    f.path = relative;
+    const std::string path = JoinNativeElements(native, relative);
+    if (ReadFacts(path, false, &f.facts) != 0) *plain = false;
+    if (f.facts.kind == EntryKind::kMissing) return;
+    fresh.push_back(f);
+    if (f.facts.kind == EntryKind::kFolder &&
+        !WalkTree(path, [&](const std::string& below, const FileFacts& facts) {
+          fresh.push_back({relative + "/" + below, facts});
+        })) {
+      *plain = false;
+    }
+  };
+  std::set<std::string> above;
+  for (const std::string& r : outer) {
+    look(r);
+    for (size_t at = r.find('/'); at != std::string::npos;
+         at = r.find('/', at + 1)) {
+      above.insert(r.substr(0, at));
+    }
+  }
+  // Folders above a changed place that were not there before.
+  for (const std::string& a : above) {
+    auto it = std::lower_bound(before.begin(), before.end(), a, by_path);
+    if (it != before.end() && it->path == a) continue;
+    LaunchJournal::File f;
+    f.path = a;
+    if (ReadFacts(JoinNativeElements(native, a), false, &f.facts) != 0) {
+      *plain = false;
+    }
+    if (f.facts.kind != EntryKind::kMissing) fresh.push_back(std::move(f));
+  }
+  std::sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) {
+    return WalkOrder(a.path, b.path);
+  });
+  std::vector<LaunchJournal::File> files;
+  files.reserve(before.size() + fresh.size());
+  size_t i = 0, k = 0;
+  while (i < before.size() || k < fresh.size()) {
+    if (i < before.size() && gone[i]) {
+      ++i;
+    } else if (k < fresh.size() &&
+               (i == before.size() ||
+                !WalkOrder(before[i].path, fresh[k].path))) {
+      // An entry looked at again takes the place of the one before.
+      if (i < before.size() && before[i].path == fresh[k].path) ++i;
+      if (files.empty() || files.back().path != fresh[k].path) {
+        files.push_back(std::move(fresh[k]));
+      }
+      ++k;
+    } else {
+      files.push_back(before[i++]);
+    }
   }
   for (const LaunchJournal::File& f : files) {
     if (f.facts.kind != EntryKind::kFile && f.facts.kind != EntryKind::kFolder)

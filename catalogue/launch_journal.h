@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "patch/patch_engine.h"
 #include "platform/file_facts.h"
 
 namespace mirvald {
@@ -42,6 +43,15 @@ struct LaunchJournal {
     uint64_t fingerprint = 0;
     bool operator==(const Read&) const = default;
   };
+  // An entry directly in the work folder as the scripts left it; one that
+  // a copy moved out at its last use counts as there (a later script would
+  // have found it).
+  struct WorkEntry {
+    std::string name;  // as on disk
+    bool folder = false;
+    bool read_only = false;
+    bool operator==(const WorkEntry&) const = default;
+  };
   // An entry of the finished gamedata.
   struct File {
     std::string path;  // relative to gamedata, '/'-separated
@@ -61,12 +71,24 @@ struct LaunchJournal {
   std::vector<Package> packages;
   std::vector<Read> reads;
   std::vector<File> gamedata;  // in the order WalkTree gives
+  // Of a finished launch, what a script of a mod added at the end would
+  // find: the engine's state and the work folder (none: not kept, and such
+  // a mod means a rebuild).
+  std::optional<EngineState> engine;
+  std::vector<WorkEntry> work;  // by FoldedName, one entry each
 };
+
+// entries by FoldedName, of each folded name the first only.
+void SortWork(std::vector<LaunchJournal::WorkEntry>* entries);
 
 // The journal as text, ending in a line that seals what comes before.
 std::string FormatJournal(const LaunchJournal& journal);
 // nullopt when the text is no whole, unchanged journal.
 std::optional<LaunchJournal> ParseJournal(std::string_view text);
+
+// The text of a whole journal (as ParseJournal takes it) with the launch
+// marked unfinished, nothing else changed.
+std::string UnfinishedJournal(std::string_view text);
 
 // What a script found at name: the native path the name leads to and the
 // facts there; for a tree, every entry below a folder, or for a wildcard
@@ -77,5 +99,13 @@ uint64_t Fingerprint(const GameFolder& dir, std::string_view name, bool tree);
 // *plain when it holds a link.
 std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
                                               bool* plain);
+
+// What SnapshotTree of the folder at native gives now, from what it gave
+// before, with the entries at and below each of changed (native paths) and
+// the folders above them looked at again; nullopt where one of changed is
+// not below the folder (the folder itself, or above it).
+std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
+    const std::string& native, const std::vector<LaunchJournal::File>& before,
+    const std::vector<std::string>& changed, bool* plain);
 
 }  // namespace mirvald

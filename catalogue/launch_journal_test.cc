@@ -365,6 +365,40 @@ TEST(JournalText, ReadsBackWhatItWrote) {
   EXPECT_EQ(back->gamedata[1].path, "config/a b%.ltx");
   EXPECT_EQ(back->gamedata[1].facts, facts);
 
+  EXPECT_FALSE(back->engine);
+
+  // What a mod added later would meet: the engine's state (a buffer with
+  // breaks and escapes in its lines) and the work folder's entries.
+  EngineState engine;
+  engine.ltx_file = ".\\gamedata\\config\\a b.ltx";
+  engine.ltx_section = "";
+  engine.ltx_section_chosen = true;
+  engine.text = {
+      true, ".\\gamedata\\t.txt", {"one", "", "two\r\nthree", "5%"}, false};
+  j.engine = engine;
+  j.work = {{"a.ltx", false, false}, {"Sub dir", true, false}};
+  back = ParseJournal(FormatJournal(j));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->engine, engine);
+  EXPECT_EQ(back->work, j.work);
+  j.engine->text = TextBufferState();
+  back = ParseJournal(FormatJournal(j));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->engine, j.engine);
+
+  // Marked unfinished, nothing else changed.
+  j.finished = true;
+  std::optional<LaunchJournal> unfinished =
+      ParseJournal(UnfinishedJournal(FormatJournal(j)));
+  ASSERT_TRUE(unfinished);
+  EXPECT_FALSE(unfinished->finished);
+  EXPECT_EQ(FormatJournal(*unfinished), FormatJournal([&] {
+              LaunchJournal k = j;
+              k.finished = false;
+              return k;
+            }()));
+  j.finished = false;
+
   const std::string text = FormatJournal(j);
   const char* const damaged[] = {"", "\n", "end 0000000000000000\n"};
   for (const char* bad : damaged) {
@@ -379,6 +413,91 @@ TEST(JournalText, ReadsBackWhatItWrote) {
 
 namespace mirvald {
 namespace {
+
+// Looking again only at what changed gives what walking the whole tree
+// gives now: files added deep in new folders, replaced, removed, folders
+// removed or moved, a file made where a folder was.
+TEST(SnapshotAfterTest, GivesWhatAWholeWalkGives) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    std::vector<std::string> changed;  // relative to the tree
+  };
+  auto write = [](const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    testing::WriteBytes(p, bytes);
+  };
+  const Case cases[] = {
+      {"a file in new folders",
+       [&](const fs::path& r) { write(r / "new/deep/x.ltx", "x"); },
+       {"new/deep/x.ltx"}},
+      {"a file replaced",
+       [&](const fs::path& r) {
+         fs::remove(r / "config/a.ltx");
+         write(r / "config/a.ltx", "other bytes");
+       },
+       {"config/a.ltx"}},
+      {"a file removed",
+       [](const fs::path& r) { fs::remove(r / "config/weapons/w.ltx"); },
+       {"config/weapons/w.ltx"}},
+      {"a folder removed",
+       [](const fs::path& r) { fs::remove_all(r / "config"); },
+       {"config"}},
+      {"a folder moved",
+       [](const fs::path& r) { fs::rename(r / "config", r / "moved"); },
+       {"config", "moved"}},
+      {"a file where a folder was",
+       [&](const fs::path& r) {
+         fs::remove_all(r / "config/weapons");
+         write(r / "config/weapons", "now a file");
+       },
+       {"config/weapons"}},
+      {"names that sort around a folder",
+       [&](const fs::path& r) {
+         write(r / "config!x", "1");
+         write(r / "config/weapons!", "2");
+         write(r / "confi", "3");
+       },
+       {"config!x", "config/weapons!", "confi"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const fs::path root = dir.path() / "gamedata";
+    write(root / "config/a.ltx", "a");
+    write(root / "config/weapons/w.ltx", "w");
+    write(root / "config/weapons/z.ltx", "z");
+    write(root / "textures/t.dds", "t");
+    write(root / "top.txt", "top");
+    bool plain = true;
+    const std::vector<LaunchJournal::File> before =
+        SnapshotTree(root.string(), &plain);
+    c.change(root);
+    std::vector<std::string> changed;
+    for (const std::string& rel : c.changed) {
+      changed.push_back((root / fs::path(rel).make_preferred()).string());
+    }
+    bool plain_after = true;
+    std::optional<std::vector<LaunchJournal::File>> after =
+        SnapshotAfter(root.string(), before, changed, &plain_after);
+    ASSERT_TRUE(after) << c.name;
+    const std::vector<LaunchJournal::File> now =
+        SnapshotTree(root.string(), &plain);
+    ASSERT_EQ(after->size(), now.size()) << c.name;
+    for (size_t i = 0; i < now.size(); ++i) {
+      EXPECT_EQ((*after)[i].path, now[i].path) << c.name;
+      EXPECT_EQ((*after)[i].facts.kind, now[i].facts.kind) << c.name;
+      if (now[i].facts.kind == EntryKind::kFile) {
+        EXPECT_EQ((*after)[i].facts, now[i].facts)
+            << c.name << " " << now[i].path;
+      }
+    }
+    EXPECT_TRUE(plain_after) << c.name;
+    // The tree itself changed: nothing to go on from.
+    EXPECT_FALSE(
+        SnapshotAfter(root.string(), before, {root.string()}, &plain_after))
+        << c.name;
+  }
+}
 
 TEST(WorkFolderLinksTest, CopiesOutOfTheWorkFolderShareNoFile) {
   TempDir game;

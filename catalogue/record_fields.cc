@@ -23,41 +23,43 @@ bool Parse(std::string_view s, T* value, int base) {
 
 std::string EscapeField(std::string_view s) {
   static const char kHex[] = "0123456789ABCDEF";
+  if (s.empty()) return std::string("%");
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u == '%' || u == 0x7f) {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
+  size_t run = 0;  // start of the bytes kept as they are
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto u = static_cast<unsigned char>(s[i]);
+    if (u > 0x20 && u != '%' && u != 0x7f) continue;
+    out.append(s, run, i - run);
+    const char escaped[] = {'%', kHex[u >> 4], kHex[u & 15]};
+    out.append(escaped, 3);
+    run = i + 1;
   }
-  return out.empty() ? std::string("%") : out;
+  out.append(s, run, s.size() - run);
+  return out;
 }
 
 bool UnescapeField(std::string_view s, std::string* out) {
   out->clear();
   if (s == "%") return true;
   if (s.empty()) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      *out += s[i];
-      continue;
-    }
+  size_t run = 0;
+  for (size_t i = s.find('%'); i != std::string_view::npos;
+       i = s.find('%', run)) {
+    out->append(s, run, i - run);
     if (i + 2 >= s.size()) return false;
-    int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+    const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
     if (hi < 0 || lo < 0) return false;
     *out += static_cast<char>(hi * 16 + lo);
-    i += 2;
+    run = i + 3;
   }
+  out->append(s, run, s.size() - run);
   return true;
 }
 
 std::vector<std::string_view> SplitFields(std::string_view line) {
   std::vector<std::string_view> fields;
+  fields.reserve(8);
   size_t start = 0;
   while (start <= line.size()) {
     size_t end = line.find(' ', start);

@@ -12,10 +12,18 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The elements of a field taken as a name in the game folder, with "." and
-// ".." taken lexically as the game folder takes them; nullopt for a field
-// that names nothing there (rooted, a drive, above the game folder).
-std::optional<std::vector<std::string_view>> Elements(std::string_view field) {
+std::vector<std::string> Lines(const std::string& text) {
+  TStringList list;
+  list.SetText(text);
+  std::vector<std::string> lines;
+  for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Get(i));
+  return lines;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string_view>> NameElements(
+    std::string_view field) {
   if (!field.empty() && IsSeparator(field[0])) return std::nullopt;
   if (field.size() >= 2 && field[1] == ':') return std::nullopt;
   std::vector<std::string_view> elements;
@@ -35,23 +43,13 @@ std::optional<std::vector<std::string_view>> Elements(std::string_view field) {
   return elements;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  TStringList list;
-  list.SetText(text);
-  std::vector<std::string> lines;
-  for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Get(i));
-  return lines;
-}
-
-}  // namespace
-
 // The fields that the line's command takes as names, as the game folder
 // resolves them.
 std::optional<WorkFileUses::Uses> WorkFileUses::LineUses(
     std::string_view line) {
   Uses uses;
   for (const std::string& field : PatchEngine::PathFields(line, &uses.pinned)) {
-    std::optional<std::vector<std::string_view>> elements = Elements(field);
+    std::optional<std::vector<std::string_view>> elements = NameElements(field);
     if (!elements) continue;  // names nothing
     if (elements->empty()) {
       uses.whole = true;  // the game folder itself

@@ -17,6 +17,12 @@ namespace mirvald {
 class GameFolder;
 class TStringList;
 
+// The elements of a script's field taken as a name in the game folder, with
+// "." and ".." taken lexically as the game folder takes them; nullopt for a
+// field that names nothing there (rooted, a drive, above the game folder).
+std::optional<std::vector<std::string_view>> NameElements(
+    std::string_view field);
+
 class WorkFileUses {
  public:
   // The uses in scripts[k] (the script of the launch's k-th entry, in
@@ -53,6 +59,9 @@ class WorkFileUses {
   // (one element, as on disk). A name answered "no" is remembered as given
   // out.
   bool UsedLater(const std::string& name);
+
+  // The names answered "no" by UsedLater (as on disk).
+  const std::set<std::string>& given_out() const { return given_out_; }
 
  private:
   // What one line uses of the work folder.

@@ -37,6 +37,25 @@ TStringList& OtherPatcher::Lines() {
   return *lines_;
 }
 
+TextBufferState OtherPatcher::Snapshot() const {
+  TextBufferState state;
+  state.loaded = lines_ != nullptr;
+  state.file_name = file_name_;
+  if (lines_ != nullptr) state.lines = lines_->lines();
+  state.lines_hold_no_breaks = lines_hold_no_breaks_;
+  return state;
+}
+
+void OtherPatcher::Resume(const TextBufferState& state) {
+  lines_.reset();
+  if (state.loaded) {
+    lines_ = std::make_unique<TStringList>();
+    for (const std::string& line : state.lines) lines_->Add(line);
+  }
+  file_name_ = state.file_name;
+  lines_hold_no_breaks_ = state.lines_hold_no_breaks;
+}
+
 void OtherPatcher::Save() { lines_->SaveToFile(dir_, file_name_); }
 
 void OtherPatcher::DelStrNum(int index) {

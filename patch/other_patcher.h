@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvald {
 
@@ -14,6 +15,15 @@ class TStringList;
 
 // Raised by the editing commands while no file has been loaded.
 inline constexpr std::string_view kNoTextFile = "No text file loaded (Load)";
+
+// What the buffer holds between commands, to be taken up again later.
+struct TextBufferState {
+  bool loaded = false;
+  std::string file_name;
+  std::vector<std::string> lines;
+  bool lines_hold_no_breaks = true;
+  bool operator==(const TextBufferState&) const = default;
+};
 
 class OtherPatcher {
  public:
@@ -50,6 +60,10 @@ class OtherPatcher {
 
   const std::string& file_name() const { return file_name_; }
   bool loaded() const { return lines_ != nullptr; }
+
+  TextBufferState Snapshot() const;
+  // The buffer as state left it.
+  void Resume(const TextBufferState& state);
 
  private:
   enum class Edit { kDelete, kReplace, kInsertBefore, kInsertAfter };

@@ -534,6 +534,24 @@ void PatchEngine::Restart() {
   state_ = std::move(state);
 }
 
+EngineState PatchEngine::Snapshot() const {
+  const Session& s = state_->session;
+  EngineState state;
+  state.ltx_file = s.ltx_file;
+  state.ltx_section = s.ltx_section;
+  state.ltx_section_chosen = s.ltx_section_chosen;
+  state.text = s.text.Snapshot();
+  return state;
+}
+
+void PatchEngine::Resume(const EngineState& state) {
+  Session& s = state_->session;
+  s.ltx_file = state.ltx_file;
+  s.ltx_section = state.ltx_section;
+  s.ltx_section_chosen = state.ltx_section_chosen;
+  s.text.Resume(state.text);
+}
+
 std::vector<std::string> PatchEngine::PathFields(std::string_view line,
                                                  bool* loads) {
   *loads = false;

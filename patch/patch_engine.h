@@ -9,6 +9,7 @@
 
 #include "formats/file_trace.h"
 #include "patch/ltx_patcher.h"
+#include "patch/other_patcher.h"
 
 namespace mirvald {
 
@@ -77,6 +78,16 @@ class ChangeObserver : public FileTrace {
   virtual void TextSaved(std::string_view file) = 0;
 };
 
+// What lasts in the engine from one script to the next: the LTX selection
+// and the text buffer.
+struct EngineState {
+  std::string ltx_file;
+  std::string ltx_section;
+  bool ltx_section_chosen = false;  // also the empty name, once chosen
+  TextBufferState text;
+  bool operator==(const EngineState&) const = default;
+};
+
 // Carries out patch-script lines. Holds the LTX selection and the text
 // buffer; one object lasts for the whole run of the program.
 class PatchEngine {
@@ -113,6 +124,11 @@ class PatchEngine {
   // Back to the state of a new engine (the warnings sink and the observer
   // stay).
   void Restart();
+
+  // The selection and buffer now; Resume takes them up again, as if the
+  // lines that made them had run on this engine.
+  EngineState Snapshot() const;
+  void Resume(const EngineState& state);
 
   // The fields of line that its command takes as names of files or folders
   // (none when the line names no command); *loads says whether the command

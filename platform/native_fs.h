@@ -49,6 +49,20 @@ int FreeSpace(const std::string& path, uint64_t* available, uint64_t* total);
 // it cannot be read.
 std::vector<std::string> ListFolder(const std::string& path);
 
+// The entries of a folder as ListFolder gives them, each with its kind
+// (links not followed), from the folder's own listing where it tells that.
+// read_only: the attribute, where the listing holds it and it keeps a
+// rename from replacing the file (Windows); false on POSIX, where a rename
+// replaces such a file all the same.
+struct ListedEntry {
+  std::string name;
+  EntryKind kind = EntryKind::kOther;
+  bool read_only = false;
+};
+// *readable (when given): false when the folder could not be listed.
+std::vector<ListedEntry> ListFolderKinds(const std::string& path,
+                                         bool* readable = nullptr);
+
 // Renames an entry. Without replace it fails with EEXIST when to exists,
 // atomically where the file system can. EXDEV across file systems.
 int RenameEntry(const std::string& from, const std::string& to, bool replace);

@@ -189,6 +189,44 @@ std::vector<std::string> ListFolder(const std::string& path) {
   return names;
 }
 
+std::vector<ListedEntry> ListFolderKinds(const std::string& path,
+                                         bool* readable) {
+  std::vector<ListedEntry> entries;
+  DIR* d = opendir(path.c_str());
+  if (readable != nullptr) *readable = d != nullptr;
+  if (d != nullptr) {
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 ||
+          std::strcmp(e->d_name, "..") == 0) {
+        continue;
+      }
+      ListedEntry entry;
+      entry.name = e->d_name;
+      unsigned char type = e->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+          type = S_ISREG(st.st_mode)   ? DT_REG
+                 : S_ISDIR(st.st_mode) ? DT_DIR
+                 : S_ISLNK(st.st_mode) ? DT_LNK
+                                       : DT_UNKNOWN;
+        }
+      }
+      entry.kind = type == DT_REG   ? EntryKind::kFile
+                   : type == DT_DIR ? EntryKind::kFolder
+                   : type == DT_LNK ? EntryKind::kLink
+                                    : EntryKind::kOther;
+      entries.push_back(std::move(entry));
+    }
+    closedir(d);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const ListedEntry& a, const ListedEntry& b) {
+              return a.name < b.name;
+            });
+  return entries;
+}
+
 int RenameEntry(const std::string& from, const std::string& to, bool replace) {
   if (replace) return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),

@@ -290,6 +290,37 @@ std::vector<std::string> ListFolder(const std::string& path) {
   return names;
 }
 
+std::vector<ListedEntry> ListFolderKinds(const std::string& path,
+                                         bool* readable) {
+  std::vector<ListedEntry> entries;
+  WIN32_FIND_DATAW data;
+  HANDLE find =
+      FindFirstFileExW(Wide(JoinNative(path, "*")).c_str(), FindExInfoBasic,
+                       &data, FindExSearchNameMatch, nullptr, 0);
+  if (readable != nullptr) *readable = find != INVALID_HANDLE_VALUE;
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do {
+    std::wstring_view name(data.cFileName);
+    if (name == L"." || name == L"..") continue;
+    ListedEntry entry;
+    entry.name = Narrow(name);
+    const DWORD a = data.dwFileAttributes;
+    entry.kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kLink
+                 : (a & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::kFolder
+                 : (a & FILE_ATTRIBUTE_DEVICE) != 0      ? EntryKind::kOther
+                                                         : EntryKind::kFile;
+    entry.read_only =
+        entry.kind == EntryKind::kFile && (a & FILE_ATTRIBUTE_READONLY) != 0;
+    entries.push_back(std::move(entry));
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  std::sort(entries.begin(), entries.end(),
+            [](const ListedEntry& a, const ListedEntry& b) {
+              return a.name < b.name;
+            });
+  return entries;
+}
+
 int RenameEntry(const std::string& from, const std::string& to, bool replace) {
   // A file's rename changes no folder's spelling.
   const DWORD attributes = GetFileAttributesW(Wide(from).c_str());

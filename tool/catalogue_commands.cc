@@ -237,7 +237,11 @@ int RunLaunch(ToolContext& ctx, bool start_game, bool need_changes = false) {
         ctx.err << "gamedata is up to date\n";
         return;
       }
-      if (!report.reason.empty()) {
+      if (report.appended > 0) {
+        ctx.err << "adding " << report.appended
+                << (report.appended == 1 ? " mod" : " mods")
+                << " to gamedata\n";
+      } else if (!report.reason.empty()) {
         ctx.err << "rebuilding gamedata: "
                 << (strict_only ? "--strict runs every script" : report.reason)
                 << '\n';

@@ -319,6 +319,57 @@ TEST_F(CatalogueToolTest, ApplySaysWhetherItRebuilt) {
   }
 }
 
+// Mods added at the end of the list run on top of the last launch's
+// gamedata, unless a script of one would meet what the earlier mods left in
+// .\temp: then gamedata is rebuilt, and the tool says why.
+TEST_F(CatalogueToolTest, ApplyAddsModsOnTopOrSaysWhyNot) {
+  // Reads a.ltx of .\temp, which only the earlier packages hold.
+  const std::string reader = "downloads/c.mvmd";
+  fs::create_directories(game_ / "downloads");
+  ZipBuilder()
+      .File("m/info.txt",
+            InfoText({"c", "Third", "Тип", "Автор", "1.0", "1.0006"}))
+      .File("m/main.patch",
+            "CopyFile@.\\temp\\a.ltx@.\\gamedata\\config\\c.ltx@0@\r\n")
+      .Write(game_ / reader);
+  struct Step {
+    std::string package;  // installed first, when given
+    std::string err;
+    std::string a, c;  // gamedata\config\a.ltx and c.ltx after
+  };
+  const Step steps[] = {
+      {Package("a", "First", "first"),
+       "rebuilding gamedata: no record of an earlier launch\n", "first", ""},
+      {Package("b", "Second", "second"), "adding 1 mod to gamedata\n", "second",
+       ""},
+      {"", "gamedata is up to date\n", "second", ""},
+      {reader,
+       "rebuilding gamedata: the list of mods changed: the script of Third "
+       "uses .\\temp\\a.ltx, which an earlier mod left there\n",
+       "second", "second"},
+  };
+  for (const Step& step : steps) {
+    if (!step.package.empty()) {
+      ASSERT_EQ(Tool({"install", "-q", step.package}).exit_code, 0);
+    }
+    ToolRun run = Tool({"apply"});
+    EXPECT_EQ(run.exit_code, 0) << step.package << "\n" << run.err;
+    EXPECT_EQ(run.err, step.err) << step.package;
+    EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), step.a) << step.package;
+    if (!step.c.empty()) {
+      EXPECT_EQ(game_.Read("gamedata/config/c.ltx"), step.c) << step.package;
+    }
+  }
+  // Two at once.
+  ASSERT_EQ(Tool({"install", "-q", Package("d", "Fourth", "fourth")}).exit_code,
+            0);
+  ASSERT_EQ(Tool({"install", "-q", Package("e", "Fifth", "fifth")}).exit_code,
+            0);
+  ToolRun run = Tool({"apply"});
+  EXPECT_EQ(run.err, "adding 2 mods to gamedata\n");
+  EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "fifth");
+}
+
 TEST_F(CatalogueToolTest, LaunchStartsTheGameOrReportsItMissing) {
   ASSERT_EQ(Tool({"install", Package("a", "First", "data")}).exit_code, 0);
   ToolRun missing = Tool({"launch"});
