@@ -361,9 +361,10 @@ bool ReadArchivePlan(const std::string& archive_native, ArchivePlan* plan) {
 // file), and never more than a quarter of the files the process may open.
 constexpr size_t kMaxAheadFiles = 2048;
 
-// The way ExtractFlat writes the members, once the plan is made: ahead,
-// when given, holds members decoded already. held: files made ahead take
-// room (NeedsTheSpaceBack where the free-space check refuses).
+// The way ExtractFlat writes the members (taken from plan), once the plan
+// is made: ahead, when given, holds members decoded already. held: files
+// made ahead take room (NeedsTheSpaceBack where the free-space check
+// refuses).
 // later, when given, takes the naming of the members decoded ahead where
 // it can be left to a thread (see ExtractFlatNamingLater).
 void ExtractPlanned(const std::string& archive_native,
@@ -644,7 +645,7 @@ void ExtractPlanned(const std::string& archive_native,
   members.reserve(plan.members.size());
   for (size_t i = 0; i < plan.members.size(); ++i) {
     if (there[i] && is_archive(JoinNative(dest_native, spellings[i]))) continue;
-    members.push_back(plan.members[i]);
+    members.push_back(std::move(plan.members[i]));
     targets.push_back(std::move(spellings[i]));
     origin.push_back(i);
   }

@@ -188,7 +188,9 @@ class ListingCache {
     Listing listing;
   };
 
-  static constexpr size_t kMaxFolders = 128;
+  // The folders a launch works in at once, the work folder among them; each
+  // holds a watch (the system allows thousands).
+  static constexpr size_t kMaxFolders = 1024;
   static constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                                     IN_MOVED_TO | IN_DELETE_SELF |
                                     IN_MOVE_SELF | IN_ONLYDIR;
