@@ -567,27 +567,41 @@ void Change(const ModSet& set, size_t kind, const fs::path& root) {
   }
 }
 
-void CompareWays(bool confined) {
-  size_t sets = 200;
-  uint64_t first_seed = 1;
+// The seeds of the sets to run: MIRVALD_DIFFERENTIAL_SETS of them (200)
+// from MIRVALD_DIFFERENTIAL_SEED (1).
+struct Seeds {
+  uint64_t first = 1;
+  size_t count = 200;
+};
+Seeds SeedsToRun() {
+  Seeds seeds;
   if (const char* n = std::getenv("MIRVALD_DIFFERENTIAL_SETS")) {
-    sets = std::strtoul(n, nullptr, 10);
+    seeds.count = std::strtoul(n, nullptr, 10);
   }
   if (const char* s = std::getenv("MIRVALD_DIFFERENTIAL_SEED")) {
-    first_seed = std::strtoull(s, nullptr, 10);
+    seeds.first = std::strtoull(s, nullptr, 10);
   }
+  return seeds;
+}
+
+// The set laid out in a, and the same bytes (the packages' times too) in b.
+void LayTwice(const ModSet& set, const fs::path& a, const fs::path& b) {
+  Lay(set, a);
+  // Entry by entry: mingw's std::filesystem refuses to copy into a folder
+  // that exists.
+  for (const fs::directory_entry& e : fs::directory_iterator(a)) {
+    fs::copy(e.path(), b / e.path().filename(), fs::copy_options::recursive);
+  }
+}
+
+void CompareWays(bool confined) {
+  const Seeds seeds = SeedsToRun();
   size_t skipped = 0, rebuilt = 0, failed = 0;
-  for (uint64_t seed = first_seed; seed < first_seed + sets; ++seed) {
+  for (uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
     Rng rng(seed);
     const ModSet set = MakeSet(rng, confined);
     TempDir off, on;
-    Lay(set, off.path());
-    // Entry by entry: mingw's std::filesystem refuses to copy into a folder
-    // that exists.
-    for (const fs::directory_entry& e : fs::directory_iterator(off.path())) {
-      fs::copy(e.path(), on.path() / e.path().filename(),
-               fs::copy_options::recursive);
-    }
+    LayTwice(set, off.path(), on.path());
     // Three launches: the first, then after each of two changes.
     const size_t changes[] = {0, rng.Below(4)};
     for (int round = 0; round < 3; ++round) {
@@ -670,27 +684,14 @@ std::string FirstMods(const ModSet& set, size_t n) {
 // gamedata, the same files outside it, the same errors at the same lines,
 // the same record of changes, and the same relaunch after.
 void CompareAdding(bool confined) {
-  size_t sets = 200;
-  uint64_t first_seed = 1;
-  if (const char* n = std::getenv("MIRVALD_DIFFERENTIAL_SETS")) {
-    sets = std::strtoul(n, nullptr, 10);
-  }
-  if (const char* s = std::getenv("MIRVALD_DIFFERENTIAL_SEED")) {
-    first_seed = std::strtoull(s, nullptr, 10);
-  }
+  const Seeds seeds = SeedsToRun();
   size_t appended = 0, rebuilt = 0, failed = 0;
-  for (uint64_t seed = first_seed; seed < first_seed + sets; ++seed) {
+  for (uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
     Rng rng(seed);
     const ModSet set = MakeSet(rng, confined);
     const size_t mods = set.packages.size();
     TempDir whole, parts;
-    Lay(set, whole.path());
-    // Entry by entry: mingw's std::filesystem refuses to copy into a folder
-    // that exists.
-    for (const fs::directory_entry& e : fs::directory_iterator(whole.path())) {
-      fs::copy(e.path(), parts.path() / e.path().filename(),
-               fs::copy_options::recursive);
-    }
+    LayTwice(set, whole.path(), parts.path());
     // The mods launched before the last step, in one or two steps.
     std::vector<size_t> steps = {rng.Below(mods)};
     if (steps[0] + 1 < mods && rng.OneIn(2)) {
