@@ -970,7 +970,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   std::optional<LaunchJournal> last;
   std::string last_text;  // its bytes
   LaunchJournal journal;
-  bool work_empty = WorkFolderEmpty(dir);
+  const bool work_empty = WorkFolderEmpty(dir);
   // The next package, decoded while this one's script runs.
   std::unique_ptr<ExtractionAhead> ahead;
   Recorder recorder(dir);
@@ -981,8 +981,6 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   if (fast) {
     bool found = false;
     last = ReadJournal(dir, &found, &last_text);
-    // As it is before anything is decoded into it.
-    work_empty = WorkFolderEmpty(dir);
     size_t added = 0;
     std::optional<std::string> why =
         options.full
