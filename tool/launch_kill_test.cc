@@ -92,5 +92,65 @@ TEST(LaunchKillTest, KilledAtEachRenameNoFileOfThePlayersIsLost) {
   EXPECT_GE(kills, 5);
 }
 
+// A launch that adds a mod on top of the last one's gamedata, killed at any
+// rename: the next launch gives what launching both gives, and says it
+// rebuilt or added rather than that gamedata is up to date.
+TEST(LaunchKillTest, KilledWhileAddingAModTheNextGivesWhatAllGive) {
+  if (!StraceWorks()) {
+    GTEST_SKIP() << "strace is missing or cannot trace here";
+  }
+  TempDir packages;
+  ZipBuilder()
+      .File("main.patch",
+            "CreateDir@.\\gamedata\\mod@\r\n"
+            "CopyFile@.\\temp\\m.txt@.\\gamedata\\mod\\m.txt@0@\r\n")
+      .File("m.txt", "the first mod's")
+      .Write(packages / "m.mvmd");
+  ZipBuilder()
+      .File("main.patch",
+            "CreateDir@.\\gamedata\\more@\r\n"
+            "CopyFile@.\\temp\\n.txt@.\\gamedata\\more\\n.txt@0@\r\n"
+            "CopyFile@.\\temp\\n.txt@.\\gamedata\\mod\\m.txt@0@\r\n")
+      .File("n.txt", "the added mod's")
+      .Write(packages / "n.mvmd");
+  int kills = 0;
+  for (const char* call : {"rename", "renameat", "renameat2"}) {
+    for (int n = 1;; ++n) {
+      TempDir game;
+      game.Write("modlist.ini", "[M]\r\nEnabled=1\r\nModFName=m\r\n");
+      game.Write("mods/m.mvmd", ReadBytes(packages / "m.mvmd"));
+      game.Write("mods/n.mvmd", ReadBytes(packages / "n.mvmd"));
+      ASSERT_EQ(RunTool(game.path(), {"apply"}).exit_code, 0);
+      game.Write("modlist.ini",
+                 "[M]\r\nEnabled=1\r\nModFName=m\r\n"
+                 "[N]\r\nEnabled=1\r\nModFName=n\r\n");
+      const std::string where = call + std::string(" #") + std::to_string(n);
+      std::vector<std::string> argv = KillAt(call, n);
+      argv.insert(argv.end(), {MIRVALD_TOOL_PATH, "apply"});
+      const int code = Traced(game.path(), argv);
+      if (code == 0) break;  // the launch made fewer such calls
+      ASSERT_EQ(code, 128 + 9) << where;
+      ++kills;
+      ToolRun again = RunTool(game.path(), {"apply"});
+      EXPECT_EQ(again.exit_code, 0) << where << ": " << again.err;
+      EXPECT_NE(again.err, "gamedata is up to date\n") << where;
+      EXPECT_EQ(ReadBytes(game / "gamedata/mod/m.txt"), "the added mod's")
+          << where;
+      EXPECT_EQ(ReadBytes(game / "gamedata/more/n.txt"), "the added mod's")
+          << where;
+      // The records serve the launches after: once one has started with
+      // .\temp as empty as a launch leaves it (the killed one left files
+      // there), gamedata is up to date.
+      RunTool(game.path(), {"apply"});
+      EXPECT_EQ(RunTool(game.path(), {"apply"}).err, "gamedata is up to date\n")
+          << where;
+      EXPECT_EQ(ReadBytes(game / "gamedata/mod/m.txt"), "the added mod's")
+          << where;
+      ASSERT_LT(n, 80) << call << " never stops being called";
+    }
+  }
+  EXPECT_GE(kills, 3);
+}
+
 }  // namespace
 }  // namespace mirvald::testing
