@@ -45,4 +45,9 @@ std::vector<std::optional<std::string>> FindEntriesNoCase(
 std::optional<std::vector<std::string>> KeptMatches(
     const std::string& native_dir, std::string_view pattern);
 
+// Drops the kept listings of the folder at native and of every folder below
+// it, as before it goes away: its deletion then queues no change events for
+// the next look-up to read.
+void ForgetListingsBelow(const std::string& native);
+
 }  // namespace mirvald

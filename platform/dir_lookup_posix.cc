@@ -142,6 +142,15 @@ class ListingCache {
     return found;
   }
 
+  void ForgetBelow(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<Entry*> gone;
+    for (auto& [path, entry] : by_path_) {
+      if (IsWithinNative(path, dir)) gone.push_back(entry.get());
+    }
+    for (Entry* entry : gone) Drop(entry);
+  }
+
   std::optional<std::vector<std::string>> Matches(const std::string& dir,
                                                   std::string_view pattern) {
     std::lock_guard<std::mutex> lock(mu_);
@@ -340,6 +349,10 @@ bool SpelledAsOnDisk(const std::string& native_path) {
 std::optional<std::vector<std::string>> KeptMatches(
     const std::string& native_dir, std::string_view pattern) {
   return ListingCache::Instance().Matches(native_dir, pattern);
+}
+
+void ForgetListingsBelow(const std::string& native) {
+  ListingCache::Instance().ForgetBelow(native);
 }
 
 }  // namespace mirvald

@@ -174,4 +174,7 @@ std::optional<std::vector<std::string>> KeptMatches(const std::string&,
   return std::nullopt;
 }
 
+// No listings are kept here.
+void ForgetListingsBelow(const std::string&) {}
+
 }  // namespace mirvald

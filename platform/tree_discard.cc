@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/dir_lookup.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
 
@@ -68,6 +69,8 @@ void DiscardTree(const std::string& native) {
     RemoveTree(native);
     return;
   }
+  // Its deletion is nobody's business any more.
+  ForgetListingsBelow(native);
   const std::string hidden = JoinNative(
       NativeDirName(native), std::string(kHiddenPrefix) + UniqueNamePart());
   if (RenameEntry(native, hidden, false) != 0) {
