@@ -43,18 +43,30 @@ void ExpectNoneLost(const fs::path& game, const std::string& where) {
   }
 }
 
-TEST(LaunchKillTest, KilledAtEachRenameNoFileOfThePlayersIsLost) {
-  if (!StraceWorks()) {
-    GTEST_SKIP() << "strace is missing or cannot trace here";
+class LaunchKillTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!StraceWorks()) {
+      GTEST_SKIP() << "strace is missing or cannot trace here";
+    }
   }
-  TempDir packages;
-  ZipBuilder()
-      .File("main.patch",
-            "CreateDir@.\\gamedata\\mod@\r\n"
-            "CopyFile@.\\temp\\m.txt@.\\gamedata\\mod\\m.txt@0@\r\n")
-      .File("m.txt", "the mod's")
-      .Write(packages / "m.mvmd");
-  const std::string package = ReadBytes(packages / "m.mvmd");
+
+  // The bytes of a package whose script copies m.txt (holding bytes) to
+  // gamedata\mod\m.txt.
+  static std::string FirstMod(const std::string& bytes) {
+    TempDir packages;
+    ZipBuilder()
+        .File("main.patch",
+              "CreateDir@.\\gamedata\\mod@\r\n"
+              "CopyFile@.\\temp\\m.txt@.\\gamedata\\mod\\m.txt@0@\r\n")
+        .File("m.txt", bytes)
+        .Write(packages / "m.mvmd");
+    return ReadBytes(packages / "m.mvmd");
+  }
+};
+
+TEST_F(LaunchKillTest, KilledAtEachRenameNoFileOfThePlayersIsLost) {
+  const std::string package = FirstMod("the mod's");
   int kills = 0;
   for (const bool recorded : {false, true}) {
     for (const char* call : {"rename", "renameat", "renameat2"}) {
@@ -95,17 +107,9 @@ TEST(LaunchKillTest, KilledAtEachRenameNoFileOfThePlayersIsLost) {
 // A launch that adds a mod on top of the last one's gamedata, killed at any
 // rename: the next launch gives what launching both gives, and says it
 // rebuilt or added rather than that gamedata is up to date.
-TEST(LaunchKillTest, KilledWhileAddingAModTheNextGivesWhatAllGive) {
-  if (!StraceWorks()) {
-    GTEST_SKIP() << "strace is missing or cannot trace here";
-  }
+TEST_F(LaunchKillTest, KilledWhileAddingAModTheNextGivesWhatAllGive) {
+  const std::string first = FirstMod("the first mod's");
   TempDir packages;
-  ZipBuilder()
-      .File("main.patch",
-            "CreateDir@.\\gamedata\\mod@\r\n"
-            "CopyFile@.\\temp\\m.txt@.\\gamedata\\mod\\m.txt@0@\r\n")
-      .File("m.txt", "the first mod's")
-      .Write(packages / "m.mvmd");
   ZipBuilder()
       .File("main.patch",
             "CreateDir@.\\gamedata\\more@\r\n"
@@ -118,7 +122,7 @@ TEST(LaunchKillTest, KilledWhileAddingAModTheNextGivesWhatAllGive) {
     for (int n = 1;; ++n) {
       TempDir game;
       game.Write("modlist.ini", "[M]\r\nEnabled=1\r\nModFName=m\r\n");
-      game.Write("mods/m.mvmd", ReadBytes(packages / "m.mvmd"));
+      game.Write("mods/m.mvmd", first);
       game.Write("mods/n.mvmd", ReadBytes(packages / "n.mvmd"));
       ASSERT_EQ(RunTool(game.path(), {"apply"}).exit_code, 0);
       game.Write("modlist.ini",
