@@ -20,10 +20,6 @@
 namespace mirvald {
 namespace {
 
-// What the added scripts may hold in all to be read ahead.
-constexpr uint64_t kReadAheadBytes = 8 << 20;
-constexpr size_t kReadAheadLines = 200000;
-
 // A name the lexical way leads into .\gamedata (below it).
 bool InGamedata(std::string_view name) {
   std::optional<std::vector<std::string_view>> elements = NameElements(name);

@@ -624,10 +624,6 @@ void RemoveJournal(const GameFolder& dir) {
   }
 }
 
-// What the scripts of a launch may hold in all to be read ahead.
-constexpr uint64_t kReadAheadBytes = 8 << 20;
-constexpr size_t kReadAheadLines = 200000;
-
 // Raised where a script that was not the one read ahead uses a file of the
 // work folder that has moved out of it.
 struct MovedTooSoon {};

@@ -5,6 +5,8 @@
 // folder for every new name in it).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +18,11 @@ namespace mirvald {
 
 class GameFolder;
 class TStringList;
+
+// What the scripts of a launch may hold in all to be read ahead (by
+// WorkFileUses, AppendPlan): a few megabytes, whatever the packages hold.
+inline constexpr uint64_t kReadAheadBytes = 8 << 20;
+inline constexpr size_t kReadAheadLines = 200000;
 
 // The elements of a script's field taken as a name in the game folder, with
 // "." and ".." taken lexically as the game folder takes them; nullopt for a
