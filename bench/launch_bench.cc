@@ -23,6 +23,12 @@
 //     launched set, against launching that mod alone into an empty game
 //     folder: N pairs, alternating which goes first; the set is launched
 //     again without it, untimed, before each addition)
+//   launch_bench --append-profile N [--files N] [--added N]
+//     (N additions of that mod in a row, each timed, for perf: gamedata and
+//     the records are put back as the set left them between them, from
+//     links kept of its files; with MIRVALD_PERF_CTL naming the control
+//     FIFO of `perf record --control=fifo:...`, perf records only while the
+//     additions run)
 // Each figure is given for both ways, side by side.
 // On Windows (under Wine too), built by the cross build with
 // -DMIRVALD_BUILD_BENCH=ON: wine build-windows/bench/launch_bench.exe ...;
@@ -31,6 +37,7 @@
 // CORES ARGS builds it and runs it so.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -404,6 +411,58 @@ void AppendAB(const fs::path& root, int files, int added, int pairs,
   fs::remove_all(alone.root);
 }
 
+// Tells perf, through the FIFO that MIRVALD_PERF_CTL names, to record
+// (on) or not.
+void PerfControl(bool on) {
+  const char* fifo = std::getenv("MIRVALD_PERF_CTL");
+  if (fifo == nullptr) return;
+  std::ofstream(fifo) << (on ? "enable\n" : "disable\n");
+}
+
+// Adding the mod of AppendAB to the launched set, `rounds` times, each on
+// the gamedata and records the set left (put back from links of its files).
+void AppendProfile(const fs::path& root, int files, int added, int rounds) {
+  GameSet set = MakeGame(root / "game", files);
+  const int per_package = files / kPackages;
+  const Package extra = MakePackage(
+      kPackages, added, EarlierTargets(per_package, kPackages + 1).back());
+  WritePackage(set.root / "mods" / ("p" + std::to_string(kPackages) + ".mvmd"),
+               extra.entries);
+  Launch(set);
+  const fs::path keep = root / "keep";
+  fs::create_directories(keep);
+  for (const char* record : {"mirvald.journal", "mirvald.changes"}) {
+    fs::copy_file(set.root / record, keep / record);
+  }
+  for (int i = 0; i < rounds; ++i) {
+    fs::copy(set.root / "gamedata", keep / "gamedata",
+             fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    std::ofstream(set.root / "modlist.ini", std::ios::binary)
+        << ModList(kPackages + 1);
+    FlushFileSystems();
+    mirvald::LaunchReport report;
+    PerfControl(true);
+    const double t = Launch(set, nullptr, true, nullptr, &report);
+    PerfControl(false);
+    if (report.appended != 1) {
+      std::fprintf(stderr, "the mod was not added on top: %s\n",
+                   report.reason.c_str());
+      std::exit(1);
+    }
+    std::fprintf(stderr, "addition %d: %.3f s\n", i + 1, t);
+    fs::remove_all(set.root / "gamedata");
+    fs::rename(keep / "gamedata", set.root / "gamedata");
+    for (const char* record : {"mirvald.journal", "mirvald.changes"}) {
+      fs::copy_file(keep / record, set.root / record,
+                    fs::copy_options::overwrite_existing);
+    }
+    std::ofstream(set.root / "modlist.ini", std::ios::binary)
+        << ModList(kPackages);
+  }
+  fs::remove_all(set.root);
+  fs::remove_all(keep);
+}
+
 int Usage() {
   std::fprintf(
       stderr,
@@ -412,7 +471,8 @@ int Usage() {
       "       launch_bench --profile FILES [--way plain|fast] [--game DIR]\n"
       "       launch_bench --changes-ab N [--files N]\n"
       "       launch_bench --append-ab N [--files N] [--added N] "
-      "[--cores all|2|both]\n");
+      "[--cores all|2|both]\n"
+      "       launch_bench --append-profile N [--files N] [--added N]\n");
   return 2;
 }
 
@@ -425,6 +485,7 @@ int main(int argc, char** argv) {
   int ab_pairs = 0;
   int ab_files = 20000;
   int append_pairs = 0;
+  int append_rounds = 0;
   int added_files = 400;
   bool plain = false;
   bool way_given = false;
@@ -445,6 +506,8 @@ int main(int argc, char** argv) {
       ab_pairs = std::atoi(v.c_str());
     } else if (a == "--append-ab") {
       append_pairs = std::atoi(v.c_str());
+    } else if (a == "--append-profile") {
+      append_rounds = std::atoi(v.c_str());
     } else if (a == "--added") {
       added_files = std::atoi(v.c_str());
     } else if (a == "--files") {
@@ -488,6 +551,13 @@ int main(int argc, char** argv) {
     }
     SetCores(0);
     std::printf("load average at end: %.1f\n", LoadAverage());
+    fs::remove_all(root);
+    return 0;
+  }
+
+  if (append_rounds > 0) {
+    std::fprintf(stderr, "profile: pid %d\n", ProcessId());
+    AppendProfile(root, ab_files, added_files, append_rounds);
     fs::remove_all(root);
     return 0;
   }
