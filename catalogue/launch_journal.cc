@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "catalogue/record_fields.h"
@@ -371,37 +372,38 @@ void SortWork(std::vector<LaunchJournal::WorkEntry>* entries) {
   *entries = std::move(sorted);
 }
 
-namespace {
-
-// The order WalkTree gives: element by element, each by its bytes.
-bool WalkOrder(const std::string& a, const std::string& b) {
+bool WalkOrder(std::string_view a, std::string_view b) {
+  // Up to the first byte that differs, eight at a time.
   const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char x = a[i] == '/' ? 0 : static_cast<unsigned char>(a[i]);
-    const unsigned char y = b[i] == '/' ? 0 : static_cast<unsigned char>(b[i]);
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
+  size_t i = 0;
+  while (i + 8 <= n && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += 8;
+  while (i < n && a[i] == b[i]) ++i;
+  if (i == n) return a.size() < b.size();
+  const unsigned char x = a[i] == '/' ? 0 : static_cast<unsigned char>(a[i]);
+  const unsigned char y = b[i] == '/' ? 0 : static_cast<unsigned char>(b[i]);
+  return x < y;
 }
 
-bool AtOrBelow(const std::string& path, const std::string& root) {
-  return path.size() >= root.size() &&
-         path.compare(0, root.size(), root) == 0 &&
+bool AtOrBelow(std::string_view path, std::string_view root) {
+  return path.size() >= root.size() && path.substr(0, root.size()) == root &&
          (path.size() == root.size() || path[root.size()] == '/');
 }
 
-}  // namespace
+bool SameEntry(const LaunchJournal::File& a, const LaunchJournal::File& b) {
+  if (a.path != b.path) return false;
+  if (a.facts.kind == EntryKind::kFolder) return b.facts.kind == a.facts.kind;
+  return a.facts == b.facts;
+}
 
 std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
-    const std::string& native, const std::vector<LaunchJournal::File>& before,
+    const std::string& native, std::vector<LaunchJournal::File> before,
     const std::vector<std::string>& changed, bool* plain) {
   *plain = true;
   // The changed places, relative and '/'-separated, outermost only.
   std::vector<std::string> roots;
   for (const std::string& path : changed) {
-    if (path.size() <= native.size() || !IsWithinNative(path, native)) {
-      return std::nullopt;
-    }
+    if (IsWithinNative(native, path)) return std::nullopt;
+    if (!IsWithinNative(path, native)) continue;  // elsewhere
     std::string relative = path.substr(native.size() + 1);
     for (char& c : relative) {
       if (IsNativeSeparator(c)) c = '/';
@@ -480,7 +482,7 @@ std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
       }
       ++k;
     } else {
-      files.push_back(before[i++]);
+      files.push_back(std::move(before[i++]));
     }
   }
   for (const LaunchJournal::File& f : files) {
