@@ -103,23 +103,33 @@ struct GameDataState {
   bool exists = false;
   bool plain = true;
   std::vector<LaunchJournal::File> files;
+  // Or, files still to be put together with the list of the journal the
+  // launch went on from (Whole).
+  std::optional<LookedAgain> looked;
+
+  // files, put together where they are still to be.
+  void Whole(std::vector<LaunchJournal::File>* before) {
+    if (!looked) return;
+    bool whole_plain = true;
+    files = PutTogether(std::move(*before), std::move(*looked), &whole_plain);
+    looked.reset();
+    plain = plain && whole_plain;
+  }
 };
 
 GameDataState ReadGameData(const GameFolder& dir);
 
 // gamedata as before recorded it, with what changed since looked at again
-// (see SnapshotAfter); read whole where that cannot be.
-// Takes before's list of gamedata.
-GameDataState GameDataAfter(const GameFolder& dir, LaunchJournal& before,
+// (see SnapshotAfter; put together with before's list by Whole); read
+// whole where that cannot be.
+GameDataState GameDataAfter(const GameFolder& dir, const LaunchJournal& before,
                             const std::vector<std::string>& changed) {
   std::optional<std::string> native = dir.Resolve(kGameData);
   if (!native || !before.gamedata_exists) return ReadGameData(dir);
   GameDataState state;
-  std::optional<std::vector<LaunchJournal::File>> files =
-      SnapshotAfter(*native, std::move(before.gamedata), changed, &state.plain);
-  if (!files) return ReadGameData(dir);
+  state.looked = LookAgain(*native, before.gamedata, changed);
+  if (!state.looked) return ReadGameData(dir);
   state.exists = IsFolder(*native);
-  state.files = std::move(*files);
   if (!before.gamedata_plain || Spellings(dir, "gamedata") > 1) {
     state.plain = false;
   }
@@ -575,19 +585,24 @@ void RecordLaunch(const GameFolder& dir, LaunchJournal journal,
                   std::optional<GameDataState> known = std::nullopt) {
   GameDataState state = known ? std::move(*known) : ReadGameData(dir);
   journal.gamedata_exists = state.exists;
-  journal.gamedata_plain = state.plain;
-  journal.gamedata = std::move(state.files);
   struct Work {
     GameFolder dir;
     LaunchJournal journal;
     std::optional<LaunchJournal> last;
     std::map<std::string, FileFacts> extracted;
+    GameDataState state;
   };
-  auto work = std::make_shared<Work>(
-      Work{dir, std::move(journal), std::move(last), std::move(extracted)});
+  auto work =
+      std::make_shared<Work>(Work{dir, std::move(journal), std::move(last),
+                                  std::move(extracted), std::move(state)});
   PendingRecord::Instance().Begin();
   FinishInBackground([work] {
     try {
+      if (work->state.looked && work->last) {
+        work->state.Whole(&work->last->gamedata);
+      }
+      work->journal.gamedata_plain = work->state.plain;
+      work->journal.gamedata = std::move(work->state.files);
       WriteJournal(work->dir, std::move(work->journal), work->last,
                    work->extracted);
     } catch (...) {
@@ -1250,6 +1265,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
         marking.Wait();
         check->Finish();
         GameDataState made = GameDataAfter(dir, *last, recorder.WhereChanged());
+        made.Whole(&last->gamedata);
         recorder.CheckChanges(nullptr);
         check.reset();
         std::optional<LaunchJournal> left(LaunchJournal{});

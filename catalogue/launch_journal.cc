@@ -395,10 +395,10 @@ bool SameEntry(const LaunchJournal::File& a, const LaunchJournal::File& b) {
   return a.facts == b.facts;
 }
 
-std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
-    const std::string& native, std::vector<LaunchJournal::File> before,
-    const std::vector<std::string>& changed, bool* plain) {
-  *plain = true;
+std::optional<LookedAgain> LookAgain(
+    const std::string& native, const std::vector<LaunchJournal::File>& before,
+    const std::vector<std::string>& changed) {
+  LookedAgain looked;
   // The changed places, relative and '/'-separated, outermost only.
   std::vector<std::string> roots;
   for (const std::string& path : changed) {
@@ -411,47 +411,37 @@ std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
     roots.push_back(std::move(relative));
   }
   std::sort(roots.begin(), roots.end(), WalkOrder);
-  std::vector<std::string> outer;
   for (std::string& r : roots) {
-    if (outer.empty() || !AtOrBelow(r, outer.back())) {
-      outer.push_back(std::move(r));
+    if (looked.outer.empty() || !AtOrBelow(r, looked.outer.back())) {
+      looked.outer.push_back(std::move(r));
     }
   }
-  auto by_path = [](const LaunchJournal::File& f, const std::string& p) {
-    return WalkOrder(f.path, p);
-  };
-  // What stays of before: all but the entries at and below a root (each
-  // such run is one stretch of the walk's order).
-  std::vector<bool> gone(before.size());
-  for (const std::string& r : outer) {
-    auto it = std::lower_bound(before.begin(), before.end(), r, by_path);
-    for (; it != before.end() && AtOrBelow(it->path, r); ++it) {
-      gone[static_cast<size_t>(it - before.begin())] = true;
-    }
-  }
-  std::vector<LaunchJournal::File> fresh;
+  std::vector<LaunchJournal::File>& fresh = looked.fresh;
   auto look = [&](const std::string& relative) {
     LaunchJournal::File f;
     f.path = relative;
     const std::string path = JoinNativeElements(native, relative);
-    if (ReadFacts(path, false, &f.facts) != 0) *plain = false;
+    if (ReadFacts(path, false, &f.facts) != 0) looked.plain = false;
     if (f.facts.kind == EntryKind::kMissing) return;
     fresh.push_back(f);
     if (f.facts.kind == EntryKind::kFolder &&
         !WalkTree(path, [&](const std::string& below, const FileFacts& facts) {
           fresh.push_back({relative + "/" + below, facts});
         })) {
-      *plain = false;
+      looked.plain = false;
     }
   };
   std::set<std::string> above;
-  for (const std::string& r : outer) {
+  for (const std::string& r : looked.outer) {
     look(r);
     for (size_t at = r.find('/'); at != std::string::npos;
          at = r.find('/', at + 1)) {
       above.insert(r.substr(0, at));
     }
   }
+  auto by_path = [](const LaunchJournal::File& f, const std::string& p) {
+    return WalkOrder(f.path, p);
+  };
   // Folders above a changed place that were not there before.
   for (const std::string& a : above) {
     auto it = std::lower_bound(before.begin(), before.end(), a, by_path);
@@ -459,10 +449,29 @@ std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
     LaunchJournal::File f;
     f.path = a;
     if (ReadFacts(JoinNativeElements(native, a), false, &f.facts) != 0) {
-      *plain = false;
+      looked.plain = false;
     }
     if (f.facts.kind != EntryKind::kMissing) fresh.push_back(std::move(f));
   }
+  return looked;
+}
+
+std::vector<LaunchJournal::File> PutTogether(
+    std::vector<LaunchJournal::File> before, LookedAgain looked, bool* plain) {
+  *plain = looked.plain;
+  auto by_path = [](const LaunchJournal::File& f, const std::string& p) {
+    return WalkOrder(f.path, p);
+  };
+  // What stays of before: all but the entries at and below a root (each
+  // such run is one stretch of the walk's order).
+  std::vector<bool> gone(before.size());
+  for (const std::string& r : looked.outer) {
+    auto it = std::lower_bound(before.begin(), before.end(), r, by_path);
+    for (; it != before.end() && AtOrBelow(it->path, r); ++it) {
+      gone[static_cast<size_t>(it - before.begin())] = true;
+    }
+  }
+  std::vector<LaunchJournal::File>& fresh = looked.fresh;
   std::sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) {
     return WalkOrder(a.path, b.path);
   });
@@ -490,6 +499,14 @@ std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
       *plain = false;
   }
   return files;
+}
+
+std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
+    const std::string& native, std::vector<LaunchJournal::File> before,
+    const std::vector<std::string>& changed, bool* plain) {
+  std::optional<LookedAgain> looked = LookAgain(native, before, changed);
+  if (!looked) return std::nullopt;
+  return PutTogether(std::move(before), std::move(*looked), plain);
 }
 
 }  // namespace mirvald

@@ -116,4 +116,19 @@ std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
     const std::string& native, std::vector<LaunchJournal::File> before,
     const std::vector<std::string>& changed, bool* plain);
 
+// SnapshotAfter in two steps: what it looks at on disk (the changed places,
+// outermost only, and the entries found at and below them and the new
+// folders above them, unsorted), then, needing nothing of the disk, that
+// put together with before.
+struct LookedAgain {
+  std::vector<std::string> outer;
+  std::vector<LaunchJournal::File> fresh;
+  bool plain = true;
+};
+std::optional<LookedAgain> LookAgain(
+    const std::string& native, const std::vector<LaunchJournal::File>& before,
+    const std::vector<std::string>& changed);
+std::vector<LaunchJournal::File> PutTogether(
+    std::vector<LaunchJournal::File> before, LookedAgain looked, bool* plain);
+
 }  // namespace mirvald
