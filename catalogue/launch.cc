@@ -1246,6 +1246,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     for (;;) {
       // Why mods added on top give way to a rebuild, where they do.
       std::string append_reason = "the list of mods changed";
+      bool not_as_left = false;
       try {
         finished = RunScripts(dir, names, from, engine, at, ask, stop, step,
                               ini, script, extracted, ahead, fast, uses,
@@ -1259,10 +1260,13 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
         // Running the added mods on top would not give what running all
         // gives: the launch starts again from nothing.
       } catch (const NotAsLeft&) {
-        // The player changed gamedata since the last launch. What the added
-        // mods made so far counts as the program's; the rest is saved, and
-        // gamedata is rebuilt whole.
-        marking.Wait();
+        not_as_left = true;
+      }
+      marking.Wait();
+      // Going on from the last launch, gamedata may hold files the player
+      // changed since, not all looked at yet: they are saved before it is
+      // rebuilt. What the added mods made so far counts as the program's.
+      if (check && (not_as_left || !check->Finish())) {
         check->Finish();
         GameDataState made = GameDataAfter(dir, *last, recorder.WhereChanged());
         made.Whole(&last->gamedata);
@@ -1290,7 +1294,6 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
         }
         append_reason = "gamedata was changed";
       }
-      marking.Wait();
       ahead.reset();
       uses.reset();
       SetWorkFileUses(nullptr);

@@ -438,6 +438,35 @@ TEST_F(RelaunchTest, ModsAddedOnTopOfChangedGamedataSaveThePlayersFiles) {
   }
 }
 
+// Mods added on top that turn out not to be as planned (a member the plan
+// counts on is damaged) rebuild gamedata whole: the player's change that
+// no line of theirs met is saved first.
+TEST_F(RelaunchTest, AddedModsNotAsPlannedSaveThePlayersFilesBeforeTheRebuild) {
+  ZipBuilder zip;
+  zip.File("main.patch",
+           "CopyFile@.\\temp\\a.ltx@.\\gamedata\\config\\c.ltx@0@\r\n");
+  zip.File("a.ltx", "[s]\r\nk = 9\r\n", ZipBuilder::kStored);
+  zip.Write(game_ / "mods/c.mvmd");
+  // Its data no longer gives its CRC.
+  std::string bytes = game_.Read("mods/c.mvmd");
+  const size_t at = bytes.find("k = 9");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 4] = '8';
+  game_.Write("mods/c.mvmd", bytes);
+
+  ASSERT_EQ(Launch().reason, "no record of an earlier launch");
+  game_.Write("modlist.ini",
+              "[Mod A]\r\nModFName=a\r\n[Mod B]\r\nModFName=b\r\n"
+              "[Mod C]\r\nModFName=c\r\n");
+  game_.Write("gamedata/sounds/s1.ogg", "mine");
+  const LaunchReport report = Launch();
+  EXPECT_EQ(report.appended, 0);
+  ASSERT_TRUE(report.saved.starts_with(".\\gamedata.saved\\")) << report.saved;
+  const std::string stamp = report.saved.substr(17, report.saved.size() - 18);
+  EXPECT_EQ(TreeBytes(game_, "gamedata.saved/" + stamp),
+            (std::map<std::string, std::string>{{"sounds/s1.ogg", "mine"}}));
+}
+
 TEST(JournalText, ReadsBackWhatItWrote) {
   LaunchJournal j;
   j.fresh_start = true;
