@@ -184,13 +184,6 @@ std::optional<std::string> GameDataCheck::BeforeChange(
   return JoinNativeElements(gamedata_, place);
 }
 
-bool GameDataCheck::Mine(const std::string& name) const {
-  const std::string native = Trimmed(name);
-  if (IsWithinNative(gamedata_, native)) return all_mine_;
-  const std::optional<std::string> relative = Relative(native);
-  return !relative || Explained(*relative);
-}
-
 bool GameDataCheck::Finish() { return WalkAgrees(); }
 
 }  // namespace mirvald

@@ -32,10 +32,6 @@ class GameDataCheck {
   // there is not as the last launch left it.
   std::optional<std::string> BeforeChange(const std::string& native);
 
-  // What is at native counts as the program's: it lies at or below a place
-  // given out, or outside gamedata.
-  bool Mine(const std::string& native) const;
-
   // Waits for the walk: true when everything it found other than the last
   // launch left it lies at or below a place given out by BeforeChange.
   bool Finish();

@@ -395,13 +395,14 @@ class Recorder : public AccessObserver {
     before_changes_ = std::move(wait);
   }
   // The native paths where the lines changed something (to be looked at
-  // again), as found before and after (after: only those the check counts
-  // as the program's).
+  // again), as found before and after.
   std::vector<std::string> WhereChanged() const {
     std::vector<std::string> natives = natives_;
+    // Checked, each name was found at or below a place kept in natives_,
+    // which is looked at again whole.
+    if (check_ != nullptr) return natives;
     for (const std::string& name : changed_) {
-      std::optional<std::string> native = dir_.Resolve(name);
-      if (native && (check_ == nullptr || check_->Mine(*native))) {
+      if (std::optional<std::string> native = dir_.Resolve(name)) {
         natives.push_back(std::move(*native));
       }
     }
