@@ -161,12 +161,13 @@ std::optional<LaunchJournal> ReadJournal(const GameFolder& dir, bool* found,
 // rebuild would give what is there; or, with *added set, what is there
 // with the last *added names run on top (when AppendPlan agrees). Then,
 // with *check_later set, whether gamedata is as the journal left it is yet
-// to be found out (GameDataCheck).
+// to be found out (GameDataCheck). *packages: the facts of the journal's
+// packages as they were read.
 std::optional<std::string> WhyRebuild(
     const GameFolder& dir, const std::vector<std::string>& names,
     const PatchEngine& engine, const std::optional<LaunchJournal>& journal,
     bool found, bool marked_only, bool work_empty, size_t* added,
-    bool* check_later) {
+    bool* check_later, std::map<std::string, FileFacts>* packages) {
   *added = 0;
   *check_later = false;
   if (!journal) {
@@ -197,6 +198,7 @@ std::optional<std::string> WhyRebuild(
   }
   for (const LaunchJournal::Package& p : j.packages) {
     FileFacts now = PackageFacts(dir, p.path);
+    (*packages)[p.path] = now;
     if (SameSizeAndTime(now, p.facts)) continue;
     if (now.kind == EntryKind::kFile && p.facts.kind == EntryKind::kFile &&
         now.size == p.facts.size) {
@@ -1064,6 +1066,8 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   RunFrom from;
   std::optional<AppendPlan> append;
   std::optional<EarlierChanges> earlier_changes;
+  // The facts of the last launch's packages as WhyRebuild read them.
+  std::map<std::string, FileFacts> packages_now;
   if (fast) {
     bool found = false;
     last = ReadJournal(dir, &found, &last_text);
@@ -1073,7 +1077,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
         options.full
             ? std::optional<std::string>("a full rebuild was asked for")
             : WhyRebuild(dir, names, engine, last, found, options.marked_only,
-                         work_empty, &added, &check_later);
+                         work_empty, &added, &check_later, &packages_now);
     if (!why && check_later) {
       if (std::optional<std::string> native = dir.Resolve(kGameData)) {
         check = std::make_unique<GameDataCheck>(*native, last->gamedata);
@@ -1204,7 +1208,10 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   auto keep_earlier = [&] {
     if (!append) return;
     for (const LaunchJournal::Entry& e : last->entries) {
-      extracted.emplace(e.package, PackageFacts(dir, e.package));
+      auto it = packages_now.find(e.package);
+      extracted.emplace(e.package, it != packages_now.end()
+                                       ? it->second
+                                       : PackageFacts(dir, e.package));
     }
   };
   keep_earlier();
