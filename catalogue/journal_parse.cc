@@ -99,27 +99,36 @@ uint64_t BytesOf(uint64_t word, char c) {
 
 // The line of text from *start on split at blanks into f (as SplitFields
 // does), *start moved past its line break; text ends in one. Eight bytes
-// are looked at a time.
+// are looked at a time. *escapes: whether the line holds a '%'.
 size_t SplitLine(std::string_view text, size_t* start, Fields* f,
-                 std::string_view* line) {
+                 std::string_view* line, bool* escapes) {
   const char* const begin = text.data() + *start;
   const char* const end = text.data() + text.size();
   const char* field = begin;
   size_t n = 0;
+  uint64_t percents = 0;
   for (const char* at = begin;; at += 8) {
-    uint64_t blanks = 0, breaks = 0;
+    uint64_t blanks = 0, breaks = 0, here = 0;
     if (end - at >= 8) {
       const uint64_t word = Word(at);
       blanks = BytesOf(word, ' ');
       breaks = BytesOf(word, '\n');
+      here = BytesOf(word, '%');
     } else {
       for (int i = 0; i < end - at; ++i) {
-        if (at[i] == ' ') blanks |= uint64_t{0x80} << (8 * i);
-        if (at[i] == '\n') breaks |= uint64_t{0x80} << (8 * i);
+        const uint64_t bit = uint64_t{0x80} << (8 * i);
+        if (at[i] == ' ') blanks |= bit;
+        if (at[i] == '\n') breaks |= bit;
+        if (at[i] == '%') here |= bit;
       }
     }
-    // The blanks before the line's break.
-    if (breaks != 0) blanks &= (breaks & (~breaks + 1)) - 1;
+    // What stands before the line's break.
+    if (breaks != 0) {
+      const uint64_t before = (breaks & (~breaks + 1)) - 1;
+      blanks &= before;
+      here &= before;
+    }
+    percents |= here;
     for (; blanks != 0; blanks &= blanks - 1) {
       const char* const blank = at + std::countr_zero(blanks) / 8;
       if (n < f->size()) (*f)[n] = std::string_view(field, blank - field);
@@ -132,6 +141,7 @@ size_t SplitLine(std::string_view text, size_t* start, Fields* f,
       ++n;
       *line = std::string_view(begin, brk - begin);
       *start = static_cast<size_t>(brk + 1 - text.data());
+      *escapes = percents != 0;
       return std::min(n, f->size() + 1);
     }
   }
@@ -151,6 +161,13 @@ size_t LineBreaks(std::string_view text) {
 
 // Each piece is read into one on the stack of its thread: pieces side by
 // side in memory would share cache lines.
+// UnescapeField, where the line holds no '%' a copy.
+bool Name(std::string_view field, bool escapes, std::string* name) {
+  if (escapes) return UnescapeField(field, name);
+  name->assign(field);
+  return !field.empty();
+}
+
 Piece ReadPiece(std::string_view lines) {
   Piece p;
   const size_t count = LineBreaks(lines);
@@ -158,11 +175,12 @@ Piece ReadPiece(std::string_view lines) {
   p.work.reserve(count);
   Fields f;
   std::string_view line;
+  bool escapes = false;
   for (size_t start = 0; start < lines.size();) {
-    const size_t n = SplitLine(lines, &start, &f, &line);
+    const size_t n = SplitLine(lines, &start, &f, &line, &escapes);
     if (f[0] == "file") {
       LaunchJournal::File& file = p.files.emplace_back();
-      if (n != 8 || !UnescapeField(f[1], &file.path) ||
+      if (n != 8 || !Name(f[1], escapes, &file.path) ||
           !ParseFacts(&f[2], &file.facts)) {
         p.ok = false;
         break;
@@ -175,7 +193,7 @@ Piece ReadPiece(std::string_view lines) {
       }
       LaunchJournal::WorkEntry& w = p.work.emplace_back();
       w.folder = f[1] == "d";
-      if (!Flag(f[2], &w.read_only) || !UnescapeField(f[3], &w.name)) {
+      if (!Flag(f[2], &w.read_only) || !Name(f[3], escapes, &w.name)) {
         p.ok = false;
         break;
       }
