@@ -239,6 +239,10 @@ void Join(std::vector<Piece>& pieces, std::vector<T> Piece::*part,
 
 // Below this many bytes a piece costs more than it saves.
 constexpr size_t kPieceBytes = 64 * 1024;
+// A thread more for each this many bytes: each takes tens of microseconds
+// to start and end (more under Wine), the time to read some 50 KiB, and
+// from about eight on the starts cost more than the threads save.
+constexpr size_t kThreadBytes = 256 * 1024;
 
 }  // namespace
 
@@ -269,8 +273,9 @@ std::optional<LaunchJournal> ParseJournalInPieces(std::string_view text,
   };
   {
     const size_t tasks = pieces.size() == 1 ? 1 : pieces.size() + 1;
-    HelperThreads helpers(
-        static_cast<unsigned>(std::min<size_t>(UsableCores(), tasks)), work);
+    const size_t threads = std::min<size_t>(
+        {UsableCores(), tasks, 1 + body.size() / kThreadBytes});
+    HelperThreads helpers(static_cast<unsigned>(threads), work);
     work();
   }
   if (!seal_holds) return std::nullopt;
