@@ -239,10 +239,15 @@ void Join(std::vector<Piece>& pieces, std::vector<T> Piece::*part,
 
 // Below this many bytes a piece costs more than it saves.
 constexpr size_t kPieceBytes = 64 * 1024;
-// A thread more for each this many bytes: each takes tens of microseconds
-// to start and end (more under Wine), the time to read some 50 KiB, and
-// from about eight on the starts cost more than the threads save.
-constexpr size_t kThreadBytes = 256 * 1024;
+
+// A thread more for each this many bytes: about what one reads in five
+// times its start (256 KiB on Linux, where from about eight threads on
+// their starts cost more than they save).
+size_t ThreadBytes() { return size_t{ThreadStartMicros()} * 5 * 1024; }
+
+size_t Threads(size_t bytes) {
+  return std::min<size_t>(UsableCores(), 1 + bytes / ThreadBytes());
+}
 
 }  // namespace
 
@@ -273,8 +278,7 @@ std::optional<LaunchJournal> ParseJournalInPieces(std::string_view text,
   };
   {
     const size_t tasks = pieces.size() == 1 ? 1 : pieces.size() + 1;
-    const size_t threads = std::min<size_t>(
-        {UsableCores(), tasks, 1 + body.size() / kThreadBytes});
+    const size_t threads = std::min(tasks, Threads(body.size()));
     HelperThreads helpers(static_cast<unsigned>(threads), work);
     work();
   }
@@ -358,10 +362,12 @@ std::optional<LaunchJournal> ParseJournalInPieces(std::string_view text,
 }
 
 std::optional<LaunchJournal> ParseJournal(std::string_view text) {
-  // A few pieces a thread, so that one held up holds up little.
+  // A few pieces a thread, so that one held up holds up little; on one
+  // thread, one piece.
+  const size_t threads = Threads(text.size());
   return ParseJournalInPieces(
       text,
-      std::min<size_t>(4 * size_t{UsableCores()}, text.size() / kPieceBytes));
+      threads == 1 ? 1 : std::min(4 * threads, text.size() / kPieceBytes));
 }
 
 }  // namespace mirvald
