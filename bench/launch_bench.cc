@@ -345,6 +345,14 @@ std::string ModList(int n) {
   return modlist;
 }
 
+// Tells perf, through the FIFO that MIRVALD_PERF_CTL names, to record
+// (on) or not.
+void PerfControl(bool on) {
+  const char* fifo = std::getenv("MIRVALD_PERF_CTL");
+  if (fifo == nullptr) return;
+  std::ofstream(fifo) << (on ? "enable\n" : "disable\n");
+}
+
 // Adding one mod at the end of the list of a launched set, against that mod
 // alone into an empty game folder, in pairs whose order alternates.
 void AppendAB(const fs::path& root, int files, int added, int pairs,
@@ -375,7 +383,9 @@ void AppendAB(const fs::path& root, int files, int added, int pairs,
             << ModList(kPackages + 1);
         FlushFileSystems();
         mirvald::LaunchReport report;
+        PerfControl(true);
         pair[0] = Launch(set, nullptr, true, nullptr, &report);
+        PerfControl(false);
         if (report.appended != 1) {
           std::fprintf(stderr, "the mod was not added on top: %s\n",
                        report.reason.c_str());
@@ -409,14 +419,6 @@ void AppendAB(const fs::path& root, int files, int added, int pairs,
   std::fflush(stdout);
   fs::remove_all(set.root);
   fs::remove_all(alone.root);
-}
-
-// Tells perf, through the FIFO that MIRVALD_PERF_CTL names, to record
-// (on) or not.
-void PerfControl(bool on) {
-  const char* fifo = std::getenv("MIRVALD_PERF_CTL");
-  if (fifo == nullptr) return;
-  std::ofstream(fifo) << (on ? "enable\n" : "disable\n");
 }
 
 // Adding the mod of AppendAB to the launched set, `rounds` times, each on
