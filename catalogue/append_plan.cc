@@ -139,8 +139,10 @@ std::optional<AppendPlan> AppendPlan::Make(
   for (size_t k = 0; k < added.size(); ++k) {
     const LaunchJournal::Entry& entry = added[k];
     std::optional<std::string> native = dir.Resolve(entry.package);
+    std::vector<std::string> members;
     std::optional<std::string> script =
-        native ? ReadMemberByBaseName(*native, "main.patch", bytes_left)
+        native ? ReadMemberAndBaseNames(*native, "main.patch", bytes_left,
+                                        &members)
                : std::nullopt;
     if (!script || CountLines(*script) > lines_left) {
       *why = "the script of " + entry.name + " cannot be read ahead";
@@ -149,8 +151,9 @@ std::optional<AppendPlan> AppendPlan::Make(
     bytes_left -= script->size();
     plan.texts_.push_back(Lines(*script));
     lines_left -= plan.texts_.back().size();
+    plan.scripts_.push_back(std::move(*script));
 
-    for (const std::string& member : MemberBaseNames(*native)) {
+    for (const std::string& member : members) {
       const LaunchJournal::WorkEntry* w = left.Find(FoldedName(member));
       if (w != nullptr && (w->folder || w->read_only)) {
         *why = entry.name + " holds " + member +

@@ -37,6 +37,8 @@ class AppendPlan {
 
   // Script k (of the added, from 0) as loaded is the one read ahead.
   bool Matches(size_t k, const TStringList& script) const;
+  // The added scripts as read ahead (their bytes).
+  const std::vector<std::string>& scripts() const { return scripts_; }
 
   // Whether the plan counts on added package k to write some members.
   bool CountsOn(size_t k) const {
@@ -49,6 +51,7 @@ class AppendPlan {
 
  private:
   std::vector<std::vector<std::string>> texts_;
+  std::vector<std::string> scripts_;
   // Per added package, the members (as on disk) that the plan counts on it
   // to write over what the earlier mods left.
   std::vector<std::set<std::string>> needed_;

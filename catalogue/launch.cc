@@ -13,6 +13,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -21,6 +23,7 @@
 #include "catalogue/catalogue_keys.h"
 #include "catalogue/change_record.h"
 #include "catalogue/change_recorder.h"
+#include "catalogue/gamedata_check.h"
 #include "catalogue/launch_journal.h"
 #include "catalogue/package_file.h"
 #include "catalogue/work_file_uses.h"
@@ -96,33 +99,37 @@ bool SameSizeAndTime(const FileFacts& a, const FileFacts& b) {
   return a.kind == b.kind && a.size == b.size && a.modified_ns == b.modified_ns;
 }
 
-// Files compare by all their facts; folders only by being folders.
-bool SameEntry(const LaunchJournal::File& a, const LaunchJournal::File& b) {
-  if (a.path != b.path) return false;
-  if (a.facts.kind == EntryKind::kFolder) return b.facts.kind == a.facts.kind;
-  return a.facts == b.facts;
-}
-
 struct GameDataState {
   bool exists = false;
   bool plain = true;
   std::vector<LaunchJournal::File> files;
+  // Or, files still to be put together with the list of the journal the
+  // launch went on from (Whole).
+  std::optional<LookedAgain> looked;
+
+  // files, put together where they are still to be.
+  void Whole(std::vector<LaunchJournal::File>* before) {
+    if (!looked) return;
+    bool whole_plain = true;
+    files = PutTogether(std::move(*before), std::move(*looked), &whole_plain);
+    looked.reset();
+    plain = plain && whole_plain;
+  }
 };
 
 GameDataState ReadGameData(const GameFolder& dir);
 
 // gamedata as before recorded it, with what changed since looked at again
-// (see SnapshotAfter); read whole where that cannot be.
+// (see SnapshotAfter; put together with before's list by Whole); read
+// whole where that cannot be.
 GameDataState GameDataAfter(const GameFolder& dir, const LaunchJournal& before,
                             const std::vector<std::string>& changed) {
   std::optional<std::string> native = dir.Resolve(kGameData);
   if (!native || !before.gamedata_exists) return ReadGameData(dir);
   GameDataState state;
-  std::optional<std::vector<LaunchJournal::File>> files =
-      SnapshotAfter(*native, before.gamedata, changed, &state.plain);
-  if (!files) return ReadGameData(dir);
+  state.looked = LookAgain(*native, before.gamedata, changed);
+  if (!state.looked) return ReadGameData(dir);
   state.exists = IsFolder(*native);
-  state.files = std::move(*files);
   if (!before.gamedata_plain || Spellings(dir, "gamedata") > 1) {
     state.plain = false;
   }
@@ -152,12 +159,17 @@ std::optional<LaunchJournal> ReadJournal(const GameFolder& dir, bool* found,
 
 // Why gamedata must be rebuilt, or nullopt when the journal proves that a
 // rebuild would give what is there; or, with *added set, what is there
-// with the last *added names run on top (when AppendPlan agrees).
+// with the last *added names run on top (when AppendPlan agrees). Then,
+// with *check_later set, whether gamedata is as the journal left it is yet
+// to be found out (GameDataCheck). *packages: the facts of the journal's
+// packages as they were read.
 std::optional<std::string> WhyRebuild(
     const GameFolder& dir, const std::vector<std::string>& names,
     const PatchEngine& engine, const std::optional<LaunchJournal>& journal,
-    bool found, bool marked_only, bool work_empty, size_t* added) {
+    bool found, bool marked_only, bool work_empty, size_t* added,
+    bool* check_later, std::map<std::string, FileFacts>* packages) {
   *added = 0;
+  *check_later = false;
   if (!journal) {
     return found ? "the record of the last launch is damaged"
                  : "no record of an earlier launch";
@@ -186,6 +198,7 @@ std::optional<std::string> WhyRebuild(
   }
   for (const LaunchJournal::Package& p : j.packages) {
     FileFacts now = PackageFacts(dir, p.path);
+    (*packages)[p.path] = now;
     if (SameSizeAndTime(now, p.facts)) continue;
     if (now.kind == EntryKind::kFile && p.facts.kind == EntryKind::kFile &&
         now.size == p.facts.size) {
@@ -197,12 +210,23 @@ std::optional<std::string> WhyRebuild(
     *added = 0;
     return "package " + p.path + " changed";
   }
+  const size_t appended = *added;
   *added = 0;
   if (j.wrote_outside) return "a script changed files outside gamedata";
   for (const LaunchJournal::Read& r : j.reads) {
     if (Fingerprint(dir, r.name, r.tree) != r.fingerprint) {
       return r.name + " changed";
     }
+  }
+  if (!j.gamedata_plain) return "gamedata holds links";
+  if (appended > 0 && j.gamedata_exists) {
+    // Looked at beside the added mods' scripts.
+    std::optional<std::string> native = dir.Resolve(kGameData);
+    if (!native || !IsFolder(*native)) return "gamedata was changed";
+    if (Spellings(dir, "gamedata") > 1) return "gamedata holds links";
+    *added = appended;
+    *check_later = true;
+    return std::nullopt;
   }
   GameDataState now = ReadGameData(dir);
   if (!j.gamedata_plain || !now.plain) return "gamedata holds links";
@@ -211,7 +235,7 @@ std::optional<std::string> WhyRebuild(
   for (size_t i = 0; i < now.files.size(); ++i) {
     if (!SameEntry(now.files[i], j.gamedata[i])) return "gamedata was changed";
   }
-  *added = entries.size() - j.entries.size();
+  *added = appended;
   return std::nullopt;
 }
 
@@ -323,6 +347,10 @@ void SaveUserFiles(const GameFolder& dir, SaveWork work) {
                      work.plan.folder);
 }
 
+// Raised where mods added on top would change what gamedata holds that the
+// last launch did not leave there, or it is found so after their scripts.
+struct NotAsLeft {};
+
 // Keeps account of what the scripts read and change outside the work folder
 // and gamedata.
 class Recorder : public AccessObserver {
@@ -333,6 +361,11 @@ class Recorder : public AccessObserver {
   void ReadsTree(std::string_view name) override { Read(name, true); }
   void Changes(std::string_view name) override {
     if (name.empty()) return;
+    if (before_changes_) {
+      std::function<void()> wait = std::move(before_changes_);
+      before_changes_ = nullptr;
+      wait();
+    }
     if (Outside(name)) wrote_outside_ = true;
     if (collect_) {
       // A wildcard's matches: its folder.
@@ -341,6 +374,13 @@ class Recorder : public AccessObserver {
       if (changed.empty()) changed = ".";
       // As it is found before the line changes it, and after (WhereChanged).
       if (std::optional<std::string> native = dir_.Resolve(changed)) {
+        if (check_ != nullptr) {
+          // Only where all is as the last launch left it; from there on
+          // all counts as the program's.
+          std::optional<std::string> place = check_->BeforeChange(*native);
+          if (!place) throw NotAsLeft();
+          native = std::move(place);
+        }
         natives_.push_back(std::move(*native));
       }
       changed_.push_back(std::move(changed));
@@ -349,10 +389,20 @@ class Recorder : public AccessObserver {
 
   // From now on keeps the names the lines change.
   void CollectChanges() { collect_ = true; }
+  // Before the lines change a name, what is there is checked (none: no
+  // longer).
+  void CheckChanges(GameDataCheck* check) { check_ = check; }
+  // Runs wait before the first name is changed.
+  void BeforeChanges(std::function<void()> wait) {
+    before_changes_ = std::move(wait);
+  }
   // The native paths where the lines changed something (to be looked at
   // again), as found before and after.
   std::vector<std::string> WhereChanged() const {
     std::vector<std::string> natives = natives_;
+    // Checked, each name was found at or below a place kept in natives_,
+    // which is looked at again whole.
+    if (check_ != nullptr) return natives;
     for (const std::string& name : changed_) {
       if (std::optional<std::string> native = dir_.Resolve(name)) {
         natives.push_back(std::move(*native));
@@ -418,6 +468,8 @@ class Recorder : public AccessObserver {
   const GameFolder& dir_;
   bool wrote_outside_ = false;
   bool collect_ = false;
+  GameDataCheck* check_ = nullptr;
+  std::function<void()> before_changes_;
   std::vector<std::string> changed_;
   std::vector<std::string> natives_;
   std::set<std::pair<bool, std::string>> seen_;
@@ -536,19 +588,24 @@ void RecordLaunch(const GameFolder& dir, LaunchJournal journal,
                   std::optional<GameDataState> known = std::nullopt) {
   GameDataState state = known ? std::move(*known) : ReadGameData(dir);
   journal.gamedata_exists = state.exists;
-  journal.gamedata_plain = state.plain;
-  journal.gamedata = std::move(state.files);
   struct Work {
     GameFolder dir;
     LaunchJournal journal;
     std::optional<LaunchJournal> last;
     std::map<std::string, FileFacts> extracted;
+    GameDataState state;
   };
-  auto work = std::make_shared<Work>(
-      Work{dir, std::move(journal), std::move(last), std::move(extracted)});
+  auto work =
+      std::make_shared<Work>(Work{dir, std::move(journal), std::move(last),
+                                  std::move(extracted), std::move(state)});
   PendingRecord::Instance().Begin();
   FinishInBackground([work] {
     try {
+      if (work->state.looked && work->last) {
+        work->state.Whole(&work->last->gamedata);
+      }
+      work->journal.gamedata_plain = work->state.plain;
+      work->journal.gamedata = std::move(work->state.files);
       WriteJournal(work->dir, std::move(work->journal), work->last,
                    work->extracted);
     } catch (...) {
@@ -638,7 +695,7 @@ struct NotAsPlanned {};
 // than is read ahead). package: the one of the entry before first.
 std::optional<WorkFileUses> PlanWorkFileUses(
     const GameFolder& dir, const std::vector<std::string>& names, size_t first,
-    std::string package) {
+    std::string package, const AppendPlan* plan) {
   for (std::string_view folder : {kWorkFolder, kGameData}) {
     std::optional<std::string> native = dir.Resolve(folder);
     EntryInfo info;
@@ -671,6 +728,11 @@ std::optional<WorkFileUses> PlanWorkFileUses(
           ReadMemberByBaseName(packages[i], "main.patch", kReadAheadBytes);
     }
   };
+  if (plan != nullptr && plan->scripts().size() == packages.size()) {
+    // The plan read them already.
+    std::copy(plan->scripts().begin(), plan->scripts().end(), scripts.begin());
+    next = packages.size();
+  }
   {
     HelperThreads helpers(
         std::min<unsigned>(UsableCores(),
@@ -918,6 +980,31 @@ std::vector<LaunchJournal::WorkEntry> WorkLeft(
   return entries;
 }
 
+// Work on a thread of its own beside the caller's, waited for at Wait() or
+// at the end of its scope; run at once where no thread can be had.
+class Beside {
+ public:
+  Beside() = default;
+  ~Beside() { Wait(); }
+  Beside(const Beside&) = delete;
+  Beside& operator=(const Beside&) = delete;
+
+  void Start(std::function<void()> work) {
+    auto shared = std::make_shared<std::function<void()>>(std::move(work));
+    try {
+      thread_ = std::thread([shared] { (*shared)(); });
+    } catch (const std::system_error&) {
+      (*shared)();
+    }
+  }
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 // Tells the engine's changes to recorder while it lives.
 class Recording {
  public:
@@ -970,19 +1057,34 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // The next package, decoded while this one's script runs.
   std::unique_ptr<ExtractionAhead> ahead;
   Recorder recorder(dir);
+  // On top of the last launch: whether gamedata is as it left it, found out
+  // beside the added scripts; and the last record marked unfinished before
+  // anything changes.
+  std::unique_ptr<GameDataCheck> check;
+  Beside marking;
   // Mods added at the end since the last launch, run on top of its gamedata.
   RunFrom from;
   std::optional<AppendPlan> append;
   std::optional<EarlierChanges> earlier_changes;
+  // The facts of the last launch's packages as WhyRebuild read them.
+  std::map<std::string, FileFacts> packages_now;
   if (fast) {
     bool found = false;
     last = ReadJournal(dir, &found, &last_text);
     size_t added = 0;
+    bool check_later = false;
     std::optional<std::string> why =
         options.full
             ? std::optional<std::string>("a full rebuild was asked for")
             : WhyRebuild(dir, names, engine, last, found, options.marked_only,
-                         work_empty, &added);
+                         work_empty, &added, &check_later, &packages_now);
+    if (!why && check_later) {
+      if (std::optional<std::string> native = dir.Resolve(kGameData)) {
+        check = std::make_unique<GameDataCheck>(*native, last->gamedata);
+      } else {
+        why = "gamedata was changed";
+      }
+    }
     if (!why && added > 0) {
       std::vector<LaunchJournal::Entry> entries =
           LaunchPackagePaths(dir, names);
@@ -997,6 +1099,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
       }
       if (!append || (options.record_changes && !earlier_changes)) {
         append.reset();
+        check.reset();
         why = "the list of mods changed: " + not_on_top;
       }
     }
@@ -1021,15 +1124,23 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
           last->entries.empty() ? std::string() : last->entries.back().package;
       from.plan = &*append;
       said.appended = static_cast<int>(names.size() - from.first);
-      RemoveJournal(dir);
-      if (std::optional<std::string> native = dir.Resolve(kJournalFile)) {
-        int error = 0;
-        ReplaceFileContent(*native, UnfinishedJournal(last_text), false,
-                           &error);
-      }
+      // Beside the extraction; done before the first name changes.
+      marking.Start([&dir, text = std::move(last_text)] {
+        try {
+          RemoveJournal(dir);
+          if (std::optional<std::string> native = dir.Resolve(kJournalFile)) {
+            int error = 0;
+            ReplaceFileContent(*native, UnfinishedJournal(text), false, &error);
+          }
+        } catch (...) {
+          // No record: the next launch saves all of gamedata.
+        }
+      });
+      recorder.BeforeChanges([&marking] { marking.Wait(); });
       engine.Resume(*last->engine);
       recorder.Keep(last->reads);
       recorder.CollectChanges();
+      recorder.CheckChanges(check.get());
     } else {
       said.reason = *why;
       std::optional<SaveWork> save = PlanSave(dir, last);
@@ -1075,7 +1186,8 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // .\gamedata.
   std::optional<WorkFileUses> uses;
   if (links && work_empty && (engine.fresh() || append)) {
-    uses = PlanWorkFileUses(dir, names, from.first, from.package);
+    uses = PlanWorkFileUses(dir, names, from.first, from.package,
+                            append ? &*append : nullptr);
     if (uses) {
       SetWorkFileUses(
           [&uses](const std::string& name) { return uses->UsedLater(name); });
@@ -1096,7 +1208,10 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   auto keep_earlier = [&] {
     if (!append) return;
     for (const LaunchJournal::Entry& e : last->entries) {
-      extracted.emplace(e.package, PackageFacts(dir, e.package));
+      auto it = packages_now.find(e.package);
+      extracted.emplace(e.package, it != packages_now.end()
+                                       ? it->second
+                                       : PackageFacts(dir, e.package));
     }
   };
   keep_earlier();
@@ -1105,14 +1220,19 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // stopped: as unfinished), so the next one knows those files for the
   // program's own.
   bool recorded = false;
-  auto record = [&](bool done) {
+  // known: what gamedata holds, when found out already.
+  auto record = [&](bool done,
+                    std::optional<GameDataState> known = std::nullopt) {
     if (!fast || recorded) return;
     recorded = true;
+    marking.Wait();
+    if (check) check->Finish();
     journal.finished = done;
     journal.wrote_outside = recorder.wrote_outside();
     journal.reads = recorder.TakeReads();
-    std::optional<GameDataState> known;
-    if (from.on_top) known = GameDataAfter(dir, *last, recorder.WhereChanged());
+    if (!known && from.on_top) {
+      known = GameDataAfter(dir, *last, recorder.WhereChanged());
+    }
     if (done) {
       journal.engine = KeptState(engine);
       if (journal.engine) {
@@ -1132,10 +1252,14 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   bool finished = false;
   try {
     for (;;) {
+      // Why mods added on top give way to a rebuild, where they do.
+      std::string append_reason = "the list of mods changed";
+      bool not_as_left = false;
       try {
         finished = RunScripts(dir, names, from, engine, at, ask, stop, step,
                               ini, script, extracted, ahead, fast, uses,
                               *changes, after_package);
+        if (finished && check && !check->Finish()) throw NotAsLeft();
         break;
       } catch (const MovedTooSoon&) {
         // A script that was not the one read ahead uses a file that has
@@ -1143,6 +1267,40 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
       } catch (const NotAsPlanned&) {
         // Running the added mods on top would not give what running all
         // gives: the launch starts again from nothing.
+      } catch (const NotAsLeft&) {
+        not_as_left = true;
+      }
+      marking.Wait();
+      // Going on from the last launch, gamedata may hold files the player
+      // changed since, not all looked at yet: they are saved before it is
+      // rebuilt. What the added mods made so far counts as the program's.
+      if (check && (not_as_left || !check->Finish())) {
+        check->Finish();
+        GameDataState made = GameDataAfter(dir, *last, recorder.WhereChanged());
+        made.Whole(&last->gamedata);
+        recorder.CheckChanges(nullptr);
+        check.reset();
+        std::optional<LaunchJournal> left(LaunchJournal{});
+        left->gamedata = made.files;
+        std::optional<SaveWork> save = PlanSave(dir, left);
+        if (save && options.confirm_save && !options.confirm_save(save->plan)) {
+          record(false, std::move(made));
+          said.appended = 0;
+          said.rebuilt = false;
+          return false;
+        }
+        RemoveJournal(dir);
+        if (save) {
+          said.saved = save->plan.folder;
+          try {
+            SaveUserFiles(dir, std::move(*save));
+          } catch (...) {
+            // No record: the next launch saves all of gamedata.
+            recorded = true;
+            throw;
+          }
+        }
+        append_reason = "gamedata was changed";
       }
       ahead.reset();
       uses.reset();
@@ -1153,8 +1311,10 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
         // whole.
         from = RunFrom();
         said.appended = 0;
-        said.reason = "the list of mods changed";
+        said.reason = append_reason;
         append.reset();
+        recorder.CheckChanges(nullptr);
+        check.reset();
       }
       changes = std::make_unique<ChangeRecorder>(dir);
       engine.set_changes(options.record_changes ? changes.get() : nullptr);
@@ -1169,9 +1329,11 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     }
   } catch (const std::exception& e) {
     changes->Failed(e.what());
+    marking.Wait();
     if (options.record_changes) RecordChanges(dir, std::move(changes));
     throw;
   }
+  marking.Wait();
   if (!finished) {
     changes->Stopped();
     if (options.record_changes) RecordChanges(dir, std::move(changes));

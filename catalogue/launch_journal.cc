@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "catalogue/record_fields.h"
@@ -371,37 +372,38 @@ void SortWork(std::vector<LaunchJournal::WorkEntry>* entries) {
   *entries = std::move(sorted);
 }
 
-namespace {
-
-// The order WalkTree gives: element by element, each by its bytes.
-bool WalkOrder(const std::string& a, const std::string& b) {
+bool WalkOrder(std::string_view a, std::string_view b) {
+  // Up to the first byte that differs, eight at a time.
   const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char x = a[i] == '/' ? 0 : static_cast<unsigned char>(a[i]);
-    const unsigned char y = b[i] == '/' ? 0 : static_cast<unsigned char>(b[i]);
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
+  size_t i = 0;
+  while (i + 8 <= n && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += 8;
+  while (i < n && a[i] == b[i]) ++i;
+  if (i == n) return a.size() < b.size();
+  const unsigned char x = a[i] == '/' ? 0 : static_cast<unsigned char>(a[i]);
+  const unsigned char y = b[i] == '/' ? 0 : static_cast<unsigned char>(b[i]);
+  return x < y;
 }
 
-bool AtOrBelow(const std::string& path, const std::string& root) {
-  return path.size() >= root.size() &&
-         path.compare(0, root.size(), root) == 0 &&
+bool AtOrBelow(std::string_view path, std::string_view root) {
+  return path.size() >= root.size() && path.substr(0, root.size()) == root &&
          (path.size() == root.size() || path[root.size()] == '/');
 }
 
-}  // namespace
+bool SameEntry(const LaunchJournal::File& a, const LaunchJournal::File& b) {
+  if (a.path != b.path) return false;
+  if (a.facts.kind == EntryKind::kFolder) return b.facts.kind == a.facts.kind;
+  return a.facts == b.facts;
+}
 
-std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
+std::optional<LookedAgain> LookAgain(
     const std::string& native, const std::vector<LaunchJournal::File>& before,
-    const std::vector<std::string>& changed, bool* plain) {
-  *plain = true;
+    const std::vector<std::string>& changed) {
+  LookedAgain looked;
   // The changed places, relative and '/'-separated, outermost only.
   std::vector<std::string> roots;
   for (const std::string& path : changed) {
-    if (path.size() <= native.size() || !IsWithinNative(path, native)) {
-      return std::nullopt;
-    }
+    if (IsWithinNative(native, path)) return std::nullopt;
+    if (!IsWithinNative(path, native)) continue;  // elsewhere
     std::string relative = path.substr(native.size() + 1);
     for (char& c : relative) {
       if (IsNativeSeparator(c)) c = '/';
@@ -409,47 +411,37 @@ std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
     roots.push_back(std::move(relative));
   }
   std::sort(roots.begin(), roots.end(), WalkOrder);
-  std::vector<std::string> outer;
   for (std::string& r : roots) {
-    if (outer.empty() || !AtOrBelow(r, outer.back())) {
-      outer.push_back(std::move(r));
+    if (looked.outer.empty() || !AtOrBelow(r, looked.outer.back())) {
+      looked.outer.push_back(std::move(r));
     }
   }
-  auto by_path = [](const LaunchJournal::File& f, const std::string& p) {
-    return WalkOrder(f.path, p);
-  };
-  // What stays of before: all but the entries at and below a root (each
-  // such run is one stretch of the walk's order).
-  std::vector<bool> gone(before.size());
-  for (const std::string& r : outer) {
-    auto it = std::lower_bound(before.begin(), before.end(), r, by_path);
-    for (; it != before.end() && AtOrBelow(it->path, r); ++it) {
-      gone[static_cast<size_t>(it - before.begin())] = true;
-    }
-  }
-  std::vector<LaunchJournal::File> fresh;
+  std::vector<LaunchJournal::File>& fresh = looked.fresh;
   auto look = [&](const std::string& relative) {
     LaunchJournal::File f;
     f.path = relative;
     const std::string path = JoinNativeElements(native, relative);
-    if (ReadFacts(path, false, &f.facts) != 0) *plain = false;
+    if (ReadFacts(path, false, &f.facts) != 0) looked.plain = false;
     if (f.facts.kind == EntryKind::kMissing) return;
     fresh.push_back(f);
     if (f.facts.kind == EntryKind::kFolder &&
         !WalkTree(path, [&](const std::string& below, const FileFacts& facts) {
           fresh.push_back({relative + "/" + below, facts});
         })) {
-      *plain = false;
+      looked.plain = false;
     }
   };
   std::set<std::string> above;
-  for (const std::string& r : outer) {
+  for (const std::string& r : looked.outer) {
     look(r);
     for (size_t at = r.find('/'); at != std::string::npos;
          at = r.find('/', at + 1)) {
       above.insert(r.substr(0, at));
     }
   }
+  auto by_path = [](const LaunchJournal::File& f, const std::string& p) {
+    return WalkOrder(f.path, p);
+  };
   // Folders above a changed place that were not there before.
   for (const std::string& a : above) {
     auto it = std::lower_bound(before.begin(), before.end(), a, by_path);
@@ -457,10 +449,29 @@ std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
     LaunchJournal::File f;
     f.path = a;
     if (ReadFacts(JoinNativeElements(native, a), false, &f.facts) != 0) {
-      *plain = false;
+      looked.plain = false;
     }
     if (f.facts.kind != EntryKind::kMissing) fresh.push_back(std::move(f));
   }
+  return looked;
+}
+
+std::vector<LaunchJournal::File> PutTogether(
+    std::vector<LaunchJournal::File> before, LookedAgain looked, bool* plain) {
+  *plain = looked.plain;
+  auto by_path = [](const LaunchJournal::File& f, const std::string& p) {
+    return WalkOrder(f.path, p);
+  };
+  // What stays of before: all but the entries at and below a root (each
+  // such run is one stretch of the walk's order).
+  std::vector<bool> gone(before.size());
+  for (const std::string& r : looked.outer) {
+    auto it = std::lower_bound(before.begin(), before.end(), r, by_path);
+    for (; it != before.end() && AtOrBelow(it->path, r); ++it) {
+      gone[static_cast<size_t>(it - before.begin())] = true;
+    }
+  }
+  std::vector<LaunchJournal::File>& fresh = looked.fresh;
   std::sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) {
     return WalkOrder(a.path, b.path);
   });
@@ -480,7 +491,7 @@ std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
       }
       ++k;
     } else {
-      files.push_back(before[i++]);
+      files.push_back(std::move(before[i++]));
     }
   }
   for (const LaunchJournal::File& f : files) {
@@ -488,6 +499,14 @@ std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
       *plain = false;
   }
   return files;
+}
+
+std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
+    const std::string& native, std::vector<LaunchJournal::File> before,
+    const std::vector<std::string>& changed, bool* plain) {
+  std::optional<LookedAgain> looked = LookAgain(native, before, changed);
+  if (!looked) return std::nullopt;
+  return PutTogether(std::move(before), std::move(*looked), plain);
 }
 
 }  // namespace mirvald

@@ -95,6 +95,14 @@ std::string UnfinishedJournal(std::string_view text);
 // in the last element, every entry of its folder.
 uint64_t Fingerprint(const GameFolder& dir, std::string_view name, bool tree);
 
+// The order SnapshotTree gives: element by element ('/'-separated), each by
+// its bytes.
+bool WalkOrder(std::string_view a, std::string_view b);
+// path is root or lies below it ('/'-separated relative paths).
+bool AtOrBelow(std::string_view path, std::string_view root);
+// Files compare by all their facts; folders only by being folders.
+bool SameEntry(const LaunchJournal::File& a, const LaunchJournal::File& b);
+
 // The entries of the folder at native (none when it is missing); false in
 // *plain when it holds a link.
 std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
@@ -102,10 +110,25 @@ std::vector<LaunchJournal::File> SnapshotTree(const std::string& native,
 
 // What SnapshotTree of the folder at native gives now, from what it gave
 // before, with the entries at and below each of changed (native paths) and
-// the folders above them looked at again; nullopt where one of changed is
-// not below the folder (the folder itself, or above it).
+// the folders above them looked at again (those elsewhere are left out);
+// nullopt where one of changed is the folder itself or above it.
 std::optional<std::vector<LaunchJournal::File>> SnapshotAfter(
-    const std::string& native, const std::vector<LaunchJournal::File>& before,
+    const std::string& native, std::vector<LaunchJournal::File> before,
     const std::vector<std::string>& changed, bool* plain);
+
+// SnapshotAfter in two steps: what it looks at on disk (the changed places,
+// outermost only, and the entries found at and below them and the new
+// folders above them, unsorted), then, needing nothing of the disk, that
+// put together with before.
+struct LookedAgain {
+  std::vector<std::string> outer;
+  std::vector<LaunchJournal::File> fresh;
+  bool plain = true;
+};
+std::optional<LookedAgain> LookAgain(
+    const std::string& native, const std::vector<LaunchJournal::File>& before,
+    const std::vector<std::string>& changed);
+std::vector<LaunchJournal::File> PutTogether(
+    std::vector<LaunchJournal::File> before, LookedAgain looked, bool* plain);
 
 }  // namespace mirvald

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
@@ -330,6 +331,140 @@ TEST_F(RelaunchTest, UsersFilesInGamedataAreKept) {
   LaunchReport again = Launch();
   EXPECT_NE(again.saved, "");
   EXPECT_NE(again.saved, report.saved);
+}
+
+// Every file below root, relative path to bytes.
+std::map<std::string, std::string> TreeBytes(const TempDir& game,
+                                             const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(game / root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string relative =
+        fs::relative(e.path(), game / root).generic_string();
+    files[relative] = game.Read(root + "/" + relative);
+  }
+  return files;
+}
+
+// A mod added at the end goes on top of gamedata only where all of it is as
+// the last launch left it; the player's changes there, whether a line of
+// the added mod meets them or not, are saved and gamedata is rebuilt.
+TEST_F(RelaunchTest, ModsAddedOnTopOfChangedGamedataSaveThePlayersFiles) {
+  // Overwrites a file of A's, copies into A's folder, makes folders of its
+  // own.
+  Package("c",
+          "CopyFile@.\\temp\\c.ltx@.\\gamedata\\config\\a.ltx@0@\r\n"
+          "CopyDir@.\\temp\\c*.dds@.\\gamedata\\textures@\r\n"
+          "CreateDir@.\\gamedata\\fresh\\deep@\r\n"
+          "CopyFile@.\\temp\\c.ltx@.\\gamedata\\fresh\\deep\\c.ltx@0@\r\n",
+          {{"c.ltx", "[s]\r\nk = 3\r\n"}, {"c3.dds", "texture 3"}});
+  struct Case {
+    const char* name;
+    std::function<void(RelaunchTest&)> change;
+    const char* saved;  // the player's file saved, or nullptr
+  };
+  const Case cases[] = {
+      {"nothing changed", [](RelaunchTest&) {}, nullptr},
+      {"a file the added mod overwrites changed",
+       [](RelaunchTest& t) { t.game_.Write("gamedata/config/a.ltx", "mine"); },
+       "config/a.ltx"},
+      {"a file no added line touches changed",
+       [](RelaunchTest& t) { t.game_.Write("gamedata/sounds/s1.ogg", "mine"); },
+       "sounds/s1.ogg"},
+      {"a file added where a wildcard copy writes",
+       [](RelaunchTest& t) {
+         t.game_.Write("gamedata/textures/mine.dds", "mine");
+       },
+       "textures/mine.dds"},
+      {"a file added in a folder the added mod makes",
+       [](RelaunchTest& t) {
+         t.game_.Write("gamedata/fresh/mine.txt", "mine");
+       },
+       "fresh/mine.txt"},
+      {"a file added deep in a folder the added mod makes",
+       [](RelaunchTest& t) {
+         t.game_.Write("gamedata/fresh/deep/c.ltx", "mine");
+       },
+       "fresh/deep/c.ltx"},
+      {"a file the last launch left removed",
+       [](RelaunchTest& t) {
+         fs::remove(t.game_ / "gamedata/config/base.ltx");
+       },
+       nullptr},
+  };
+  const std::string two = "[Mod A]\r\nModFName=a\r\n[Mod B]\r\nModFName=b\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_.Write("modlist.ini", two);
+    RemoveTree(game_ / "gamedata");
+    RemoveTree(game_ / "gamedata.saved");
+    fs::remove(game_ / "mirvald.journal");
+    ASSERT_EQ(Launch().reason, "no record of an earlier launch");
+    game_.Write("modlist.ini", two + "[Mod C]\r\nModFName=c\r\n");
+    c.change(*this);
+    const bool changed = std::string(c.name) != "nothing changed";
+    const LaunchReport report = Launch();
+    EXPECT_TRUE(report.rebuilt);
+    if (!changed) {
+      EXPECT_EQ(report.appended, 1);
+      EXPECT_EQ(report.saved, "");
+    } else {
+      EXPECT_EQ(report.appended, 0);
+      EXPECT_EQ(report.reason, "gamedata was changed");
+      if (c.saved == nullptr) {
+        EXPECT_EQ(report.saved, "");
+      } else {
+        if (!report.saved.starts_with(".\\gamedata.saved\\")) {
+          ADD_FAILURE() << "saved: " << report.saved;
+          continue;
+        }
+        const std::string stamp =
+            report.saved.substr(17, report.saved.size() - 18);
+        // That file alone, as the player left it.
+        const std::map<std::string, std::string> saved =
+            TreeBytes(game_, "gamedata.saved/" + stamp);
+        EXPECT_EQ(saved,
+                  (std::map<std::string, std::string>{{c.saved, "mine"}}));
+      }
+    }
+    // gamedata is what launching all three gives, and the record says so.
+    const std::map<std::string, std::string> made =
+        TreeBytes(game_, "gamedata");
+    EXPECT_EQ(made.at("config/a.ltx"), "[s]\r\nk = 3\r\n");
+    EXPECT_EQ(made.at("fresh/deep/c.ltx"), "[s]\r\nk = 3\r\n");
+    EXPECT_FALSE(Launch().rebuilt);
+    EXPECT_EQ(Launch(FullRebuild()).saved, "");
+    EXPECT_EQ(TreeBytes(game_, "gamedata"), made);
+  }
+}
+
+// Mods added on top that turn out not to be as planned (a member the plan
+// counts on is damaged) rebuild gamedata whole: the player's change that
+// no line of theirs met is saved first.
+TEST_F(RelaunchTest, AddedModsNotAsPlannedSaveThePlayersFilesBeforeTheRebuild) {
+  ZipBuilder zip;
+  zip.File("main.patch",
+           "CopyFile@.\\temp\\a.ltx@.\\gamedata\\config\\c.ltx@0@\r\n");
+  zip.File("a.ltx", "[s]\r\nk = 9\r\n", ZipBuilder::kStored);
+  zip.Write(game_ / "mods/c.mvmd");
+  // Its data no longer gives its CRC.
+  std::string bytes = game_.Read("mods/c.mvmd");
+  const size_t at = bytes.find("k = 9");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 4] = '8';
+  game_.Write("mods/c.mvmd", bytes);
+
+  ASSERT_EQ(Launch().reason, "no record of an earlier launch");
+  game_.Write("modlist.ini",
+              "[Mod A]\r\nModFName=a\r\n[Mod B]\r\nModFName=b\r\n"
+              "[Mod C]\r\nModFName=c\r\n");
+  game_.Write("gamedata/sounds/s1.ogg", "mine");
+  const LaunchReport report = Launch();
+  EXPECT_EQ(report.appended, 0);
+  ASSERT_TRUE(report.saved.starts_with(".\\gamedata.saved\\")) << report.saved;
+  const std::string stamp = report.saved.substr(17, report.saved.size() - 18);
+  EXPECT_EQ(TreeBytes(game_, "gamedata.saved/" + stamp),
+            (std::map<std::string, std::string>{{"sounds/s1.ogg", "mine"}}));
 }
 
 TEST(JournalText, ReadsBackWhatItWrote) {

@@ -734,15 +734,22 @@ namespace {
 // The member ReadMemberByBaseName reads, decoded and checked whole: its
 // first keep bytes; nullopt where it declares more than max_size (then
 // *too_large) or is damaged.
-std::optional<std::string> ReadMember(const std::string& archive_native,
-                                      std::string_view base_name,
-                                      uint64_t max_size, size_t keep,
-                                      bool* too_large, bool* more) {
+std::optional<std::string> ReadMember(
+    const std::string& archive_native, std::string_view base_name,
+    uint64_t max_size, size_t keep, bool* too_large, bool* more,
+    std::vector<std::string>* names = nullptr) {
   if (too_large != nullptr) *too_large = false;
   if (more != nullptr) *more = false;
+  if (names != nullptr) names->clear();
   ZipFile file(archive_native);
   std::optional<ZipDirectory> directory = ReadZipDirectory(file);
   if (!directory || directory->overlapping) return std::nullopt;
+  if (names != nullptr) {
+    std::vector<ZipEntry> entries = directory->entries;
+    for (const Candidate& c : PlanExtraction(entries)) {
+      if (!c.damaged) names->emplace_back(BaseName(c.name));
+    }
+  }
   const std::string wanted = UnicodeName(base_name);
   for (size_t i = directory->entries.size(); i-- > 0;) {
     const Candidate& c = directory->entries[i];
@@ -779,6 +786,13 @@ std::optional<std::string> ReadMemberByBaseName(
     uint64_t max_size, bool* too_large) {
   return ReadMember(archive_native, base_name, max_size, SIZE_MAX, too_large,
                     nullptr);
+}
+
+std::optional<std::string> ReadMemberAndBaseNames(
+    const std::string& archive_native, std::string_view base_name,
+    uint64_t max_size, std::vector<std::string>* names) {
+  return ReadMember(archive_native, base_name, max_size, SIZE_MAX, nullptr,
+                    nullptr, names);
 }
 
 std::optional<std::string> ReadMemberHead(const std::string& archive_native,

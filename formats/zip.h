@@ -116,6 +116,12 @@ std::optional<std::string> ReadMemberByBaseName(
     const std::string& archive_native, std::string_view base_name,
     uint64_t max_size = UINT64_MAX, bool* too_large = nullptr);
 
+// ReadMemberByBaseName, with *names set to MemberBaseNames, from one reading
+// of the archive's directory.
+std::optional<std::string> ReadMemberAndBaseNames(
+    const std::string& archive_native, std::string_view base_name,
+    uint64_t max_size, std::vector<std::string>* names);
+
 // The first max_size bytes of the member that ReadMemberByBaseName would
 // read, whatever its size: it is decoded and checked whole, keeping no more
 // than that (*more, when given, says whether it holds more); nullopt where

@@ -228,11 +228,14 @@ int RunLaunch(ToolContext& ctx, bool start_game, bool need_changes = false) {
     engine.set_warnings(&warnings);
     LaunchReport report;
     // Which of the two it is, and where the user's own files went: said
-    // once, before the first package when there is one.
+    // once, before the first package when there is one; again where adding
+    // mods gives way to a rebuild.
     bool told = false;
+    bool told_adding = false;
     auto tell = [&] {
-      if (told) return;
+      if (told && !(told_adding && report.appended == 0)) return;
       told = true;
+      told_adding = report.appended > 0;
       if (!report.rebuilt) {
         ctx.err << "gamedata is up to date\n";
         return;

@@ -368,6 +368,20 @@ TEST_F(CatalogueToolTest, ApplyAddsModsOnTopOrSaysWhyNot) {
   ToolRun run = Tool({"apply"});
   EXPECT_EQ(run.err, "adding 2 mods to gamedata\n");
   EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "fifth");
+  // On top of gamedata the player changed: it says that it rebuilds after
+  // all, and where the player's file went.
+  game_.Write("gamedata/config/mine.txt", "mine");
+  ASSERT_EQ(Tool({"install", "-q", Package("f", "Sixth", "sixth")}).exit_code,
+            0);
+  ToolRun changed = Tool({"apply"});
+  EXPECT_TRUE(changed.err.starts_with(
+      "adding 1 mod to gamedata\n"
+      "rebuilding gamedata: gamedata was changed\n"
+      "files of gamedata that mirvald did not make were moved to "
+      ".\\gamedata.saved\\"))
+      << changed.err;
+  EXPECT_EQ(game_.Read("gamedata/config/a.ltx"), "sixth");
+  EXPECT_FALSE(game_.Exists("gamedata/config/mine.txt"));
 }
 
 TEST_F(CatalogueToolTest, LaunchStartsTheGameOrReportsItMissing) {
