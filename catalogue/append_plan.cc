@@ -46,6 +46,22 @@ bool ThroughLink(const GameFolder& dir, std::string_view name) {
          info.kind == EntryKind::kLink;
 }
 
+// FoldedName(name) < folded, with no copy made of a name in ASCII.
+bool FoldedBefore(std::string_view name, std::string_view folded) {
+  const size_t n = std::min(name.size(), folded.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(name[i]) >= 0x80) {
+      return FoldedName(name) < folded;
+    }
+    const unsigned char a = static_cast<unsigned char>(FoldCase(name[i]));
+    const unsigned char b = static_cast<unsigned char>(folded[i]);
+    if (a != b) return a < b;
+  }
+  // Equal as far as the shorter goes: what name holds beyond only makes it
+  // longer.
+  return name.size() < folded.size();
+}
+
 // What the earlier mods left in .\temp (sorted by FoldedName), looked up
 // by folded name and by wildcard.
 class WorkLeftIndex {
@@ -87,7 +103,7 @@ class WorkLeftIndex {
     return std::lower_bound(
         left_.begin(), left_.end(), folded,
         [](const LaunchJournal::WorkEntry& w, const std::string& f) {
-          return FoldedName(w.name) < f;
+          return FoldedBefore(w.name, f);
         });
   }
 

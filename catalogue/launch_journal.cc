@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -20,8 +19,6 @@
 namespace mirvald {
 namespace {
 
-constexpr std::string_view kHeader = "mirvald launch journal 1";
-
 char KindLetter(EntryKind kind) {
   switch (kind) {
     case EntryKind::kMissing:
@@ -38,51 +35,16 @@ char KindLetter(EntryKind kind) {
   return 'o';
 }
 
-bool KindOf(std::string_view s, EntryKind* kind) {
-  if (s.size() != 1) return false;
-  for (EntryKind k : {EntryKind::kMissing, EntryKind::kFile, EntryKind::kFolder,
-                      EntryKind::kLink, EntryKind::kOther}) {
-    if (KindLetter(k) == s[0]) {
-      *kind = k;
-      return true;
-    }
-  }
-  return false;
-}
-
 std::string FactsText(const FileFacts& f) {
   return std::string(1, KindLetter(f.kind)) + ' ' + std::to_string(f.size) +
          ' ' + std::to_string(f.modified_ns) + ' ' + std::to_string(f.device) +
          ' ' + std::to_string(f.id) + ' ' + (f.read_only ? '1' : '0');
 }
 
-template <typename T>
-bool Number(std::string_view s, T* value) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *value);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
-// Six fields from `at` on: kind, size, time, device, id, read-only.
-bool ParseFacts(const std::vector<std::string_view>& f, size_t at,
-                FileFacts* facts) {
-  if (f.size() != at + 6) return false;
-  return KindOf(f[at], &facts->kind) && Number(f[at + 1], &facts->size) &&
-         Number(f[at + 2], &facts->modified_ns) &&
-         Number(f[at + 3], &facts->device) && Number(f[at + 4], &facts->id) &&
-         (f[at + 5] == "0" || f[at + 5] == "1") &&
-         ((facts->read_only = f[at + 5] == "1"), true);
-}
-
-bool Flag(std::string_view s, bool* value) {
-  if (s != "0" && s != "1") return false;
-  *value = s == "1";
-  return true;
-}
-
 }  // namespace
 
 std::string FormatJournal(const LaunchJournal& j) {
-  std::string text(kHeader);
+  std::string text(kJournalHeader);
   text += '\n';
   auto flag = [](bool b) { return b ? " 1" : " 0"; };
   text += std::string("flags") + flag(j.fresh_start) + flag(j.work_was_empty) +
@@ -121,97 +83,6 @@ std::string FormatJournal(const LaunchJournal& j) {
     }
   }
   return Sealed(std::move(text));
-}
-
-std::optional<LaunchJournal> ParseJournal(std::string_view text) {
-  // The seal: the last line holds the hash of everything before it.
-  std::optional<std::string_view> unsealed = Unsealed(text);
-  if (!unsealed) return std::nullopt;
-  std::string_view body = *unsealed;
-  LaunchJournal j;
-  j.gamedata.reserve(
-      static_cast<size_t>(std::count(body.begin(), body.end(), '\n')));
-  bool header = false, flags = false;
-  uint64_t text_lines = 0;  // still to come after "engine"
-  size_t start = 0;
-  while (start < body.size()) {
-    size_t end = body.find('\n', start);
-    std::string_view line = body.substr(start, end - start);
-    start = end + 1;
-    if (!header) {
-      if (line != kHeader) return std::nullopt;
-      header = true;
-      continue;
-    }
-    std::vector<std::string_view> f = SplitFields(line);
-    if (text_lines > 0) {
-      std::string text;
-      if (f[0] != "text" || f.size() != 2 || !UnescapeField(f[1], &text))
-        return std::nullopt;
-      j.engine->text.lines.push_back(std::move(text));
-      --text_lines;
-      continue;
-    }
-    if (f[0] == "flags" && f.size() == 6 && !flags) {
-      if (!Flag(f[1], &j.fresh_start) || !Flag(f[2], &j.work_was_empty) ||
-          !Flag(f[3], &j.wrote_outside) || !Flag(f[4], &j.gamedata_exists) ||
-          !Flag(f[5], &j.gamedata_plain)) {
-        return std::nullopt;
-      }
-      flags = true;
-    } else if (f[0] == "mode" && f.size() == 2 &&
-               (f[1] == "all" || f[1] == "marked")) {
-      j.marked_only = f[1] == "marked";
-    } else if (f[0] == "unfinished" && f.size() == 1) {
-      j.finished = false;
-    } else if (f[0] == "entry" && f.size() == 3) {
-      LaunchJournal::Entry e;
-      if (!UnescapeField(f[1], &e.name) || !UnescapeField(f[2], &e.package))
-        return std::nullopt;
-      j.entries.push_back(std::move(e));
-    } else if (f[0] == "package" && f.size() == 9) {
-      LaunchJournal::Package p;
-      if (!UnescapeField(f[1], &p.path) || !HexField(f[2], &p.hash) ||
-          !ParseFacts(f, 3, &p.facts)) {
-        return std::nullopt;
-      }
-      j.packages.push_back(std::move(p));
-    } else if (f[0] == "read" && f.size() == 4 &&
-               (f[1] == "t" || f[1] == "f")) {
-      LaunchJournal::Read r;
-      r.tree = f[1] == "t";
-      if (!UnescapeField(f[2], &r.name) || !HexField(f[3], &r.fingerprint))
-        return std::nullopt;
-      j.reads.push_back(std::move(r));
-    } else if (f[0] == "file" && f.size() == 8) {
-      LaunchJournal::File file;
-      if (!UnescapeField(f[1], &file.path) || !ParseFacts(f, 2, &file.facts))
-        return std::nullopt;
-      j.gamedata.push_back(std::move(file));
-    } else if (f[0] == "engine" && f.size() == 8 && !j.engine) {
-      EngineState e;
-      if (!UnescapeField(f[1], &e.ltx_file) ||
-          !UnescapeField(f[2], &e.ltx_section) ||
-          !Flag(f[3], &e.ltx_section_chosen) || !Flag(f[4], &e.text.loaded) ||
-          !Flag(f[5], &e.text.lines_hold_no_breaks) ||
-          !UnescapeField(f[6], &e.text.file_name) ||
-          !NumberField(f[7], &text_lines)) {
-        return std::nullopt;
-      }
-      j.engine = std::move(e);
-    } else if (f[0] == "work" && f.size() == 4 && j.engine &&
-               (f[1] == "f" || f[1] == "d")) {
-      LaunchJournal::WorkEntry w;
-      w.folder = f[1] == "d";
-      if (!Flag(f[2], &w.read_only) || !UnescapeField(f[3], &w.name))
-        return std::nullopt;
-      j.work.push_back(std::move(w));
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!header || !flags || text_lines > 0) return std::nullopt;
-  return j;
 }
 
 std::string UnfinishedJournal(std::string_view text) {

@@ -3,6 +3,7 @@
 // which files of gamedata the program made.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ class GameFolder;
 inline constexpr std::string_view kJournalFile = ".\\mirvald.journal";
 inline constexpr std::string_view kLaunchLog = ".\\mirvald.log";
 inline constexpr std::string_view kSavedFolder = ".\\gamedata.saved";
+// The first line of the journal.
+inline constexpr std::string_view kJournalHeader = "mirvald launch journal 1";
 
 struct LaunchJournal {
   // One entry of the installed-mods list and the package path built for
@@ -85,6 +88,11 @@ void SortWork(std::vector<LaunchJournal::WorkEntry>* entries);
 std::string FormatJournal(const LaunchJournal& journal);
 // nullopt when the text is no whole, unchanged journal.
 std::optional<LaunchJournal> ParseJournal(std::string_view text);
+// The same, the lines after the first cut into `pieces` parts that are
+// read side by side (ParseJournal cuts a big journal by its size and the
+// usable cores).
+std::optional<LaunchJournal> ParseJournalInPieces(std::string_view text,
+                                                  size_t pieces);
 
 // The text of a whole journal (as ParseJournal takes it) with the launch
 // marked unfinished, nothing else changed.

@@ -46,6 +46,7 @@ bool UnescapeField(std::string_view s, std::string* out) {
   size_t run = 0;
   for (size_t i = s.find('%'); i != std::string_view::npos;
        i = s.find('%', run)) {
+    if (run == 0) out->reserve(s.size());
     out->append(s, run, i - run);
     if (i + 2 >= s.size()) return false;
     const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
@@ -70,6 +71,20 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
   return fields;
 }
 
+size_t SplitFields(std::string_view line, std::string_view* fields,
+                   size_t max) {
+  size_t n = 0, start = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != ' ') continue;
+    if (n == max) return max + 1;
+    fields[n++] = line.substr(start, i - start);
+    start = i + 1;
+  }
+  if (n == max) return max + 1;
+  fields[n++] = line.substr(start);
+  return n;
+}
+
 bool NumberField(std::string_view s, uint64_t* value) {
   return Parse(s, value, 10);
 }
@@ -88,18 +103,23 @@ std::string Sealed(std::string text) {
 }
 
 std::optional<std::string_view> Unsealed(std::string_view text) {
+  uint64_t sealed = 0;
+  std::optional<std::string_view> body = BeforeSeal(text, &sealed);
+  if (!body || sealed != HashBytes(*body)) return std::nullopt;
+  return body;
+}
+
+std::optional<std::string_view> BeforeSeal(std::string_view text,
+                                           uint64_t* hash) {
   if (text.empty() || text.back() != '\n') return std::nullopt;
   size_t last = text.size() < 2 ? std::string_view::npos
                                 : text.rfind('\n', text.size() - 2);
   if (last == std::string_view::npos) return std::nullopt;
-  std::string_view body = text.substr(0, last + 1);
   std::string_view seal = text.substr(last + 1, text.size() - last - 2);
-  uint64_t sealed = 0;
-  if (!seal.starts_with("end ") || !HexField(seal.substr(4), &sealed) ||
-      sealed != HashBytes(body)) {
+  if (!seal.starts_with("end ") || !HexField(seal.substr(4), hash)) {
     return std::nullopt;
   }
-  return body;
+  return text.substr(0, last + 1);
 }
 
 }  // namespace mirvald

@@ -3,6 +3,7 @@
 // that would end a field or a line escaped, a last line that seals the rest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ bool UnescapeField(std::string_view s, std::string* out);
 
 // The fields of a line, split at every blank.
 std::vector<std::string_view> SplitFields(std::string_view line);
+// The same into fields[0] to fields[max - 1]: their number, or max + 1 when
+// the line has more than max.
+size_t SplitFields(std::string_view line, std::string_view* fields, size_t max);
 
 // Decimal; the whole field.
 bool NumberField(std::string_view s, uint64_t* value);
@@ -30,5 +34,9 @@ std::string Sealed(std::string text);
 // The text before the seal, or nullopt when the last line is no seal of
 // what comes before (a torn or edited file).
 std::optional<std::string_view> Unsealed(std::string_view text);
+// The text before the last line and in *hash the hash that line holds,
+// unchecked; nullopt when the last line is no seal line.
+std::optional<std::string_view> BeforeSeal(std::string_view text,
+                                           uint64_t* hash);
 
 }  // namespace mirvald
