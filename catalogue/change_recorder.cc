@@ -1,5 +1,6 @@
 #include "catalogue/change_recorder.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -19,6 +20,21 @@ ChangeRecorder::ChangeRecorder(const GameFolder& dir, std::string earlier,
     : ChangeRecorder(dir) {
   earlier_ = std::move(earlier);
   record_.mods = std::move(mods);
+}
+
+ChangeRecorder::ChangeRecorder(const GameFolder& dir,
+                               std::vector<ChangeRecord::Mod> mods)
+    : ChangeRecorder(dir) {
+  record_.mods = std::move(mods);
+  awaiting_earlier_ = true;
+}
+
+void ChangeRecorder::GoOnFrom(std::string earlier,
+                              std::vector<ChangeRecord::Mod> mods) {
+  if (!awaiting_earlier_ || mods.size() > record_.mods.size()) return;
+  std::move(mods.begin(), mods.end(), record_.mods.begin());
+  earlier_ = std::move(earlier);
+  awaiting_earlier_ = false;
 }
 
 void ChangeRecorder::BeginMod(std::string name, std::string package,
@@ -118,6 +134,7 @@ void ChangeRecorder::TextSaved(std::string_view file) {
 }
 
 std::optional<ChangeRecord> ChangeRecorder::Build() const {
+  if (awaiting_earlier_) return std::nullopt;
   ChangeRecord start = record_;
   if (!earlier_.empty()) {
     std::optional<ChangeRecord> earlier = ParseChanges(earlier_);

@@ -27,6 +27,12 @@ class ChangeRecorder : public ChangeObserver {
   // their changes on top of its.
   ChangeRecorder(const GameFolder& dir, std::string earlier,
                  std::vector<ChangeRecord::Mod> mods);
+  // Going on from the record of a finished launch of mods, whose text and
+  // mods as recorded come later (GoOnFrom): until they do, Build gives none.
+  ChangeRecorder(const GameFolder& dir, std::vector<ChangeRecord::Mod> mods);
+  // That record's text (whole and sealed) and its mods, as many as given
+  // at the start.
+  void GoOnFrom(std::string earlier, std::vector<ChangeRecord::Mod> mods);
 
   // The next entry of the list: its package is extracted next (Extracted
   // after it), then its script runs line by line (AtLine before each).
@@ -75,6 +81,7 @@ class ChangeRecorder : public ChangeObserver {
   std::string work_;
   ChangeRecord record_;  // the mods and the failure
   std::string earlier_;  // the text of the record this one goes on from
+  bool awaiting_earlier_ = false;  // that text is still to come
   std::string text_;
   std::vector<Entry> log_;
   std::vector<FileFacts> facts_;

@@ -1093,11 +1093,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
           entries.end());
       std::string not_on_top;
       append = AppendPlan::Make(dir, *last, tail, &not_on_top);
-      if (append && options.record_changes) {
-        earlier_changes = ReadChangesOf(dir, *last);
-        if (!earlier_changes) not_on_top = "no whole record of changes";
-      }
-      if (!append || (options.record_changes && !earlier_changes)) {
+      if (!append) {
         append.reset();
         check.reset();
         why = "the list of mods changed: " + not_on_top;
@@ -1124,9 +1120,14 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
           last->entries.empty() ? std::string() : last->entries.back().package;
       from.plan = &*append;
       said.appended = static_cast<int>(names.size() - from.first);
-      // Beside the extraction; done before the first name changes.
-      marking.Start([&dir, text = std::move(last_text)] {
+      // Beside the extraction; done before the first name changes. The
+      // record of changes it goes on from is read first (and must be whole,
+      // finished and of the same mods, or the launch starts again whole).
+      marking.Start([&dir, &last, &earlier_changes,
+                     record = options.record_changes,
+                     text = std::move(last_text)] {
         try {
+          if (record) earlier_changes = ReadChangesOf(dir, *last);
           RemoveJournal(dir);
           if (std::optional<std::string> native = dir.Resolve(kJournalFile)) {
             int error = 0;
@@ -1163,10 +1164,25 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // The records go first: a launch that does not finish leaves no journal
   // (on top of an earlier one: that one's, as unfinished), and a record of
   // changes only as far as it came.
-  auto changes = earlier_changes ? std::make_unique<ChangeRecorder>(
-                                       dir, std::move(earlier_changes->text),
-                                       std::move(earlier_changes->mods))
-                                 : std::make_unique<ChangeRecorder>(dir);
+  std::unique_ptr<ChangeRecorder> changes;
+  if (append && options.record_changes) {
+    std::vector<ChangeRecord::Mod> before;
+    for (const LaunchJournal::Entry& e : last->entries) {
+      before.push_back({e.name, e.package, 0, 0});
+    }
+    changes = std::make_unique<ChangeRecorder>(dir, std::move(before));
+  } else {
+    changes = std::make_unique<ChangeRecorder>(dir);
+  }
+  // Once the record it goes on from is read, where it is.
+  auto earlier_read = [&] {
+    marking.Wait();
+    if (earlier_changes) {
+      changes->GoOnFrom(std::move(earlier_changes->text),
+                        std::move(earlier_changes->mods));
+      earlier_changes.reset();
+    }
+  };
   Recording recording(engine, options.record_changes ? changes.get() : nullptr);
   Observing observing(engine, fast ? &recorder : nullptr);
   // Copies out of the work folder may be links while the scripts run, and
@@ -1259,6 +1275,14 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
         finished = RunScripts(dir, names, from, engine, at, ask, stop, step,
                               ini, script, extracted, ahead, fast, uses,
                               *changes, after_package);
+        if (finished && append && options.record_changes) {
+          marking.Wait();
+          if (!earlier_changes) {
+            append_reason =
+                "the list of mods changed: no whole record of changes";
+            throw NotAsPlanned();
+          }
+        }
         if (finished && check && !check->Finish()) throw NotAsLeft();
         break;
       } catch (const MovedTooSoon&) {
@@ -1329,11 +1353,11 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
     }
   } catch (const std::exception& e) {
     changes->Failed(e.what());
-    marking.Wait();
+    earlier_read();
     if (options.record_changes) RecordChanges(dir, std::move(changes));
     throw;
   }
-  marking.Wait();
+  earlier_read();
   if (!finished) {
     changes->Stopped();
     if (options.record_changes) RecordChanges(dir, std::move(changes));

@@ -438,6 +438,36 @@ TEST_F(RelaunchTest, ModsAddedOnTopOfChangedGamedataSaveThePlayersFiles) {
   }
 }
 
+// Adding mods on top goes on with the record of changes of the launch
+// before; where that is not whole, gamedata is rebuilt whole, and the record
+// is whole again after.
+TEST_F(RelaunchTest, AddedModsOnTopOfADamagedRecordOfChangesRebuild) {
+  Package("c", "CopyFile@.\\temp\\c.ltx@.\\gamedata\\config\\c.ltx@0@\r\n",
+          {{"c.ltx", "[s]\r\nk = 3\r\n"}});
+  const std::string two = "[Mod A]\r\nModFName=a\r\n[Mod B]\r\nModFName=b\r\n";
+  const std::string three = two + "[Mod C]\r\nModFName=c\r\n";
+  ASSERT_EQ(Launch().reason, "no record of an earlier launch");
+  game_.Write("modlist.ini", three);
+  std::string record = game_.Read("mirvald.changes");
+  record[record.size() / 2] ^= 1;
+  game_.Write("mirvald.changes", record);
+  const LaunchReport damaged = Launch();
+  EXPECT_EQ(damaged.appended, 0);
+  EXPECT_EQ(damaged.reason,
+            "the list of mods changed: no whole record of changes");
+  EXPECT_EQ(game_.Read("gamedata/config/c.ltx"), "[s]\r\nk = 3\r\n");
+  // The record the rebuild wrote is whole: the next addition goes on top.
+  LaunchOptions need;
+  need.need_changes = true;
+  EXPECT_FALSE(Launch(need).rebuilt);
+  const std::string whole = game_.Read("mirvald.changes");
+  game_.Write("modlist.ini", two);
+  Launch();
+  game_.Write("modlist.ini", three);
+  EXPECT_EQ(Launch().appended, 1);
+  EXPECT_EQ(game_.Read("mirvald.changes"), whole);
+}
+
 // Mods added on top that turn out not to be as planned (a member the plan
 // counts on is damaged) rebuild gamedata whole: the player's change that
 // no line of theirs met is saved first.
