@@ -99,27 +99,36 @@ uint64_t BytesOf(uint64_t word, char c) {
 
 // The line of text from *start on split at blanks into f (as SplitFields
 // does), *start moved past its line break; text ends in one. Eight bytes
-// are looked at a time.
+// are looked at a time. *escapes: whether the line holds a '%'.
 size_t SplitLine(std::string_view text, size_t* start, Fields* f,
-                 std::string_view* line) {
+                 std::string_view* line, bool* escapes) {
   const char* const begin = text.data() + *start;
   const char* const end = text.data() + text.size();
   const char* field = begin;
   size_t n = 0;
+  uint64_t percents = 0;
   for (const char* at = begin;; at += 8) {
-    uint64_t blanks = 0, breaks = 0;
+    uint64_t blanks = 0, breaks = 0, here = 0;
     if (end - at >= 8) {
       const uint64_t word = Word(at);
       blanks = BytesOf(word, ' ');
       breaks = BytesOf(word, '\n');
+      here = BytesOf(word, '%');
     } else {
       for (int i = 0; i < end - at; ++i) {
-        if (at[i] == ' ') blanks |= uint64_t{0x80} << (8 * i);
-        if (at[i] == '\n') breaks |= uint64_t{0x80} << (8 * i);
+        const uint64_t bit = uint64_t{0x80} << (8 * i);
+        if (at[i] == ' ') blanks |= bit;
+        if (at[i] == '\n') breaks |= bit;
+        if (at[i] == '%') here |= bit;
       }
     }
-    // The blanks before the line's break.
-    if (breaks != 0) blanks &= (breaks & (~breaks + 1)) - 1;
+    // What stands before the line's break.
+    if (breaks != 0) {
+      const uint64_t before = (breaks & (~breaks + 1)) - 1;
+      blanks &= before;
+      here &= before;
+    }
+    percents |= here;
     for (; blanks != 0; blanks &= blanks - 1) {
       const char* const blank = at + std::countr_zero(blanks) / 8;
       if (n < f->size()) (*f)[n] = std::string_view(field, blank - field);
@@ -132,6 +141,7 @@ size_t SplitLine(std::string_view text, size_t* start, Fields* f,
       ++n;
       *line = std::string_view(begin, brk - begin);
       *start = static_cast<size_t>(brk + 1 - text.data());
+      *escapes = percents != 0;
       return std::min(n, f->size() + 1);
     }
   }
@@ -151,6 +161,13 @@ size_t LineBreaks(std::string_view text) {
 
 // Each piece is read into one on the stack of its thread: pieces side by
 // side in memory would share cache lines.
+// UnescapeField, where the line holds no '%' a copy.
+bool Name(std::string_view field, bool escapes, std::string* name) {
+  if (escapes) return UnescapeField(field, name);
+  name->assign(field);
+  return !field.empty();
+}
+
 Piece ReadPiece(std::string_view lines) {
   Piece p;
   const size_t count = LineBreaks(lines);
@@ -158,11 +175,12 @@ Piece ReadPiece(std::string_view lines) {
   p.work.reserve(count);
   Fields f;
   std::string_view line;
+  bool escapes = false;
   for (size_t start = 0; start < lines.size();) {
-    const size_t n = SplitLine(lines, &start, &f, &line);
+    const size_t n = SplitLine(lines, &start, &f, &line, &escapes);
     if (f[0] == "file") {
       LaunchJournal::File& file = p.files.emplace_back();
-      if (n != 8 || !UnescapeField(f[1], &file.path) ||
+      if (n != 8 || !Name(f[1], escapes, &file.path) ||
           !ParseFacts(&f[2], &file.facts)) {
         p.ok = false;
         break;
@@ -175,7 +193,7 @@ Piece ReadPiece(std::string_view lines) {
       }
       LaunchJournal::WorkEntry& w = p.work.emplace_back();
       w.folder = f[1] == "d";
-      if (!Flag(f[2], &w.read_only) || !UnescapeField(f[3], &w.name)) {
+      if (!Flag(f[2], &w.read_only) || !Name(f[3], escapes, &w.name)) {
         p.ok = false;
         break;
       }
@@ -222,6 +240,15 @@ void Join(std::vector<Piece>& pieces, std::vector<T> Piece::*part,
 // Below this many bytes a piece costs more than it saves.
 constexpr size_t kPieceBytes = 64 * 1024;
 
+// A thread more for each this many bytes: about what one reads in five
+// times its start (256 KiB on Linux, where from about eight threads on
+// their starts cost more than they save).
+size_t ThreadBytes() { return size_t{ThreadStartMicros()} * 5 * 1024; }
+
+size_t Threads(size_t bytes) {
+  return std::min<size_t>(UsableCores(), 1 + bytes / ThreadBytes());
+}
+
 }  // namespace
 
 std::optional<LaunchJournal> ParseJournalInPieces(std::string_view text,
@@ -251,8 +278,8 @@ std::optional<LaunchJournal> ParseJournalInPieces(std::string_view text,
   };
   {
     const size_t tasks = pieces.size() == 1 ? 1 : pieces.size() + 1;
-    HelperThreads helpers(
-        static_cast<unsigned>(std::min<size_t>(UsableCores(), tasks)), work);
+    const size_t threads = std::min(tasks, Threads(body.size()));
+    HelperThreads helpers(static_cast<unsigned>(threads), work);
     work();
   }
   if (!seal_holds) return std::nullopt;
@@ -335,10 +362,12 @@ std::optional<LaunchJournal> ParseJournalInPieces(std::string_view text,
 }
 
 std::optional<LaunchJournal> ParseJournal(std::string_view text) {
-  // A few pieces a thread, so that one held up holds up little.
+  // A few pieces a thread, so that one held up holds up little; on one
+  // thread, one piece.
+  const size_t threads = Threads(text.size());
   return ParseJournalInPieces(
       text,
-      std::min<size_t>(4 * size_t{UsableCores()}, text.size() / kPieceBytes));
+      threads == 1 ? 1 : std::min(4 * threads, text.size() / kPieceBytes));
 }
 
 }  // namespace mirvald

@@ -47,8 +47,9 @@ LaunchJournal Sample(size_t files) {
       true, ".\\gamedata\\t.txt", {"one", "", "two\r\nthree"}, false};
   j.engine = engine;
   for (size_t i = 0; i < files; ++i) {
-    j.work.push_back(
-        {"w " + std::to_string(i) + ".ltx", i % 4 == 0, i % 7 == 0});
+    // Every other name ends in an escape.
+    j.work.push_back({"w " + std::to_string(i) + (i % 2 ? ".ltx" : " "),
+                      i % 4 == 0, i % 7 == 0});
   }
   return j;
 }
@@ -286,7 +287,7 @@ TEST(JournalParseTest, ReadsStoredJournalsAsTheyAlwaysWere) {
               "text one%0D%0Atwo\n"
               "text %\n"
               "work d 0 Sub%20dir\n"
-              "work f 1 a.ltx\n",
+              "work f 1 abc.ltx%20\n",
        ""},
       {"numbers with leading zeros and at their limits",
        head + "file a f 007 -0009223372036854775808 0 18446744073709551615 0\n",
@@ -364,7 +365,7 @@ TEST(JournalParseTest, ReadsStoredJournalsAsTheyAlwaysWere) {
   EXPECT_EQ(j->engine->text.lines,
             (std::vector<std::string>{"one\r\ntwo", ""}));
   EXPECT_EQ(j->work, (std::vector<LaunchJournal::WorkEntry>{
-                         {"Sub dir", true, false}, {"a.ltx", false, true}}));
+                         {"Sub dir", true, false}, {"abc.ltx ", false, true}}));
 }
 
 // A big journal read in any number of pieces gives every entry in its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -35,10 +36,29 @@ char KindLetter(EntryKind kind) {
   return 'o';
 }
 
+template <typename T>
+void AppendNumber(std::string* out, T value) {
+  char digits[24];
+  out->append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void AppendFacts(std::string* out, const FileFacts& f) {
+  *out += KindLetter(f.kind);
+  *out += ' ';
+  AppendNumber(out, f.size);
+  *out += ' ';
+  AppendNumber(out, f.modified_ns);
+  *out += ' ';
+  AppendNumber(out, f.device);
+  *out += ' ';
+  AppendNumber(out, f.id);
+  *out += f.read_only ? " 1" : " 0";
+}
+
 std::string FactsText(const FileFacts& f) {
-  return std::string(1, KindLetter(f.kind)) + ' ' + std::to_string(f.size) +
-         ' ' + std::to_string(f.modified_ns) + ' ' + std::to_string(f.device) +
-         ' ' + std::to_string(f.id) + ' ' + (f.read_only ? '1' : '0');
+  std::string text;
+  AppendFacts(&text, f);
+  return text;
 }
 
 }  // namespace
@@ -64,8 +84,14 @@ std::string FormatJournal(const LaunchJournal& j) {
     text += std::string("read ") + (r.tree ? 't' : 'f') + ' ' +
             EscapeField(r.name) + ' ' + HashText(r.fingerprint) + '\n';
   }
+  // About the bytes of the bulk: a line for each file and work entry.
+  text.reserve(text.size() + j.gamedata.size() * 80 + j.work.size() * 24);
   for (const auto& f : j.gamedata) {
-    text += "file " + EscapeField(f.path) + ' ' + FactsText(f.facts) + '\n';
+    text += "file ";
+    AppendEscaped(&text, f.path);
+    text += ' ';
+    AppendFacts(&text, f.facts);
+    text += '\n';
   }
   if (j.engine) {
     const EngineState& e = *j.engine;
@@ -78,8 +104,11 @@ std::string FormatJournal(const LaunchJournal& j) {
       text += "text " + EscapeField(line) + '\n';
     }
     for (const auto& w : j.work) {
-      text += std::string("work ") + (w.folder ? 'd' : 'f') +
-              flag(w.read_only) + ' ' + EscapeField(w.name) + '\n';
+      text += w.folder ? "work d" : "work f";
+      text += flag(w.read_only);
+      text += ' ';
+      AppendEscaped(&text, w.name);
+      text += '\n';
     }
   }
   return Sealed(std::move(text));

@@ -22,21 +22,28 @@ bool Parse(std::string_view s, T* value, int base) {
 }  // namespace
 
 std::string EscapeField(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  if (s.empty()) return std::string("%");
   std::string out;
   out.reserve(s.size());
+  AppendEscaped(&out, s);
+  return out;
+}
+
+void AppendEscaped(std::string* out, std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  if (s.empty()) {
+    *out += '%';
+    return;
+  }
   size_t run = 0;  // start of the bytes kept as they are
   for (size_t i = 0; i < s.size(); ++i) {
     const auto u = static_cast<unsigned char>(s[i]);
     if (u > 0x20 && u != '%' && u != 0x7f) continue;
-    out.append(s, run, i - run);
+    out->append(s, run, i - run);
     const char escaped[] = {'%', kHex[u >> 4], kHex[u & 15]};
-    out.append(escaped, 3);
+    out->append(escaped, 3);
     run = i + 1;
   }
-  out.append(s, run, s.size() - run);
-  return out;
+  out->append(s, run, s.size() - run);
 }
 
 bool UnescapeField(std::string_view s, std::string* out) {

@@ -14,6 +14,8 @@ namespace mirvald {
 
 // Bytes up to 0x20, 0x7F and '%' as %XX; the empty text as "%" alone.
 std::string EscapeField(std::string_view s);
+// The same, added to the end of *out.
+void AppendEscaped(std::string* out, std::string_view s);
 // False for a field that EscapeField cannot have made.
 bool UnescapeField(std::string_view s, std::string* out);
 

@@ -23,6 +23,11 @@ unsigned long ProcessNumber();
 // The number of processors this process may run on (at least 1).
 unsigned UsableCores();
 
+// About what starting one more thread and joining it costs the thread that
+// starts it, in microseconds: work that takes less than a few times this
+// is better done without.
+unsigned ThreadStartMicros();
+
 // How many files this process may hold open at once, all told. Where the
 // system lets the process raise its own limit, the first call raises it as
 // far as allowed; a program that StartDetached starts gets the limit the

@@ -191,6 +191,9 @@ unsigned OpenFilesAllowed() {
 
 unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }
 
+// 30 to 45 measured on Linux.
+unsigned ThreadStartMicros() { return 50; }
+
 unsigned UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);

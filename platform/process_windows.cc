@@ -75,6 +75,10 @@ unsigned OpenFilesAllowed() { return 16384; }
 
 unsigned long ProcessNumber() { return GetCurrentProcessId(); }
 
+// Under Wine each start and each end goes through its server: about 0.5 ms
+// to start and 1.3 ms to join, measured (Windows itself takes far less).
+unsigned ThreadStartMicros() { return 2000; }
+
 unsigned UsableCores() {
   DWORD_PTR process_mask = 0, system_mask = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask,
