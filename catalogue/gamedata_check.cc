@@ -184,6 +184,11 @@ std::optional<std::string> GameDataCheck::BeforeChange(
   return JoinNativeElements(gamedata_, place);
 }
 
+bool GameDataCheck::Covers(const std::string& name) const {
+  const std::optional<std::string> relative = Relative(Trimmed(name));
+  return relative && Explained(*relative);
+}
+
 bool GameDataCheck::Finish() { return WalkAgrees(); }
 
 }  // namespace mirvald

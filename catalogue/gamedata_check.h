@@ -32,6 +32,9 @@ class GameDataCheck {
   // there is not as the last launch left it.
   std::optional<std::string> BeforeChange(const std::string& native);
 
+  // native (below gamedata) lies at or below a place given out.
+  bool Covers(const std::string& native) const;
+
   // Waits for the walk: true when everything it found other than the last
   // launch left it lies at or below a place given out by BeforeChange.
   bool Finish();

@@ -36,6 +36,7 @@
 #include "patch/patch_engine.h"
 #include "patch/script_limits.h"
 #include "platform/content_hash.h"
+#include "platform/dir_lookup.h"
 #include "platform/error.h"
 #include "platform/fast_paths.h"
 #include "platform/file_facts.h"
@@ -372,6 +373,8 @@ class Recorder : public AccessObserver {
       const SplitName split = SplitLast(name);
       std::string changed(HasWildcard(split.last) ? split.folder : name);
       if (changed.empty()) changed = ".";
+      // Below a place already the program's, nothing is to be looked at.
+      if (check_ != nullptr && InPlaceOfMine(changed)) return;
       // As it is found before the line changes it, and after (WhereChanged).
       if (std::optional<std::string> native = dir_.Resolve(changed)) {
         if (check_ != nullptr) {
@@ -442,6 +445,28 @@ class Recorder : public AccessObserver {
     while (end < rest.size() && !IsNativeSeparator(rest[end])) ++end;
     std::string_view first = rest.substr(0, end);
     return !EqualsNoCase(first, "temp") && !EqualsNoCase(first, "gamedata");
+  }
+
+  // name, as scripts mostly write it (".\gamedata\...\NAME"), lies in a
+  // folder spelled on disk as written (so that it is what the line finds)
+  // that the check counts as the program's.
+  bool InPlaceOfMine(std::string_view name) const {
+    if (!PlainlyInside(name)) return false;
+    if (name.starts_with(".\\") || name.starts_with("./"))
+      name.remove_prefix(2);
+    const size_t last = name.find_last_of("\\/");
+    if (last == std::string_view::npos) return false;
+    std::string folder = dir_.root();
+    std::string_view rest = name.substr(0, last);
+    while (!rest.empty()) {
+      const size_t end = std::min(rest.find_first_of("\\/"), rest.size());
+      const std::string_view element = rest.substr(0, end);
+      if (!element.empty() && element != ".") {
+        folder = JoinNative(folder, UnicodeName(element));
+      }
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return check_->Covers(folder) && SpelledAsOnDisk(folder);
   }
 
   // As scripts mostly write them: ".\gamedata\..." or "temp\..." with no
