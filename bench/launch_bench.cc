@@ -454,9 +454,11 @@ void AppendProfile(const fs::path& root, int files, int added, int rounds) {
     std::fprintf(stderr, "addition %d: %.3f s\n", i + 1, t);
     fs::remove_all(set.root / "gamedata");
     fs::rename(keep / "gamedata", set.root / "gamedata");
+    // Removed first: the copy over an existing file fails with mingw's
+    // library under Wine.
     for (const char* record : {"mirvald.journal", "mirvald.changes"}) {
-      fs::copy_file(keep / record, set.root / record,
-                    fs::copy_options::overwrite_existing);
+      fs::remove(set.root / record);
+      fs::copy_file(keep / record, set.root / record);
     }
     std::ofstream(set.root / "modlist.ini", std::ios::binary)
         << ModList(kPackages);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/extract_folder.h"
+#include "platform/file_facts.h"
 #include "platform/name_rules.h"
 #include "platform/native_fs.h"
 #include "platform/native_path.h"
@@ -162,6 +163,9 @@ std::optional<std::string> Listed(const std::string& folder,
 // renamed is found as a fresh reading finds it.
 TEST(FindEntryNoCaseTest, FollowsTheProgramsOwnChangesWhileFoldersAreSteady) {
   TempDir dir;
+  // Found, not made, by the program.
+  dir.Write("found.txt", "f");
+  dir.Write("Kept.txt", "k");
   const std::string folder = dir.str();
   SteadyFolders steady;
   // A name as written where the system finds it so (Windows, under any
@@ -211,9 +215,56 @@ TEST(FindEntryNoCaseTest, FollowsTheProgramsOwnChangesWhileFoldersAreSteady) {
          ASSERT_EQ(MakeFolder(at("D.txt")), 0);
        }},
       {"the folder removed", [&] { ASSERT_TRUE(RemoveTree(at("d.txt"))); }},
+      {"linked under a new name",
+       [&] {
+         const std::string link = JoinNative(folder, "F.txt");
+         if (MakeHardLink(at("a.txt"), link) != 0) {
+           ASSERT_EQ(CopyRegularFile(at("a.txt"), link, false), 0);
+         }
+       }},
+      {"copied under a new name",
+       [&] {
+         ASSERT_EQ(
+             CopyRegularFile(at("a.txt"), JoinNative(folder, "g.TXT"), false),
+             0);
+       }},
+      {"renamed to a new name",
+       [&] {
+         ASSERT_EQ(RenameEntry(at("G.txt"), JoinNative(folder, "H.txt"), false),
+                   0);
+       }},
+      {"copied onto under another case",
+       [&] { ASSERT_EQ(CopyRegularFile(at("a.txt"), at("h.TXT"), true), 0); }},
+      {"a folder made", [&] { ASSERT_EQ(MakeFolder(at("Sub")), 0); }},
+      {"a link removed", [&] { ASSERT_EQ(RemoveFile(at("f.txt")), 0); }},
+      {"the new folder renamed",
+       [&] {
+         ASSERT_EQ(RenameEntry(at("sub"), JoinNative(folder, "Sub2"), false),
+                   0);
+       }},
+      {"a folder made where one was",
+       [&] { ASSERT_EQ(MakeFolder(JoinNative(folder, "SUB")), 0); }},
+      {"a file found removed",
+       [&] { ASSERT_EQ(RemoveFile(at("FOUND.TXT")), 0); }},
+      {"a file found renamed to another case",
+       [&] {
+         ASSERT_EQ(
+             RenameEntry(at("kept.txt"), JoinNative(folder, "KEPT.txt"), false),
+             0);
+       }},
+      {"made again where a found one was",
+       [&] {
+         ASSERT_EQ(CopyRegularFile(at("a.txt"), JoinNative(folder, "Found.txt"),
+                                   false),
+                   0);
+       }},
   };
-  const char* const names[] = {"a.txt", "A.TXT", "b.txt", "B.txt", "c.txt",
-                               "C.TXT", "d.txt", "D.txt", "e.txt", "E.txt"};
+  const char* const names[] = {
+      "a.txt",    "A.TXT",   "b.txt",     "B.txt",     "c.txt",     "C.TXT",
+      "d.txt",    "D.txt",   "e.txt",     "E.txt",     "f.txt",     "F.txt",
+      "g.txt",    "G.TXT",   "h.txt",     "H.txt",     "sub",       "Sub",
+      "SUB",      "Sub2",    "found.txt", "Found.txt", "FOUND.TXT", "Kept.txt",
+      "kept.txt", "KEPT.txt"};
   for (const auto& [step, change] : steps) {
     change();
     for (const char* name : names) {

@@ -36,9 +36,11 @@ std::optional<std::string> FindEntryNoCase(const std::string& native_dir,
   if (find == INVALID_HANDLE_VALUE) return std::nullopt;
   FindClose(find);
   std::string spelling = Narrow(data.cFileName);
-  // Folders on the way to a name are looked up again and again.
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-      (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+  // Folders on the way to a name are looked up again and again; a file is
+  // known as one made here is (until it is removed or renamed).
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    RememberMadeFile(native_dir, spelling);
+  } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     RememberSpelling(native_dir, written, spelling);
   }
   return spelling;

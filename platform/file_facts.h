@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/native_fs.h"
 
@@ -28,6 +29,14 @@ struct FileFacts {
 // missing entry is kMissing with result 0; other failures give their errno
 // value.
 int ReadFacts(const std::string& path, bool follow, FileFacts* facts);
+
+// ReadFacts (links not followed) of each of names in folder, as of
+// JoinNative(folder, name), into (*facts)[i]; the results, one for each
+// name. Cheaper than a ReadFacts for each where many names of one folder
+// are looked at (Windows: one open of the folder, not one of each entry).
+std::vector<int> ReadFactsIn(const std::string& folder,
+                             const std::vector<std::string>& names,
+                             std::vector<FileFacts>* facts);
 
 // Calls visit for every entry below folder (not the folder itself), with
 // its path relative to folder ('/'-separated) and its facts (links not

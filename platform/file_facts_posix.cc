@@ -10,6 +10,7 @@
 
 #include "platform/content_hash.h"
 #include "platform/file_facts.h"
+#include "platform/native_path.h"
 #include "platform/posix_fd.h"
 
 namespace mirvald {
@@ -79,6 +80,30 @@ int ReadFacts(const std::string& path, bool follow, FileFacts* facts) {
   }
   *facts = FactsOf(st);
   return 0;
+}
+
+std::vector<int> ReadFactsIn(const std::string& folder,
+                             const std::vector<std::string>& names,
+                             std::vector<FileFacts>* facts) {
+  facts->assign(names.size(), FileFacts());
+  std::vector<int> results(names.size(), 0);
+  Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    // Other names (and all, where the folder cannot be opened) go by path,
+    // which gives their own errors.
+    if (!dir.valid() || name.empty() || name.find('/') != std::string::npos) {
+      results[i] = ReadFacts(JoinNative(folder, name), false, &(*facts)[i]);
+      continue;
+    }
+    struct stat st;
+    if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) results[i] = errno;
+      continue;
+    }
+    (*facts)[i] = FactsOf(st);
+  }
+  return results;
 }
 
 bool WalkTree(const std::string& folder, const TreeVisitor& visit) {

@@ -343,8 +343,10 @@ int RenameEntry(const std::string& from, const std::string& to, bool replace) {
                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
                          nullptr));
     if (h.valid()) {
-      if (RenameOpenFile(h.get(), to, replace)) return 0;
-      return LastErrno();
+      if (!RenameOpenFile(h.get(), to, replace)) return LastErrno();
+      // A new name, unless it is the old one under another letter case.
+      if (!replace && FoldedName(from) != FoldedName(to)) RememberNewFile(to);
+      return 0;
     }
   }
   if (MoveFileExW(Wide(from).c_str(), wide_to.c_str(),
@@ -355,7 +357,12 @@ int RenameEntry(const std::string& from, const std::string& to, bool replace) {
 }
 
 int MakeFolder(const std::string& path) {
-  return CreateDirectoryW(Wide(path).c_str(), nullptr) ? 0 : LastErrno();
+  if (!CreateDirectoryW(Wide(path).c_str(), nullptr)) return LastErrno();
+  // A new folder (there was none of its name in any letter case) is spelled
+  // as written.
+  const std::string name = NativeBaseName(path);
+  if (PlainAsciiName(name)) RememberSpelling(NativeDirName(path), name, name);
+  return 0;
 }
 
 int RemoveFile(const std::string& path) {
@@ -394,13 +401,14 @@ int CopyRegularFile(const std::string& from, const std::string& to,
   finish.replace = replace;
   finish.writable = mode != kModeOfSource && (mode & 0200) != 0;
   bool renamed = false;
-  if (int error =
-          CopyBeside(from, to, false, progress, &temp, finish, &renamed)) {
-    return error;
+  int error = CopyBeside(from, to, false, progress, &temp, finish, &renamed);
+  if (error != 0) return error;
+  if (!renamed && finish.writable) MakeWritable(Wide(temp));
+  if (renamed || (error = CommitCopy(temp, to, replace)) == 0) {
+    if (!replace) RememberNewFile(to);
+    return 0;
   }
-  if (renamed) return 0;
-  if (finish.writable) MakeWritable(Wide(temp));
-  return CommitCopy(temp, to, replace);
+  return error;
 }
 
 int CopyLink(const std::string& from, const std::string& to, bool replace) {

@@ -112,6 +112,10 @@ void RememberMadeFile(const std::string& folder, const std::string& name) {
   if (r.spans > 0) r.files[FoldedName(folder)][FoldedName(name)] = name;
 }
 
+void RememberNewFile(const std::string& path) {
+  RememberMadeFile(NativeDirName(path), NativeBaseName(path));
+}
+
 bool KnownMadeFile(const std::string& folder, const std::string& name) {
   Remembered& r = Shared();
   std::lock_guard<std::mutex> lock(r.mu);

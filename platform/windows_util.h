@@ -99,13 +99,18 @@ void ForgetSpellings();
 
 // While a SteadyFolders lives: files that this program made in a folder
 // under a name spelled as on disk (the extraction's, which knows the
-// spelling of what was there). A file so known is found without asking the
-// system. Its removal, a rename from or onto it, or any folder's rename or
-// removal forgets it.
+// spelling of what was there), or found there. A file so known is found
+// without asking the system. Its removal, a rename from or onto it, or any
+// folder's rename or removal forgets it.
 void RememberMadeFile(const std::string& folder, const std::string& name);
 bool KnownMadeFile(const std::string& folder, const std::string& name);
 // Forgets what is known of the entry at path (any letter case).
 void ForgetMadeFile(const std::string& path);
+// Remembers the file at path as made by this program, where the call that
+// made it fails when an entry of that name is there in any letter case (a
+// rename or link that replaces nothing, a new file): it is spelled on disk
+// as path spells it.
+void RememberNewFile(const std::string& path);
 
 // A name that the file system takes as written and compares by ASCII
 // letter case alone (see dir_lookup_windows.cc).
