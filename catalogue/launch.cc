@@ -96,6 +96,52 @@ FileFacts PackageFacts(const GameFolder& dir, std::string_view path) {
   return facts;
 }
 
+// PackageFacts of each of paths; those directly in .\mods\ from one look
+// at the names of the folder and one read of their facts.
+std::vector<FileFacts> PackagesFacts(const GameFolder& dir,
+                                     const std::vector<std::string>& paths) {
+  std::vector<FileFacts> facts(paths.size());
+  std::vector<size_t> in_mods;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string_view path = paths[i];
+    const std::string_view name = path.substr(
+        path.starts_with(kModsFolder) ? kModsFolder.size() : path.size());
+    if (!name.empty() && name.find_first_of("\\/") == std::string_view::npos &&
+        name != "." && name != "..") {
+      in_mods.push_back(i);
+      names.push_back(UnicodeName(name));
+    }
+  }
+  std::optional<std::string> mods =
+      in_mods.empty() ? std::nullopt : dir.Resolve(kModsFolder);
+  if (mods) {
+    std::vector<std::optional<std::string>> spelled =
+        FindEntriesNoCase(*mods, names);
+    for (size_t k = 0; k < names.size(); ++k) {
+      if (spelled[k]) names[k] = std::move(*spelled[k]);
+    }
+    std::vector<FileFacts> read;
+    const std::vector<int> results = ReadFactsIn(*mods, names, &read);
+    for (size_t k = 0; k < in_mods.size(); ++k) {
+      // A link counts as what it leads to.
+      if (results[k] == 0 && read[k].kind != EntryKind::kLink) {
+        facts[in_mods[k]] = read[k];
+      } else {
+        facts[in_mods[k]] = PackageFacts(dir, paths[in_mods[k]]);
+      }
+    }
+  }
+  for (size_t i = 0, k = 0; i < paths.size(); ++i) {
+    if (mods && k < in_mods.size() && in_mods[k] == i) {
+      ++k;
+      continue;
+    }
+    facts[i] = PackageFacts(dir, paths[i]);
+  }
+  return facts;
+}
+
 bool SameSizeAndTime(const FileFacts& a, const FileFacts& b) {
   return a.kind == b.kind && a.size == b.size && a.modified_ns == b.modified_ns;
 }
@@ -197,8 +243,12 @@ std::optional<std::string> WhyRebuild(
     }
     *added = entries.size() - j.entries.size();
   }
-  for (const LaunchJournal::Package& p : j.packages) {
-    FileFacts now = PackageFacts(dir, p.path);
+  std::vector<std::string> paths;
+  for (const LaunchJournal::Package& p : j.packages) paths.push_back(p.path);
+  const std::vector<FileFacts> facts = PackagesFacts(dir, paths);
+  for (size_t i = 0; i < j.packages.size(); ++i) {
+    const LaunchJournal::Package& p = j.packages[i];
+    const FileFacts& now = facts[i];
     (*packages)[p.path] = now;
     if (SameSizeAndTime(now, p.facts)) continue;
     if (now.kind == EntryKind::kFile && p.facts.kind == EntryKind::kFile &&
