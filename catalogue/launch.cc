@@ -565,6 +565,22 @@ class Observing {
   PatchEngine& engine_;
 };
 
+// Writes a record of the launch in place of the one there. Where the system
+// refuses to replace it (Wine now and then, just after it was written; or a
+// reader that holds it open for a moment), it goes first, and the write is
+// tried again for a while: without its record the next launch takes all of
+// gamedata for the player's.
+void ReplaceRecord(const std::string& native, const std::string& text) {
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    int error = 0;
+    if (ReplaceFileContent(native, text, false, &error)) return;
+    RemoveFile(native);
+    if (attempt > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+    }
+  }
+}
+
 // extracted: the facts of each package as it was extracted.
 void WriteJournal(const GameFolder& dir, LaunchJournal journal,
                   const std::optional<LaunchJournal>& last,
@@ -618,13 +634,7 @@ void WriteJournal(const GameFolder& dir, LaunchJournal journal,
         hash_some);
     hash_some();
   }
-  int error = 0;
-  const std::string text = FormatJournal(journal);
-  if (ReplaceFileContent(*native, text, false, &error)) return;
-  // Where the system refuses to replace the record written at the start
-  // (Wine, now and then), it goes first.
-  RemoveFile(*native);
-  ReplaceFileContent(*native, text, false, &error);
+  ReplaceRecord(*native, FormatJournal(journal));
 }
 
 // The record of this process's last launch while it is being written.
@@ -973,8 +983,7 @@ void RecordChanges(const GameFolder& dir,
   FinishInBackground([path = *native, work] {
     try {
       if (std::optional<ChangeRecord> record = work->Build()) {
-        int error = 0;
-        ReplaceFileContent(path, FormatChanges(*record), false, &error);
+        ReplaceRecord(path, FormatChanges(*record));
       }
     } catch (...) {
       // No record: the tools say so.
