@@ -497,26 +497,15 @@ class Recorder : public AccessObserver {
     return !EqualsNoCase(first, "temp") && !EqualsNoCase(first, "gamedata");
   }
 
-  // name, as scripts mostly write it (".\gamedata\...\NAME"), lies in a
-  // folder spelled on disk as written (so that it is what the line finds)
-  // that the check counts as the program's.
+  // name, as scripts mostly write it (".\\gamedata\\...\\NAME"), lies in a
+  // folder that the check counts as the program's: the line changes what
+  // is found below the folder found for the rest of the name.
   bool InPlaceOfMine(std::string_view name) const {
     if (!PlainlyInside(name)) return false;
-    if (name.starts_with(".\\") || name.starts_with("./"))
-      name.remove_prefix(2);
     const size_t last = name.find_last_of("\\/");
     if (last == std::string_view::npos) return false;
-    std::string folder = dir_.root();
-    std::string_view rest = name.substr(0, last);
-    while (!rest.empty()) {
-      const size_t end = std::min(rest.find_first_of("\\/"), rest.size());
-      const std::string_view element = rest.substr(0, end);
-      if (!element.empty() && element != ".") {
-        folder = JoinNative(folder, UnicodeName(element));
-      }
-      rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
-    return check_->Covers(folder) && SpelledAsOnDisk(folder);
+    std::optional<std::string> folder = dir_.Resolve(name.substr(0, last));
+    return folder && check_->Covers(*folder);
   }
 
   // As scripts mostly write them: ".\gamedata\..." or "temp\..." with no
