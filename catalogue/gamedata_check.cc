@@ -1,11 +1,10 @@
 #include "catalogue/gamedata_check.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/file_facts.h"
+#include "platform/helper_threads.h"
 #include "platform/native_path.h"
 
 namespace mirvald {
@@ -43,18 +42,23 @@ std::string Trimmed(std::string native) {
   return native;
 }
 
+// The entry of left at path, or its end.
+std::vector<LaunchJournal::File>::const_iterator EntryAt(
+    const std::vector<LaunchJournal::File>& left, std::string_view path) {
+  auto it =
+      std::lower_bound(left.begin(), left.end(), path,
+                       [](const LaunchJournal::File& f, std::string_view p) {
+                         return WalkOrder(f.path, p);
+                       });
+  return it != left.end() && it->path == path ? it : left.end();
+}
+
 }  // namespace
 
 struct GameDataCheck::Walk {
-  std::thread thread;
-  bool joined = false;
   bool plain = true;
   std::vector<std::string> differ;
-
-  void Join() {
-    if (thread.joinable()) thread.join();
-    joined = true;
-  }
+  BesideThread thread;  // last: waited for before the rest goes
 };
 
 GameDataCheck::GameDataCheck(std::string gamedata,
@@ -63,19 +67,14 @@ GameDataCheck::GameDataCheck(std::string gamedata,
       left_(left),
       walk_(std::make_unique<Walk>()) {
   Walk* walk = walk_.get();
-  auto run = [this, walk] {
+  walk->thread.Start([this, walk] {
     std::vector<LaunchJournal::File> now =
         SnapshotTree(gamedata_, &walk->plain);
     walk->differ = Differences(left_, now);
-  };
-  try {
-    walk->thread = std::thread(run);
-  } catch (const std::system_error&) {
-    run();
-  }
+  });
 }
 
-GameDataCheck::~GameDataCheck() { walk_->Join(); }
+GameDataCheck::~GameDataCheck() { walk_->thread.Wait(); }
 
 std::optional<std::string> GameDataCheck::Relative(
     const std::string& native) const {
@@ -104,12 +103,8 @@ bool GameDataCheck::Explained(const std::string& relative) const {
 }
 
 bool GameDataCheck::SameAsLeft(const std::string& relative) const {
-  auto by_path = [](const LaunchJournal::File& f, std::string_view p) {
-    return WalkOrder(f.path, p);
-  };
-  auto it = std::lower_bound(left_.begin(), left_.end(),
-                             std::string_view(relative), by_path);
-  if (it == left_.end() || it->path != relative) return false;
+  const auto it = EntryAt(left_, relative);
+  if (it == left_.end()) return false;
   const std::string native = JoinNativeElements(gamedata_, relative);
   LaunchJournal::File self{relative, {}};
   if (ReadFacts(native, false, &self.facts) != 0 || !SameEntry(*it, self)) {
@@ -131,8 +126,8 @@ bool GameDataCheck::SameAsLeft(const std::string& relative) const {
   return true;
 }
 
-bool GameDataCheck::WalkAgrees() {
-  walk_->Join();
+bool GameDataCheck::Finish() {
+  walk_->thread.Wait();
   if (!walk_->plain) return false;
   for (const std::string& path : walk_->differ) {
     if (!Explained(path)) return false;
@@ -146,7 +141,7 @@ std::optional<std::string> GameDataCheck::BeforeChange(
   const std::string native = Trimmed(name);
   if (IsWithinNative(gamedata_, native)) {
     // gamedata itself or a folder above it: all of it.
-    if (!WalkAgrees()) return std::nullopt;
+    if (!Finish()) return std::nullopt;
     all_mine_ = true;
     return native;
   }
@@ -154,15 +149,11 @@ std::optional<std::string> GameDataCheck::BeforeChange(
   if (!relative || Explained(*relative)) return native;
   // The first element on the way down that the last launch did not leave:
   // it must not be there either, and whatever comes below it is new.
-  auto by_path = [](const LaunchJournal::File& f, std::string_view p) {
-    return WalkOrder(f.path, p);
-  };
   std::string place;
   for (size_t at = 0;;) {
     const size_t slash = relative->find('/', at);
     const std::string_view way = std::string_view(*relative).substr(0, slash);
-    auto it = std::lower_bound(left_.begin(), left_.end(), way, by_path);
-    if (it == left_.end() || it->path != way) {
+    if (EntryAt(left_, way) == left_.end()) {
       place = way;
       break;
     }
@@ -188,7 +179,5 @@ bool GameDataCheck::Covers(const std::string& name) const {
   const std::optional<std::string> relative = Relative(Trimmed(name));
   return relative && Explained(*relative);
 }
-
-bool GameDataCheck::Finish() { return WalkAgrees(); }
 
 }  // namespace mirvald

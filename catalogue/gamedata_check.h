@@ -36,7 +36,8 @@ class GameDataCheck {
   bool Covers(const std::string& native) const;
 
   // Waits for the walk: true when everything it found other than the last
-  // launch left it lies at or below a place given out by BeforeChange.
+  // launch left it lies at or below a place given out by BeforeChange (and
+  // it met no link).
   bool Finish();
 
  private:
@@ -48,8 +49,6 @@ class GameDataCheck {
   // What is at and below relative on disk is as left (parts at or below a
   // place given out skipped).
   bool SameAsLeft(const std::string& relative) const;
-  // The walk's differences all explained.
-  bool WalkAgrees();
 
   std::string gamedata_;
   const std::vector<LaunchJournal::File>& left_;

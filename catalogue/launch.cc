@@ -13,7 +13,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -1053,31 +1052,6 @@ std::vector<LaunchJournal::WorkEntry> WorkLeft(
   return entries;
 }
 
-// Work on a thread of its own beside the caller's, waited for at Wait() or
-// at the end of its scope; run at once where no thread can be had.
-class Beside {
- public:
-  Beside() = default;
-  ~Beside() { Wait(); }
-  Beside(const Beside&) = delete;
-  Beside& operator=(const Beside&) = delete;
-
-  void Start(std::function<void()> work) {
-    auto shared = std::make_shared<std::function<void()>>(std::move(work));
-    try {
-      thread_ = std::thread([shared] { (*shared)(); });
-    } catch (const std::system_error&) {
-      (*shared)();
-    }
-  }
-  void Wait() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::thread thread_;
-};
-
 // Tells the engine's changes to recorder while it lives.
 class Recording {
  public:
@@ -1134,7 +1108,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
   // beside the added scripts; and the last record marked unfinished before
   // anything changes.
   std::unique_ptr<GameDataCheck> check;
-  Beside marking;
+  BesideThread marking;
   // Mods added at the end since the last launch, run on top of its gamedata.
   RunFrom from;
   std::optional<AppendPlan> append;
@@ -1371,8 +1345,7 @@ bool ApplyMods(const GameFolder& dir, const std::vector<std::string>& names,
       // Going on from the last launch, gamedata may hold files the player
       // changed since, not all looked at yet: they are saved before it is
       // rebuilt. What the added mods made so far counts as the program's.
-      if (check && (not_as_left || !check->Finish())) {
-        check->Finish();
+      if (check && (!check->Finish() || not_as_left)) {
         GameDataState made = GameDataAfter(dir, *last, recorder.WhereChanged());
         made.Whole(&last->gamedata);
         recorder.CheckChanges(nullptr);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -34,6 +35,31 @@ class HelperThreads {
 
  private:
   std::vector<std::thread> threads_;
+};
+
+// Work on a thread of its own beside the caller's, waited for at Wait() or
+// at the end of its scope; run at once where the system refuses a thread.
+class BesideThread {
+ public:
+  BesideThread() = default;
+  ~BesideThread() { Wait(); }
+  BesideThread(const BesideThread&) = delete;
+  BesideThread& operator=(const BesideThread&) = delete;
+
+  void Start(std::function<void()> work) {
+    auto shared = std::make_shared<std::function<void()>>(std::move(work));
+    try {
+      thread_ = std::thread([shared] { (*shared)(); });
+    } catch (const std::system_error&) {
+      (*shared)();
+    }
+  }
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
 };
 
 }  // namespace mirvald
